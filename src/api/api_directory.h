@@ -1,0 +1,47 @@
+#pragma once
+
+#include "api/http_call.h"
+#include "platform/clock.h"
+#include "platform/service_endpoints.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace mirvalo {
+
+// The three service bases with failover. Process-wide, in memory only: every start begins at the
+// primary, and ten minutes after leaving it the primary is tried again.
+class ApiDirectory {
+public:
+    ApiDirectory(const ServiceEndpoints& endpoints, const Clock& clock, const Timing& timing);
+
+    // The current base (applies the return-to-primary rule first).
+    QString base();
+    // `url` failed: move on when it is still the current base. Returns the new current base.
+    QString markFailed(const QString& url);
+
+    // GET with a plain-text body on up to three bases; a non-retryable failure ends it at once,
+    // three failures end it with the last one. Without a client it uses one of its own with the
+    // transport's time-outs. Sends no session headers.
+    using UrlForBase = std::function<QUrl(const QString& base)>;
+    QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client = nullptr);
+    QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client,
+                                      HttpTimeouts timeouts);
+
+    int index() const { return _index; }
+    HttpTimeouts timeouts() const { return {_timing.apiConnectTimeout, _timing.apiReceiveTimeout}; }
+    const QList<QSslCertificate>& extraCa() const { return _endpoints.extraCaCertificates; }
+
+private:
+    const ServiceEndpoints& _endpoints;
+    const Clock& _clock;
+    const Timing& _timing;
+    int _index = 0;
+    std::optional<QDateTime> _leftPrimaryAt;
+};
+
+} // namespace mirvalo

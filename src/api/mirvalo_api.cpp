@@ -1,0 +1,131 @@
+#include "api/mirvalo_api.h"
+
+#include "api/api_values.h"
+#include "auth/device_id.h"
+#include "auth/session_store.h"
+#include "i18n/mstrings.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace mirvalo {
+
+namespace {
+
+const QByteArray kTokenHeader = QByteArrayLiteral("X-Session-Token");
+const QByteArray kDeviceHeader = QByteArrayLiteral("X-Device-Id");
+
+// Service "detail" codes and their message keys; compared exactly.
+struct DetailKey {
+    const char* detail;
+    const char* key;
+};
+constexpr DetailKey kDetails[] = {
+    {"email_exists", "err.emailExists"},
+    {"invalid_credentials", "err.invalidCreds"},
+    {"password_too_short", "auth.passShort"},
+    {"no_account", "err.noAccount"},
+    {"invalid_code", "err.invalidCode"},
+    {"code_expired", "err.codeExpired"},
+    {"email_send_failed", "err.mailFailed"},
+    {"code_not_yours", "err.codeNotYours"},
+    {"too_many_attempts", "err.tooMany"},
+    {"merge_needs_login", "err.mergeNeedsLogin"},
+    {"no_other_login", "err.noOtherLogin"},
+    {"too_many_codes", "err.tooManyCodes"},
+    {"too_soon", "err.tooSoon"},
+    {"bot not configured", "err.botOffline"},
+};
+
+QString detailMessage(const QString& detail) {
+    for (const DetailKey& d : kDetails) {
+        if (detail == QLatin1String(d.detail)) {
+            return mt(QLatin1String(d.key));
+        }
+    }
+    return mt(QStringLiteral("err.unknown"), {{QStringLiteral("code"), detail}});
+}
+
+} // namespace
+
+MirvaloApi::MirvaloApi(ApiDirectory& directory, SessionStore& session, DeviceId& deviceId, QObject* parent)
+    : QObject(parent)
+    , _directory(directory)
+    , _session(session)
+    , _deviceId(deviceId) {}
+
+QCoro::Task<HttpResult> MirvaloApi::send(Call call) {
+    QPointer<MirvaloApi> self(this);
+    HttpResult result;
+    for (int tries = 0;; ++tries) {
+        // The request step: base, session and device headers, read afresh for every send.
+        const QString base = _directory.base();
+        HttpRequest request;
+        request.method = call.method;
+        request.url = QUrl(base + call.path);
+        request.url.setQuery(call.query);
+        request.body = call.body;
+        request.contentType = call.contentType;
+        request.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
+        const std::optional<QString> token = co_await _session.token();
+        if (!self) {
+            co_return HttpResult{{}, HttpError{HttpError::Kind::Cancelled, HttpError::Cause::None, {}}};
+        }
+        if (token) {
+            request.headers.append({kTokenHeader, token->toUtf8()});
+        }
+        request.headers.append({kDeviceHeader, _deviceId.get().toUtf8()});
+
+        result = co_await performRequest(&_http, request, _directory.timeouts(), _directory.extraCa());
+        if (!self || result.ok()) {
+            co_return result;
+        }
+        // The error step.
+        if (result.error->retryable() && tries < 2) {
+            _directory.markFailed(base);
+            continue;
+        }
+        if (result.status() == 401 && !call.path.contains(QLatin1String("/api/web/auth/")) && token &&
+            onUnauthorized) {
+            onUnauthorized();
+        }
+        co_return result;
+    }
+}
+
+QCoro::Task<HttpResult> MirvaloApi::get(QString path, QUrlQuery query) {
+    Call call;
+    call.path = std::move(path);
+    call.query = std::move(query);
+    co_return co_await send(std::move(call));
+}
+
+QCoro::Task<HttpResult> MirvaloApi::postJson(QString path, QJsonObject body) {
+    Call call;
+    call.method = "POST";
+    call.path = std::move(path);
+    call.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    call.contentType = "application/json";
+    co_return co_await send(std::move(call));
+}
+
+QString MirvaloApi::_msg(const HttpResult& failure) {
+    if (failure.response) {
+        const QJsonDocument doc = QJsonDocument::fromJson(failure.response->body);
+        if (doc.isObject()) {
+            const QJsonValue detail = doc.object().value(QLatin1String("detail"));
+            if (!detail.isNull() && !detail.isUndefined()) {
+                return detailMessage(jsonText(detail));
+            }
+        }
+        if (failure.response->status == 401) {
+            return mt(QStringLiteral("err.invalidCreds"));
+        }
+    }
+    if (failure.error && failure.error->isTimeout()) {
+        return mt(QStringLiteral("shell.slowConnection"));
+    }
+    return mt(QStringLiteral("shell.noConnection"));
+}
+
+} // namespace mirvalo

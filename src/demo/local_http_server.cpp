@@ -1,0 +1,225 @@
+#include "demo/local_http_server.h"
+
+#include <QPointer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+namespace mirvalo {
+
+QByteArray LocalRequest::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool LocalRequest::hasHeader(const QByteArray& name) const {
+    for (const auto& pair : headers) {
+        if (pair.first.compare(name, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LocalReply LocalReply::json(const QByteArray& body, int status) {
+    LocalReply r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+LocalReply LocalReply::text(const QByteArray& body, int status) {
+    LocalReply r = json(body, status);
+    r.contentType = "text/plain; charset=utf-8";
+    return r;
+}
+
+LocalReply LocalReply::html(const QByteArray& body, int status) {
+    LocalReply r = json(body, status);
+    r.contentType = "text/html; charset=utf-8";
+    return r;
+}
+
+LocalReply LocalReply::faulty(Fault fault) {
+    LocalReply r;
+    r.fault = fault;
+    return r;
+}
+
+LocalHttpServer::LocalHttpServer(QObject* parent)
+    : QObject(parent)
+    , _fallback([](const LocalRequest&) { return LocalReply::json(R"({"detail":"not_found"})", 404); }) {}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+bool LocalHttpServer::listen(quint16 port, std::optional<QSslConfiguration> tls) {
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        // A failed handshake (an untrusting client) just ends that connection.
+        connect(server.get(), &QSslServer::errorOccurred, this,
+                [](QSslSocket* s, QAbstractSocket::SocketError) { s->abort(); });
+        _server = std::move(server);
+        _tls = true;
+    } else {
+        _server = std::make_unique<QTcpServer>();
+        _tls = false;
+    }
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
+    return _server->listen(QHostAddress::LocalHost, port);
+}
+
+void LocalHttpServer::close() {
+    if (_server) {
+        _server->close();
+    }
+}
+
+quint16 LocalHttpServer::port() const {
+    return _server ? _server->serverPort() : 0;
+}
+
+QString LocalHttpServer::origin() const {
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
+}
+
+void LocalHttpServer::route(const QByteArray& method, const QString& path, Handler handler) {
+    _routes.insert(QString::fromLatin1(method) + QLatin1Char(' ') + path, std::move(handler));
+}
+
+void LocalHttpServer::route(const QByteArray& method, const QString& path, LocalReply reply) {
+    route(method, path, [reply](const LocalRequest&) { return reply; });
+}
+
+void LocalHttpServer::clearRoutes() {
+    _routes.clear();
+}
+
+void LocalHttpServer::setFallback(Handler handler) {
+    _fallback = std::move(handler);
+}
+
+QList<LocalRequest> LocalHttpServer::requestsTo(const QString& path) const {
+    QList<LocalRequest> out;
+    for (const LocalRequest& r : _requests) {
+        if (r.path == path) {
+            out.append(r);
+        }
+    }
+    return out;
+}
+
+void LocalHttpServer::onConnection() {
+    while (QTcpSocket* socket = _server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            _buffers.remove(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0) {
+            onReadable(socket);
+        }
+    }
+}
+
+void LocalHttpServer::onReadable(QTcpSocket* socket) {
+    QByteArray& buffer = _buffers[socket];
+    buffer.append(socket->readAll());
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            return;
+        }
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        LocalRequest request;
+        request.method = requestLine.value(0);
+        const QUrl target(QString::fromLatin1(requestLine.value(1)));
+        request.path = target.path();
+        request.query = QUrlQuery(target.query());
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) {
+                continue;
+            }
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+                length = value.toLongLong();
+            }
+        }
+        if (buffer.size() < headerEnd + 4 + length) {
+            return;
+        }
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        respond(socket, request);
+    }
+}
+
+void LocalHttpServer::respond(QTcpSocket* socket, const LocalRequest& request) {
+    _requests.append(request);
+    Q_EMIT requestReceived(request.path);
+    Handler handler = _routes.value(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+    if (!handler) {
+        handler = _routes.value(QStringLiteral("* ") + request.path);
+    }
+    if (!handler) {
+        handler = _fallback;
+    }
+    const LocalReply reply = handler(request);
+    if (reply.fault == LocalReply::Fault::Hang) {
+        return;
+    }
+    QPointer<QTcpSocket> target(socket);
+    const auto send = [target, reply] {
+        if (target) {
+            write(target, reply);
+        }
+    };
+    if (reply.delayMs > 0) {
+        QTimer::singleShot(reply.delayMs, socket, send);
+    } else {
+        send();
+    }
+}
+
+void LocalHttpServer::write(QTcpSocket* socket, const LocalReply& reply) {
+    if (reply.fault == LocalReply::Fault::Drop) {
+        socket->abort();
+        return;
+    }
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n";
+    for (const auto& [name, value] : reply.headers) {
+        out += name + ": " + value + "\r\n";
+    }
+    out += "\r\n";
+    if (reply.fault == LocalReply::Fault::HalfBody) {
+        out += reply.body.left(reply.body.size() / 2);
+        socket->write(out);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+} // namespace mirvalo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+#include <array>
+
+namespace mirvalo {
+
+// Every address the client reaches outside the local machine, in one place. The defaults are the
+// product's; tests and the demo world point every one of them at 127.0.0.1.
+struct ServiceEndpoints {
+    // The three API bases in priority order: an HTTPS origin followed by its fixed path prefix.
+    std::array<QString, 3> apiBases{
+        QStringLiteral("https://api.mirvalo.com/vpnapi"),
+        QStringLiteral("https://cdn1.mirvalo.net/wx-data"),
+        QStringLiteral("https://static.mirvalo-edge.com/q-feed"),
+    };
+
+    // Exit probes: an HTTPS trace on the IPv4 and IPv6 addresses of a public resolver, and plain TCP
+    // connections to the IPv4 one.
+    QUrl traceV4{QStringLiteral("https://1.1.1.1/cdn-cgi/trace")};
+    QUrl traceV6{QStringLiteral("https://[2606:4700:4700::1111]/cdn-cgi/trace")};
+    QString tcpProbeHost = QStringLiteral("1.1.1.1");
+    quint16 tcpProbeTlsPort = 443;
+    quint16 tcpProbePlainPort = 80;
+
+    // Release feeds of the update check.
+    QUrl releaseFeed{QStringLiteral("https://api.mirvalo.com/vpnapi/dl/latest")};
+    QUrl releaseListing{QStringLiteral("https://github.com/mirvalo/desktop/releases/latest")};
+
+    // Certificates trusted in addition to the system's (a test CA); empty in the product.
+    QList<QSslCertificate> extraCaCertificates;
+
+    // Every address pointed at 127.0.0.1 on the given ports (tests and the demo world).
+    static ServiceEndpoints loopback(std::array<quint16, 3> apiPorts, quint16 probePort, bool https = false);
+};
+
+} // namespace mirvalo

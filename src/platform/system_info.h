@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+namespace mirvalo {
+
+// Facts about the running process and the desktop.
+class SystemInfo : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QString executableDir() const = 0;
+    virtual QString tempDir() const = 0;
+    virtual qint64 processId() const = 0;
+    virtual QString environment(const QString& name) const = 0;
+    // Preferred UI languages, most preferred first ("ru-RU", "en-US", …).
+    virtual QStringList uiLanguages() const = 0;
+    virtual QString appVersion() const = 0;
+    virtual bool darkTheme() const = 0;
+
+Q_SIGNALS:
+    void darkThemeChanged(bool dark);
+};
+
+// SystemInfo of the real process.
+class HostSystemInfo final : public SystemInfo {
+    Q_OBJECT
+public:
+    explicit HostSystemInfo(QObject* parent = nullptr);
+
+    QString executableDir() const override;
+    QString tempDir() const override;
+    qint64 processId() const override;
+    QString environment(const QString& name) const override;
+    QStringList uiLanguages() const override;
+    QString appVersion() const override;
+    bool darkTheme() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool _dark = false;
+};
+
+// SystemInfo whose every answer a test sets.
+class FakeSystemInfo final : public SystemInfo {
+    Q_OBJECT
+public:
+    using SystemInfo::SystemInfo;
+
+    QString executableDir() const override { return exeDir; }
+    QString tempDir() const override { return tmpDir; }
+    qint64 processId() const override { return pid; }
+    QString environment(const QString& name) const override { return env.value(name); }
+    QStringList uiLanguages() const override { return languages; }
+    QString appVersion() const override { return version; }
+    bool darkTheme() const override { return dark; }
+    void setDark(bool value) {
+        if (dark != value) {
+            dark = value;
+            Q_EMIT darkThemeChanged(value);
+        }
+    }
+
+    QString exeDir;
+    QString tmpDir;
+    qint64 pid = 4242;
+    QHash<QString, QString> env;
+    QStringList languages{QStringLiteral("en-US")};
+    QString version = QStringLiteral("1.0.0");
+    bool dark = false;
+};
+
+} // namespace mirvalo

@@ -1,0 +1,66 @@
+#include "platform/timing.h"
+
+#include <algorithm>
+#include <array>
+
+namespace mirvalo {
+
+namespace {
+
+// Every field of Timing; the static_assert below fails the build when one is added here but not there.
+auto allFields(Timing& t) {
+    return std::array{&t.apiConnectTimeout,
+                      &t.apiReceiveTimeout,
+                      &t.primaryReturnAfter,
+                      &t.sessionRetryDelay,
+                      &t.updateFirstCheck,
+                      &t.updateSecondCheck,
+                      &t.updatePeriod,
+                      &t.updateOnShowMinGap,
+                      &t.updateDownloadReceiveTimeout,
+                      &t.accountRetryFirst,
+                      &t.accountRetrySecond,
+                      &t.accountReloadPeriod,
+                      &t.parentalRefreshPeriod,
+                      &t.resumeRefreshMinGap,
+                      &t.reconnectDebounce,
+                      &t.deviceNoticeDelay,
+                      &t.telegramLinkPollInterval,
+                      &t.monitorTick,
+                      &t.retryAfterFailure,
+                      &t.dnsResolveTimeout,
+                      &t.traceTimeoutV4,
+                      &t.traceTimeoutV6,
+                      &t.tcpProbeTimeout,
+                      &t.pingTimeout,
+                      &t.verifyPause,
+                      &t.entryFetchMinGap,
+                      &t.entryFetchTimeout,
+                      &t.quitDisconnectWait,
+                      &t.parentalEdgeCheck,
+                      &t.householdQuickTimeout,
+                      &t.householdTimeout,
+                      &t.householdPollInterval,
+                      &t.diagUrgentFlush,
+                      &t.diagPeriodicFlush,
+                      &t.diagConsentPeriod,
+                      &t.telegramSignInPoll,
+                      &t.telegramSignInGiveUp,
+                      &t.activationPoll};
+}
+
+static_assert(sizeof(Timing) == std::tuple_size_v<decltype(allFields(std::declval<Timing&>()))> * sizeof(Ms),
+              "a Timing field is missing from allFields()");
+
+} // namespace
+
+Timing Timing::shrunk(int factor) const {
+    Timing t = *this;
+    const auto divisor = std::max(1, factor);
+    for (Ms* field : allFields(t)) {
+        *field = std::max(Ms(1), Ms(field->count() / divisor));
+    }
+    return t;
+}
+
+} // namespace mirvalo

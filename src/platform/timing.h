@@ -1,0 +1,71 @@
+#pragma once
+
+#include <chrono>
+
+namespace mirvalo {
+
+using namespace std::chrono_literals;
+using Ms = std::chrono::milliseconds;
+
+// Every period, delay and time-out of the client in one place. The defaults are the product's;
+// tests shrink them (see Timing::shrunk) so that nothing waits for real minutes.
+struct Timing {
+    // Service transport.
+    Ms apiConnectTimeout = 8s;
+    Ms apiReceiveTimeout = 12s;
+    Ms primaryReturnAfter = 600s;
+
+    // Root flow and update checks.
+    Ms sessionRetryDelay = 1500ms;
+    Ms updateFirstCheck = 120s;
+    Ms updateSecondCheck = 900s;
+    Ms updatePeriod = 7200s;
+    Ms updateOnShowMinGap = 1800s;
+    Ms updateDownloadReceiveTimeout = 120s;
+
+    // Main shell.
+    Ms accountRetryFirst = 2s;
+    Ms accountRetrySecond = 4s;
+    Ms accountReloadPeriod = 10s;
+    Ms parentalRefreshPeriod = 900s;
+    Ms resumeRefreshMinGap = 60s;
+    Ms reconnectDebounce = 700ms;
+    Ms deviceNoticeDelay = 4s;
+    Ms telegramLinkPollInterval = 2s;
+
+    // Engine.
+    Ms monitorTick = 2s;
+    Ms retryAfterFailure = 60s;
+    Ms dnsResolveTimeout = 5s;
+    Ms traceTimeoutV4 = 8s;
+    Ms traceTimeoutV6 = 4s;
+    Ms tcpProbeTimeout = 2s;
+    Ms pingTimeout = 3s;
+    Ms verifyPause = 250ms;
+    Ms entryFetchMinGap = 300s;
+    Ms entryFetchTimeout = 6s;
+    Ms quitDisconnectWait = 9s;
+
+    // Parental control.
+    Ms parentalEdgeCheck = 60s;
+
+    // Household device.
+    Ms householdQuickTimeout = 700ms;
+    Ms householdTimeout = 2s;
+    Ms householdPollInterval = 5s;
+
+    // Diagnostic journal.
+    Ms diagUrgentFlush = 20s;
+    Ms diagPeriodicFlush = 600s;
+    Ms diagConsentPeriod = 24h;
+
+    // Sign-in screens.
+    Ms telegramSignInPoll = 2s;
+    Ms telegramSignInGiveUp = 120s;
+    Ms activationPoll = 3s;
+
+    // Every field divided by the same factor (at least 1 ms each), for tests.
+    [[nodiscard]] Timing shrunk(int factor) const;
+};
+
+} // namespace mirvalo

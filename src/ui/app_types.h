@@ -1,0 +1,18 @@
+#pragma once
+
+// C++ types of the lower layers as QML sees them.
+
+#include "app/root_state.h"
+
+#include <QtQml/qqml.h>
+
+namespace mirvalo {
+
+struct RootStateForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::RootState)
+    QML_NAMED_ELEMENT(RootState)
+    QML_UNCREATABLE("Made by the composition root")
+};
+
+} // namespace mirvalo
