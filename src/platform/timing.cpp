@@ -25,6 +25,7 @@ auto allFields(Timing& t) {
                       &t.resumeRefreshMinGap,
                       &t.reconnectDebounce,
                       &t.deviceNoticeDelay,
+                      &t.deviceNoticeShowFor,
                       &t.telegramLinkPollInterval,
                       &t.monitorTick,
                       &t.retryAfterFailure,

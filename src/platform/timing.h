@@ -31,6 +31,7 @@ struct Timing {
     Ms resumeRefreshMinGap = 60s;
     Ms reconnectDebounce = 700ms;
     Ms deviceNoticeDelay = 4s;
+    Ms deviceNoticeShowFor = 9s;
     Ms telegramLinkPollInterval = 2s;
 
     // Engine.
