@@ -120,8 +120,11 @@ QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpReque
         req.setSslConfiguration(ssl);
     }
 
-    QPointer<QNetworkReply> reply =
-        manager->sendCustomRequest(req, request.method, request.body.isEmpty() ? QByteArray() : request.body);
+    // An empty upload body keeps Qt from ever reporting the request as sent, so bodiless requests
+    // go without one.
+    QPointer<QNetworkReply> reply = request.body.isEmpty()
+                                        ? manager->sendCustomRequest(req, request.method)
+                                        : manager->sendCustomRequest(req, request.method, request.body);
 
     QTimer connectTimer;
     connectTimer.setSingleShot(true);

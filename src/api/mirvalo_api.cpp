@@ -80,10 +80,13 @@ QCoro::Task<HttpResult> MirvaloApi::send(Call call) {
         if (!self || result.ok()) {
             co_return result;
         }
-        // The error step.
-        if (result.error->retryable() && tries < 2) {
+        // The error step. The third failure also moves the directory on, so that the next request
+        // starts on the base after the last one tried; it is not sent again.
+        if (result.error->retryable()) {
             _directory.markFailed(base);
-            continue;
+            if (tries < 2) {
+                continue;
+            }
         }
         if (result.status() == 401 && !call.path.contains(QLatin1String("/api/web/auth/")) && token &&
             onUnauthorized) {
