@@ -3,7 +3,7 @@
 #include "i18n/string_table.h"
 
 #include <QHash>
-#include <optional>
+#include <cstdlib>
 
 namespace mirvalo {
 
@@ -31,14 +31,15 @@ const Maps& maps() {
     return built;
 }
 
-// The language in force; the language controller publishes it here, like a default locale.
+// The language in force, published by the language controller.
 bool gEnglish = false;
 
 std::optional<QString> lookup(const QString& key) {
     const Maps& m = maps();
-    const QHash<QString, QString>& active = gEnglish ? m.en : m.ru;
-    if (const auto it = active.constFind(key); it != active.constEnd()) {
-        return *it;
+    if (gEnglish) {
+        if (const auto it = m.en.constFind(key); it != m.en.constEnd()) {
+            return *it;
+        }
     }
     if (const auto it = m.ru.constFind(key); it != m.ru.constEnd()) {
         return *it;
@@ -47,6 +48,27 @@ std::optional<QString> lookup(const QString& key) {
 }
 
 } // namespace
+
+QString mLangName(MLang lang) {
+    switch (lang) {
+    case MLang::ru:
+        return QStringLiteral("ru");
+    case MLang::en:
+        return QStringLiteral("en");
+    case MLang::system:
+        break;
+    }
+    return QStringLiteral("system");
+}
+
+std::optional<MLang> mLangFromName(const QString& name) {
+    for (const MLang lang : {MLang::system, MLang::ru, MLang::en}) {
+        if (name == mLangName(lang)) {
+            return lang;
+        }
+    }
+    return std::nullopt;
+}
 
 QString mt(const QString& key, const MtParams& params) {
     QString text = lookup(key).value_or(key);
@@ -58,6 +80,49 @@ QString mt(const QString& key, const MtParams& params) {
 
 QString mCountry(const QString& code, const QString& fallback) {
     return lookup(QStringLiteral("country.") + code.toLower()).value_or(fallback);
+}
+
+RuPlural ruPlural(qint64 n) {
+    const quint64 abs = n < 0 ? quint64(0) - quint64(n) : quint64(n);
+    const quint64 lastTwo = abs % 100;
+    if (lastTwo >= 11 && lastTwo <= 14) {
+        return RuPlural::many;
+    }
+    const quint64 last = abs % 10;
+    if (last == 1) {
+        return RuPlural::one;
+    }
+    if (last >= 2 && last <= 4) {
+        return RuPlural::few;
+    }
+    return RuPlural::many;
+}
+
+QString mCount(qint64 n, const QString& oneKey, const QString& fewKey, const QString& manyKey) {
+    const MtParams params{{QStringLiteral("n"), QString::number(n)}};
+    if (gEnglish) {
+        return mt(n == 1 || n == -1 ? oneKey : manyKey, params);
+    }
+    switch (ruPlural(n)) {
+    case RuPlural::one:
+        return mt(oneKey, params);
+    case RuPlural::few:
+        return mt(fewKey, params);
+    case RuPlural::many:
+        break;
+    }
+    return mt(manyKey, params);
+}
+
+QString mDays(qint64 n) {
+    return mCount(n, QStringLiteral("acct.days1"), QStringLiteral("acct.days2"),
+                  QStringLiteral("acct.daysMany"));
+}
+
+QString mOtherSignIns(qint64 n) {
+    const bool one = gEnglish ? n == 1 : ruPlural(n) == RuPlural::one;
+    return mt(one ? QStringLiteral("acct.loggedOther1") : QStringLiteral("acct.loggedOtherMany"),
+              {{QStringLiteral("n"), QString::number(n)}});
 }
 
 void setActiveLanguageCode(const QString& code) {

@@ -3,11 +3,17 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 
 namespace mirvalo {
 
 // The language choice. The value's name is what the settings store holds.
 enum class MLang { system, ru, en };
+
+// "system", "ru" or "en".
+QString mLangName(MLang lang);
+// The choice a stored name stands for; anything unrecognised is none.
+std::optional<MLang> mLangFromName(const QString& name);
 
 // Placeholder values in the order they are substituted.
 using MtParams = QList<QPair<QString, QString>>;
@@ -19,8 +25,23 @@ QString mt(const QString& key, const MtParams& params = {});
 // The country name for a server code ("de", "RU3", "auto"), or `fallback` when the table has none.
 QString mCountry(const QString& code, const QString& fallback);
 
-// The language in force for every lookup: "ru" or "en". The language controller sets it; until it
-// has loaded, texts are Russian.
+// Russian plural classes of a count: 1, 21, 101 → one; 2–4, 22–24 → few; 0, 5–20, 111 → many.
+enum class RuPlural { one, few, many };
+RuPlural ruPlural(qint64 n);
+
+// A count with the key that fits it, the number in {n}. English takes `oneKey` when |n| is 1 and
+// `manyKey` otherwise; Russian picks by ruPlural.
+QString mCount(qint64 n, const QString& oneKey, const QString& fewKey, const QString& manyKey);
+
+// "5 days" / "5 дней".
+QString mDays(qint64 n);
+
+// "Also signed in on 3 other devices": English singular only for exactly 1; Russian "one" when the
+// number ends in 1 but not in 11.
+QString mOtherSignIns(qint64 n);
+
+// The language in force for every lookup: "ru" or "en". The language controller publishes it here,
+// like a default locale; until it has loaded, texts are Russian.
 void setActiveLanguageCode(const QString& code);
 QString activeLanguageCode();
 
