@@ -11,7 +11,8 @@ AppContext::AppContext(Options options)
                                                : std::make_unique<SettingsStore>(options.settingsFile))
     , _commands(std::make_unique<ProcessCommandRunner>())
     , _clock(std::make_unique<SystemClock>())
-    , _system(std::make_unique<HostSystemInfo>()) {
+    , _system(std::make_unique<HostSystemInfo>())
+    , _endpoints(options.endpoints.value_or(ServiceEndpoints())) {
     if (options.memorySecrets) {
         _secrets = std::make_unique<MemorySecretStore>();
     } else {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <memory>
+#include <optional>
 
 namespace mirvalo {
 
@@ -20,6 +21,8 @@ public:
         // A separate settings profile (an INI file); empty: the user's own profile.
         QString settingsFile;
         bool memorySecrets = false;
+        // Where the service and the probes are; empty: the product's own addresses.
+        std::optional<ServiceEndpoints> endpoints;
     };
 
     explicit AppContext(Options options);

@@ -5,6 +5,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
+#include <QStandardPaths>
 
 Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 
@@ -20,11 +21,23 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption profile(QStringLiteral("profile"),
                                      QStringLiteral("Use a separate settings profile in this INI file."),
                                      QStringLiteral("file"));
-    parser.addOption(profile);
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Run in the demo world: everything on this machine, own profile."));
+    parser.addOptions({profile, demo});
     parser.process(app);
 
     mirvalo::AppContext::Options options;
     options.settingsFile = parser.value(profile);
+    if (parser.isSet(demo)) {
+        // The demo never touches the user's own settings, keychain or network.
+        if (options.settingsFile.isEmpty()) {
+            options.settingsFile = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                   QStringLiteral("/demo/settings.ini");
+        }
+        options.memorySecrets = true;
+        options.endpoints = mirvalo::ServiceEndpoints::loopback({1, 1, 1}, 1);
+    }
     mirvalo::AppContext context(options);
 
     QQmlApplicationEngine engine;

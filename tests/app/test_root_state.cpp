@@ -187,6 +187,9 @@ private Q_SLOTS:
 
     void updateChecksRunOnTheirTimers() {
         World w;
+        w.tp.timing.updateFirstCheck = 10ms;
+        w.tp.timing.updateSecondCheck = 20ms;
+        w.tp.timing.updatePeriod = 30ms;
         w.root.initState();
         // Once at start, at the two early checks, then periodically.
         QTRY_VERIFY(w.hooks.count(QStringLiteral("update")) >= 4);

@@ -1,0 +1,78 @@
+// Every screen of the QML module loads without a single warning.
+#include "api/mirvalo_api.h"
+#include "app/root_state.h"
+#include "auth/device_id.h"
+#include "auth/session_store.h"
+#include "support/fake_service.h"
+#include "support/test_platform.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
+
+using namespace mirvalo;
+using namespace mirvalo::test;
+
+namespace {
+
+QStringList gWarnings;
+QtMessageHandler gPrevious = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
+        gWarnings << message;
+    }
+    gPrevious(type, context, message);
+}
+
+} // namespace
+
+class TestQmlLoad : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        gPrevious = qInstallMessageHandler(collect);
+    }
+    void cleanupTestCase() { qInstallMessageHandler(gPrevious); }
+
+    void rootShowsEveryScreenWithoutWarnings() {
+        FakeService service;
+        service.json("GET", QStringLiteral("/api/web/me"), QJsonDocument(QJsonObject{{"email", "a@b.c"}}));
+        TestPlatform tp;
+        tp.endpoints = service.endpoints();
+        ApiDirectory directory(tp.endpoints, tp.clock, tp.timing);
+        SessionStore session(tp.secrets, tp.settings);
+        DeviceId deviceId(tp.settings);
+        MirvaloApi api(directory, session, deviceId);
+        RootState root(api, session, tp.timing);
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        QObject* window = engine.rootObjects().first();
+        const auto shown = [window](const char* name) {
+            return window->findChild<QObject*>(name) != nullptr;
+        };
+
+        QVERIFY(shown("spinnerPage"));
+        root.initState();
+        QTRY_VERIFY(shown("onboardingPage"));
+        root.openAuth(true);
+        QTRY_VERIFY(shown("authPage"));
+        tp.secrets.put(SessionStore::kTokenKey, QStringLiteral("tok"));
+        root.authDone();
+        QTRY_VERIFY(shown("mainShellPage"));
+        QTRY_VERIFY(!shown("authPage"));
+        QCOMPARE(gWarnings, QStringList());
+    }
+};
+
+QTEST_MAIN(TestQmlLoad)
+#include "test_qml_load.moc"
