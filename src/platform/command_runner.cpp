@@ -1,6 +1,7 @@
 #include "platform/command_runner.h"
 
 #include <QCoroProcess>
+#include <QCoroSignal>
 #include <QProcess>
 #include <QStringDecoder>
 
@@ -20,11 +21,17 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
                                                      CommandOptions options) {
     CommandResult result;
     QProcess process;
-    auto coro = qCoro(process);
-    if (!co_await coro.start(program, arguments, QIODevice::ReadOnly, options.timeout)) {
+    process.start(program, arguments, QIODevice::ReadOnly);
+    // A program that cannot start leaves "Starting" at once; wait for that, not for the deadline.
+    if (process.state() == QProcess::Starting) {
+        co_await qCoro(&process, &QProcess::stateChanged, options.timeout);
+    }
+    if (process.error() == QProcess::FailedToStart || process.state() == QProcess::Starting) {
         result.error = process.errorString();
+        process.kill();
         co_return result;
     }
+    auto coro = qCoro(process);
     result.started = true;
     if (!co_await coro.waitForFinished(options.timeout)) {
         result.timedOut = true;
