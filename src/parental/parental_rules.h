@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace mirvalo {
+
+class ParentalController;
+
+// Rules of the core's routing in their encoded form: "type" first, "outboundTag" last.
+using RuleList = nlohmann::ordered_json;
+
+// A JSON list of `prefix` + value for each value ("domain:" + host).
+nlohmann::ordered_json prefixedList(std::string_view prefix, const QStringList& values);
+
+// The parental part of the routing rules; empty while control is off. The API hosts stay reachable
+// through the tunnel; a closed schedule leaves only name lookups and Russian destinations open.
+RuleList buildParentalRules(const ParentalController& controller, const QStringList& apiHosts);
+
+} // namespace mirvalo
