@@ -1,0 +1,75 @@
+// What the diagnostic journal keeps of addresses and host names.
+#include "diag/diag_log.h"
+
+#include <QTest>
+
+using namespace mirvalo;
+
+class TestRedact : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void redacts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const QString& text, const QString& expected) {
+            QTest::newRow(name) << text << expected;
+        };
+        // IPv4
+        row("public and private", u"from 203.0.113.7 to 10.0.0.1"_qs, u"from <ip> to 10.0.0.1"_qs);
+        row("172.32 is public", u"172.32.0.1"_qs, u"<ip>"_qs);
+        row("172.16/12 is private", u"172.31.255.1 172.16.0.9"_qs, u"172.31.255.1 172.16.0.9"_qs);
+        row("shared address space", u"100.64.0.1 100.127.1.1 100.128.0.1"_qs,
+            u"100.64.0.1 100.127.1.1 <ip>"_qs);
+        row("loopback and home networks", u"127.0.0.1 192.168.9.1 192.169.0.1"_qs,
+            u"127.0.0.1 192.168.9.1 <ip>"_qs);
+        row("route masks", u"mask 255.255.255.0 net 0.0.0.0 128.0.0.0 128.0.0.1"_qs,
+            u"mask 255.255.255.0 net 0.0.0.0 128.0.0.0 <ip>"_qs);
+        row("inside a Telegram network", u"91.108.57.10"_qs, u"91.108.57.10"_qs);
+        row("next to a Telegram network", u"91.108.60.1"_qs, u"<ip>"_qs);
+        row("other Telegram networks", u"149.154.175.50 91.105.193.1 185.76.151.9"_qs,
+            u"149.154.175.50 91.105.193.1 185.76.151.9"_qs);
+        row("service and resolvers", u"203.0.113.14 1.1.1.1 8.8.8.8 77.88.8.1 8.8.4.4"_qs,
+            u"203.0.113.14 1.1.1.1 8.8.8.8 77.88.8.1 <ip>"_qs);
+        row("next to a port", u"dial 203.0.113.7:443 ok"_qs, u"dial <ip>:443 ok"_qs);
+        row("after punctuation, at the end", u"ip=203.0.113.7,peer=(198.51.100.9)"_qs,
+            u"ip=<ip>,peer=(<ip>)"_qs);
+        row("end of sentence", u"exit 203.0.113.7."_qs, u"exit <ip>."_qs);
+        row("glued to a word stays", u"id1.2.3.4"_qs, u"id1.2.3.4"_qs);
+        row("three parts is no address", u"version 1.2.3"_qs, u"version 1.2.3"_qs);
+        // IPv6
+        row("link-local", u"fe80::1"_qs, u"<ip6>"_qs);
+        row("loopback", u"::1"_qs, u"::1"_qs);
+        row("public with port", u"[2001:db8::42]:443"_qs, u"[<ip6>]:443"_qs);
+        row("Telegram, any case", u"2001:b28:f23d:f001::a 2A0A:F280::1"_qs,
+            u"2001:b28:f23d:f001::a 2A0A:F280::1"_qs);
+        row("default half route", u"route 8000:: done"_qs, u"route 8000:: done"_qs);
+        row("clock times stay", u"at 12:30:45"_qs, u"at 12:30:45"_qs);
+        // Host names
+        row("foreign host", u"GET example.org"_qs, u"GET <домен>"_qs);
+        row("host with port", u"example.org:443"_qs, u"<домен>:443"_qs);
+        row("file names", u"mcore.dll wintun.sys config.json main.go"_qs,
+            u"mcore.dll wintun.sys config.json main.go"_qs);
+        row("own domain and subdomain", u"mirvalo.com api.mirvalo.com"_qs, u"mirvalo.com api.mirvalo.com"_qs);
+        row("look-alike of an own domain", u"notmirvalo.com mirvalo.com.evil.org"_qs, u"<домен> <домен>"_qs);
+        row("punycode", u"xn--e1afmkfd.xn--p1ai www.xn--80adrobqk.xn--p1ai"_qs,
+            u"<домен> www.xn--80adrobqk.xn--p1ai"_qs);
+        row("Cyrillic domains", u"пример.рф сайт.мирвало.рф магазин.рус"_qs,
+            u"<домен> сайт.мирвало.рф <домен>"_qs);
+        row("only addresses and hosts", u"203.0.113.7 fe80::1 example.org пример.рф"_qs,
+            u"<ip> <ip6> <домен> <домен>"_qs);
+        // Engine lines keep their wording.
+        row("engine line", u"шлюз наружу = 192.168.1.1"_qs, u"шлюз наружу = 192.168.1.1"_qs);
+        QString lone = u"x 203.0.113.7"_qs;
+        lone.prepend(QChar(0xD800));
+        row("unpaired surrogate", lone, u"\uFFFDx <ip>"_qs);
+    }
+    void redacts() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(DiagLog::redact(text), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRedact)
+#include "test_redact.moc"
