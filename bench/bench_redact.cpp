@@ -1,13 +1,21 @@
 // Redaction of typical engine lines (an IPv4 address, an IPv6 address and a host name each, about
-// 120 characters): the journal runs it on every line while diagnostics are on. Prints lines/second.
+// 120 characters): the journal runs it on every line while diagnostics are on. Prints lines per
+// second of this thread's CPU time.
 #include "diag/diag_log.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
+#include <ctime>
 
 using namespace mirvalo;
 
 namespace {
+
+// CPU time of this thread: the machine is shared, and the goal is per core.
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 QStringList engineLines() {
     QStringList lines;
@@ -37,17 +45,16 @@ private Q_SLOTS:
         for (const QString& line : lines) {
             length += line.size();
         }
-        QElapsedTimer timer;
         qint64 redacted = 0;
-        timer.start();
+        const qint64 cpuStart = threadCpuNs();
         QBENCHMARK {
             for (const QString& line : lines) {
                 (void)DiagLog::redact(line);
             }
             redacted += lines.size();
         }
-        const qint64 ns = timer.nsecsElapsed();
-        qInfo("%.0f lines/second (average line %lld characters)", double(redacted) * 1e9 / double(ns),
+        const qint64 ns = threadCpuNs() - cpuStart;
+        qInfo("%.0f lines per CPU second (average line %lld characters)", double(redacted) * 1e9 / double(ns),
               qlonglong(length / lines.size()));
     }
 };

@@ -31,25 +31,26 @@ constexpr std::array<Network, 9> kTelegramV4{{
     {(185u << 24) | (76u << 16) | (151u << 8), 24},
 }};
 
+// File names that engine lines mention; "go" for the native core's own source files.
+constexpr std::array<const char*, 13> kFileExtensions{
+    ".dll", ".exe", ".log", ".txt", ".json", ".dat", ".sys", ".ps1", ".bat", ".cmd", ".so", ".apk", ".go",
+};
+
 constexpr std::array<const char*, 5> kTelegramV6{
     "2001:b28:f23d:", "2001:b28:f23f:", "2001:67c:4e8:", "2001:b28:f23c:", "2a0a:f280:",
 };
 
 struct Patterns {
-    QRegularExpression ipv4{QStringLiteral(R"(\b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b)")};
     QRegularExpression ipv6{
         QStringLiteral(R"(\b(?=[0-9a-fA-F:]*[a-fA-F:]{2})[0-9a-fA-F]{1,4}(?::{1,2}[0-9a-fA-F]{0,4}){2,7})")};
     QRegularExpression latinHost{
         QStringLiteral(R"(\b(?:[a-zA-Z0-9-]+\.)+(?:xn--[a-z0-9-]+|[a-zA-Z]{2,})\b)")};
     QRegularExpression cyrillicHost{QStringLiteral(R"((?:[а-яёА-ЯЁ0-9-]+\.)+(?:рф|рус))")};
-    // File names that engine lines mention; "go" for the native core's own source files.
-    QRegularExpression fileName{
-        QStringLiteral(R"(\.(?:dll|exe|log|txt|json|dat|sys|ps1|bat|cmd|so|apk|go)$)")};
     QSet<QString> allowed;
     QStringList ownDomains;
 
     Patterns() {
-        for (QRegularExpression* re : {&ipv4, &ipv6, &latinHost, &cyrillicHost, &fileName}) {
+        for (QRegularExpression* re : {&ipv6, &latinHost, &cyrillicHost}) {
             re->optimize();
         }
         const RedactRules& rules = redactRules();
@@ -65,16 +66,12 @@ const Patterns& patterns() {
     return compiled;
 }
 
-bool keepIpv4(const QRegularExpressionMatch& m) {
+bool keepIpv4(QStringView text, const std::array<quint32, 4>& octets) {
     const Patterns& p = patterns();
-    const QStringView text = m.capturedView();
     if (p.allowed.contains(text.toString())) {
         return true;
     }
-    const quint32 a = m.capturedView(1).toUInt();
-    const quint32 b = m.capturedView(2).toUInt();
-    const quint32 c = m.capturedView(3).toUInt();
-    const quint32 d = m.capturedView(4).toUInt();
+    const auto [a, b, c, d] = octets;
     if (a == 10 || a == 127 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168) ||
         (a == 100 && b >= 64 && b <= 127)) {
         return true;
@@ -92,6 +89,66 @@ bool keepIpv4(const QRegularExpressionMatch& m) {
     return false;
 }
 
+// A word character in the sense of \b: ASCII letters, digits and the underscore.
+bool isWord(QChar ch) {
+    const char16_t u = ch.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_';
+}
+
+bool isDigit(QChar ch) {
+    return ch.unicode() >= u'0' && ch.unicode() <= u'9';
+}
+
+// \b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b, matched by hand: it runs on every line.
+QString replaceIpv4(const QString& text) {
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isDigit(text[i]) || (i > 0 && isWord(text[i - 1]))) {
+            ++i;
+            continue;
+        }
+        std::array<quint32, 4> octets{};
+        qsizetype at = i;
+        bool matched = true;
+        for (int group = 0; group < 4 && matched; ++group) {
+            const qsizetype from = at;
+            quint32 value = 0;
+            while (at < n && at - from < 4 && isDigit(text[at])) {
+                value = value * 10 + quint32(text[at].unicode() - u'0');
+                ++at;
+            }
+            const qsizetype digits = at - from;
+            if (digits < 1 || digits > 3) {
+                matched = false;
+            } else if (group < 3) {
+                matched = at < n && text[at] == u'.';
+                ++at;
+            } else {
+                matched = at == n || !isWord(text[at]);
+            }
+            octets[size_t(group)] = value;
+        }
+        if (!matched) {
+            ++i;
+            continue;
+        }
+        if (!keepIpv4(QStringView(text).mid(i, at - i), octets)) {
+            out.append(QStringView(text).mid(copied, i - copied));
+            out.append(kIp);
+            copied = at;
+        }
+        i = at;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
 bool keepIpv6(const QRegularExpressionMatch& m) {
     const QString lower = m.captured().toLower();
     for (const char* prefix : kTelegramV6) {
@@ -106,8 +163,10 @@ bool keepIpv6(const QRegularExpressionMatch& m) {
 bool keepHost(const QRegularExpressionMatch& m) {
     const Patterns& p = patterns();
     const QString lower = m.captured().toLower();
-    if (p.fileName.match(lower).hasMatch()) {
-        return true;
+    for (const char* extension : kFileExtensions) {
+        if (lower.endsWith(QLatin1String(extension))) {
+            return true;
+        }
     }
     for (const QString& domain : p.ownDomains) {
         if (lower == domain || (lower.endsWith(domain) && lower.size() > domain.size() &&
@@ -128,9 +187,6 @@ QString replaceMatches(const QString& text, const QRegularExpression& re, Keep k
         const QRegularExpressionMatch m = it.next();
         if (keep(m)) {
             continue;
-        }
-        if (copied == 0 && out.isNull()) {
-            out.reserve(text.size());
         }
         out.append(QStringView(text).mid(copied, m.capturedStart() - copied));
         out.append(replacement);
@@ -199,7 +255,7 @@ QString redact(const QString& input) {
     QString text = withPairedSurrogates(input);
     const bool dots = text.contains(u'.');
     if (dots) {
-        text = replaceMatches(text, p.ipv4, keepIpv4, kIp);
+        text = replaceIpv4(text);
     }
     if (text.contains(u':')) {
         text = replaceMatches(text, p.ipv6, keepIpv6, kIp6);
