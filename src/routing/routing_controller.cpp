@@ -1,0 +1,118 @@
+#include "routing/routing_controller.h"
+
+#include "api/api_values.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace mirvalo {
+
+RoutingController::RoutingController(KeyValueStore& settings, QObject* parent)
+    : QObject(parent)
+    , _settings(settings) {}
+
+QStringList RoutingController::_read(const KeyValueStore& store, const QString& key) {
+    const auto text = store.string(key);
+    if (!text || text->isEmpty()) {
+        return {};
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    QStringList out;
+    for (const QJsonValue& value : doc.array()) {
+        out.append(jsonText(value));
+    }
+    return out;
+}
+
+void RoutingController::_save(const QString& key, const QStringList& list) {
+    _settings.setString(
+        key,
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact)));
+}
+
+void RoutingController::load() {
+    _mode = _settings.string(kModeKey) == QStringLiteral("all") ? RouteMode::allVpn : RouteMode::smart;
+    _appsVpn = _read(_settings, kAppsVpnKey);
+    _appsDirect = _read(_settings, kAppsDirectKey);
+    _sitesVpn = _read(_settings, kSitesVpnKey);
+    _sitesDirect = _read(_settings, kSitesDirectKey);
+    _servicesDirect = _read(_settings, kServicesDirectKey);
+    _migrateServices();
+    Q_EMIT changed();
+}
+
+// The two bank ids of earlier versions became the one "banks" group.
+void RoutingController::_migrateServices() {
+    const QString sber = QStringLiteral("sber");
+    const QString tbank = QStringLiteral("tbank");
+    if (!_servicesDirect.contains(sber) && !_servicesDirect.contains(tbank)) {
+        return;
+    }
+    _servicesDirect.removeAll(sber);
+    _servicesDirect.removeAll(tbank);
+    const QString banks = QStringLiteral("banks");
+    if (!_servicesDirect.contains(banks)) {
+        _servicesDirect.append(banks);
+    }
+    _save(kServicesDirectKey, _servicesDirect);
+}
+
+void RoutingController::setMode(RouteMode mode) {
+    _mode = mode;
+    Q_EMIT changed();
+    _settings.setString(kModeKey,
+                        mode == RouteMode::allVpn ? QStringLiteral("all") : QStringLiteral("smart"));
+}
+
+void RoutingController::addSite(const QString& host, bool vpn) {
+    const QString h = host.trimmed().toLower();
+    if (h.isEmpty()) {
+        return;
+    }
+    _sitesVpn.removeAll(h);
+    _sitesDirect.removeAll(h);
+    (vpn ? _sitesVpn : _sitesDirect).append(h);
+    Q_EMIT changed();
+    _save(kSitesVpnKey, _sitesVpn);
+    _save(kSitesDirectKey, _sitesDirect);
+}
+
+void RoutingController::removeSite(const QString& host) {
+    _sitesVpn.removeAll(host);
+    _sitesDirect.removeAll(host);
+    Q_EMIT changed();
+    _save(kSitesVpnKey, _sitesVpn);
+    _save(kSitesDirectKey, _sitesDirect);
+}
+
+void RoutingController::setService(const QString& id, bool on) {
+    _servicesDirect.removeAll(id);
+    if (on) {
+        _servicesDirect.append(id);
+    }
+    Q_EMIT changed();
+    _save(kServicesDirectKey, _servicesDirect);
+}
+
+void RoutingController::addApp(const QString& name, bool vpn) {
+    const QString n = name.trimmed();
+    if (n.isEmpty()) {
+        return;
+    }
+    _appsVpn.removeAll(n);
+    _appsDirect.removeAll(n);
+    (vpn ? _appsVpn : _appsDirect).append(n);
+    Q_EMIT changed();
+    _save(kAppsVpnKey, _appsVpn);
+    _save(kAppsDirectKey, _appsDirect);
+}
+
+void RoutingController::removeApp(const QString& name) {
+    _appsVpn.removeAll(name);
+    _appsDirect.removeAll(name);
+    Q_EMIT changed();
+    _save(kAppsVpnKey, _appsVpn);
+    _save(kAppsDirectKey, _appsDirect);
+}
+
+} // namespace mirvalo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/key_value_store.h"
+#include "routing/route_mode.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace mirvalo {
+
+// The user's split-routing preferences, stored in the settings store. Every change notifies.
+class RoutingController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool allVpn READ allVpn NOTIFY changed)
+    Q_PROPERTY(QStringList appsVpn READ appsVpn NOTIFY changed)
+    Q_PROPERTY(QStringList appsDirect READ appsDirect NOTIFY changed)
+    Q_PROPERTY(QStringList sitesVpn READ sitesVpn NOTIFY changed)
+    Q_PROPERTY(QStringList sitesDirect READ sitesDirect NOTIFY changed)
+    Q_PROPERTY(QStringList servicesDirect READ servicesDirect NOTIFY changed)
+public:
+    static inline const QString kModeKey = QStringLiteral("mirvalo_route_mode");
+    static inline const QString kAppsVpnKey = QStringLiteral("mirvalo_apps_vpn");
+    static inline const QString kAppsDirectKey = QStringLiteral("mirvalo_apps_direct");
+    static inline const QString kSitesVpnKey = QStringLiteral("mirvalo_sites_vpn");
+    static inline const QString kSitesDirectKey = QStringLiteral("mirvalo_sites_direct");
+    static inline const QString kServicesDirectKey = QStringLiteral("mirvalo_services_direct");
+
+    explicit RoutingController(KeyValueStore& settings, QObject* parent = nullptr);
+
+    void load();
+    void setMode(RouteMode mode);
+    Q_INVOKABLE void addSite(const QString& host, bool vpn);
+    Q_INVOKABLE void removeSite(const QString& host);
+    Q_INVOKABLE void setService(const QString& id, bool on);
+    Q_INVOKABLE void addApp(const QString& name, bool vpn);
+    Q_INVOKABLE void removeApp(const QString& name);
+
+    RouteMode mode() const { return _mode; }
+    bool allVpn() const { return _mode == RouteMode::allVpn; }
+    const QStringList& appsVpn() const { return _appsVpn; }
+    const QStringList& appsDirect() const { return _appsDirect; }
+    const QStringList& sitesVpn() const { return _sitesVpn; }
+    const QStringList& sitesDirect() const { return _sitesDirect; }
+    const QStringList& servicesDirect() const { return _servicesDirect; }
+
+    // The stored JSON array as texts; anything else gives an empty list.
+    static QStringList _read(const KeyValueStore& store, const QString& key);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _save(const QString& key, const QStringList& list);
+    void _migrateServices();
+
+    KeyValueStore& _settings;
+    RouteMode _mode = RouteMode::smart;
+    QStringList _appsVpn;
+    QStringList _appsDirect;
+    QStringList _sitesVpn;
+    QStringList _sitesDirect;
+    QStringList _servicesDirect;
+};
+
+} // namespace mirvalo

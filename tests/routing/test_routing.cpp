@@ -1,0 +1,254 @@
+#include "parental/parental_controller.h"
+#include "routing/routing_controller.h"
+#include "routing/routing_rules.h"
+#include "routing/routing_services.h"
+#include "support/test_platform.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(mirvalo::RouteMode)
+
+using namespace mirvalo;
+
+namespace {
+
+QString json(const QStringList& list) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact));
+}
+
+enum class Parental { off, open, closed };
+
+// Parental control with one blocked site and weekday hours 22:00-07:00 (UTC+3); the test clock
+// stands at Monday 12:00 UTC (15:00 there, closed) or 20:00 UTC (23:00 there, open).
+void setParental(ParentalController& pc, test::TestPlatform& tp, Parental state) {
+    tp.clock.set(QDateTime(QDate(2026, 6, 1), QTime(state == Parental::open ? 20 : 12, 0), Qt::UTC));
+    const QJsonObject schedule{
+        {QStringLiteral("weekdays"), QJsonObject{{QStringLiteral("from"), QStringLiteral("22:00")},
+                                                 {QStringLiteral("to"), QStringLiteral("07:00")}}}};
+    pc.applyServer(QJsonObject{{QStringLiteral("ok"), true},
+                               {QStringLiteral("enabled"), state != Parental::off},
+                               {QStringLiteral("schedule"), schedule},
+                               {QStringLiteral("block_hosts"), QJsonArray{QStringLiteral("games.example")}}});
+}
+
+const char* const kHead =
+    R"({"type":"field","ip":["geoip:private"],"outboundTag":"direct"},)"
+    R"({"type":"field","domain":["domain:mos.ru","domain:emias.info","regexp:^([a-z0-9-]+\\.)*mosmetro\\.ru$"],)"
+    R"("outboundTag":"direct"},)";
+const char* const kParentalOpen =
+    R"({"type":"field","domain":["full:api.example.net"],"outboundTag":"proxy"},)"
+    R"({"type":"field","domain":["domain:games.example"],"outboundTag":"block"},)"
+    R"({"type":"field","network":"udp","port":"443","outboundTag":"block"},)";
+const char* const kParentalClosed =
+    R"({"type":"field","domain":["full:api.example.net"],"outboundTag":"proxy"},)"
+    R"({"type":"field","network":"tcp,udp","port":"53","outboundTag":"direct"},)"
+    R"({"type":"field","domain":["geosite:category-ru"],"outboundTag":"direct"},)"
+    R"({"type":"field","ip":["geoip:ru"],"outboundTag":"direct"},)"
+    R"({"type":"field","network":"tcp,udp","outboundTag":"block"},)";
+const char* const kAds = R"({"type":"field","domain":["geosite:category-ads-all"],"outboundTag":"block"})";
+const char* const kSites =
+    R"(,{"type":"field","domain":["domain:example.org"],"outboundTag":"direct"},)"
+    R"({"type":"field","domain":["domain:vpn.example.com","domain:oneme.ru"],"outboundTag":"proxy"},)";
+const char* const kSmartDirect =
+    R"(,{"type":"field","domain":["geosite:category-ru"],"outboundTag":"direct"},)"
+    R"({"type":"field","ip":["geoip:ru"],"outboundTag":"direct"})";
+const char* const kSmartRussiaAccess =
+    R"(,{"type":"field","domain":["geosite:category-ru"],"outboundTag":"proxy"},)"
+    R"({"type":"field","ip":["geoip:ru"],"outboundTag":"proxy"},)"
+    R"({"type":"field","network":"tcp,udp","outboundTag":"direct"})";
+
+} // namespace
+
+class TestRouting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void normalize_data() {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QStringList>("hosts");
+        QTest::newRow("scheme, capitals, port, path, query")
+            << QStringList{QStringLiteral("  HTTPS://WWW.Example.COM:8443/a/b?q=1 ")}
+            << QStringList{QStringLiteral("www.example.com")};
+        QTest::newRow("query without path")
+            << QStringList{QStringLiteral("example.com?x=y")} << QStringList{QStringLiteral("example.com")};
+        QTest::newRow("wildcard and trailing dots")
+            << QStringList{QStringLiteral("*.example.org.."), QStringLiteral(".sub.example.net")}
+            << QStringList{QStringLiteral("example.org"), QStringLiteral("sub.example.net")};
+        QTest::newRow("no dot") << QStringList{QStringLiteral("localhost")} << QStringList{};
+        QTest::newRow("bracketed IPv6")
+            << QStringList{QStringLiteral("[2001:db8::1]"), QStringLiteral("http://[::1]:80/")}
+            << QStringList{};
+        QTest::newRow("invalid characters")
+            << QStringList{QStringLiteral("exa mple.com"), QStringLiteral("пример.рф"),
+                           QStringLiteral("a_b.com")}
+            << QStringList{};
+        QTest::newRow("empty and blank")
+            << QStringList{QString(), QStringLiteral("   "), QStringLiteral("*.")} << QStringList{};
+        QTest::newRow("repeats kept once")
+            << QStringList{QStringLiteral("a.ru"), QStringLiteral("A.RU/"), QStringLiteral("https://a.ru")}
+            << QStringList{QStringLiteral("a.ru")};
+        QTest::newRow("IPv4 with port")
+            << QStringList{QStringLiteral("10.0.0.1:8080")} << QStringList{QStringLiteral("10.0.0.1")};
+    }
+    void normalize() {
+        QFETCH(QStringList, input);
+        QFETCH(QStringList, hosts);
+        QCOMPARE(normalizeHosts(input), hosts);
+    }
+
+    void catalogue() {
+        QStringList ids;
+        QList<int> counts;
+        for (const RouteService& s : routeServices()) {
+            ids << s.id;
+            counts << int(s.domains.size());
+            QCOMPARE(normalizeHosts(s.domains), s.domains);
+        }
+        QCOMPARE(ids, (QStringList{"gov", "banks", "yandex", "taxi", "carsharing", "travel", "vk", "market",
+                                   "mobile", "video", "max"}));
+        QCOMPARE(counts, (QList<int>{6, 12, 7, 11, 7, 18, 10, 9, 5, 5, 2}));
+    }
+
+    void serviceDomainsDropRepeats() {
+        const QStringList both = serviceDomains({QStringLiteral("carsharing"), QStringLiteral("taxi")});
+        QCOMPARE(both.count(QStringLiteral("yandex.ru")), 1);
+        QCOMPARE(both.first(), QStringLiteral("yandex.ru"));
+        QCOMPARE(both.size(), 11 + 7 - 3);
+        QVERIFY(serviceDomains({QStringLiteral("unknown")}).isEmpty());
+    }
+
+    void apiHosts() {
+        ServiceEndpoints e;
+        e.apiBases = {QStringLiteral("https://a.example.net/vpnapi"), QStringLiteral("not a url"),
+                      QStringLiteral("http://127.0.0.1:8080/q-feed")};
+        QCOMPARE(apiHostsOf(e), (QStringList{QStringLiteral("a.example.net"), QStringLiteral("127.0.0.1")}));
+        QCOMPARE(kApiHosts(), apiHostsOf(ServiceEndpoints{}));
+        QCOMPARE(kApiHosts().size(), 3);
+    }
+
+    void loadMigratesBanks() {
+        test::TestPlatform tp;
+        tp.settings.setString(RoutingController::kServicesDirectKey, json({"sber", "video", "tbank"}));
+        tp.settings.setString(RoutingController::kModeKey, QStringLiteral("all"));
+        RoutingController rc(tp.settings);
+        QSignalSpy spy(&rc, &RoutingController::changed);
+        rc.load();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(rc.mode(), RouteMode::allVpn);
+        QCOMPARE(rc.servicesDirect(), (QStringList{"video", "banks"}));
+        QCOMPARE(*tp.settings.string(RoutingController::kServicesDirectKey), json({"video", "banks"}));
+    }
+
+    void loadToleratesBadValues() {
+        test::TestPlatform tp;
+        tp.settings.setString(RoutingController::kSitesVpnKey, QStringLiteral("[\"a.ru\""));
+        tp.settings.setString(RoutingController::kSitesDirectKey, QStringLiteral("{\"a\":1}"));
+        tp.settings.setString(RoutingController::kAppsVpnKey, QStringLiteral("[\"x.exe\", 5]"));
+        tp.settings.setString(RoutingController::kModeKey, QStringLiteral("ALL"));
+        RoutingController rc(tp.settings);
+        rc.load();
+        QCOMPARE(rc.mode(), RouteMode::smart);
+        QVERIFY(rc.sitesVpn().isEmpty());
+        QVERIFY(rc.sitesDirect().isEmpty());
+        QCOMPARE(rc.appsVpn(), (QStringList{"x.exe", "5"}));
+        // Nothing is written back until the user changes something.
+        QCOMPARE(*tp.settings.string(RoutingController::kSitesVpnKey), QStringLiteral("[\"a.ru\""));
+    }
+
+    void sitesMoveBetweenLists() {
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        QSignalSpy spy(&rc, &RoutingController::changed);
+        rc.addSite(QStringLiteral(" Example.COM "), true);
+        rc.addSite(QStringLiteral("example.com"), false);
+        rc.addSite(QStringLiteral("   "), true);
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(rc.sitesVpn().isEmpty());
+        QCOMPARE(rc.sitesDirect(), QStringList{"example.com"});
+        QCOMPARE(*tp.settings.string(RoutingController::kSitesVpnKey), QStringLiteral("[]"));
+        QCOMPARE(*tp.settings.string(RoutingController::kSitesDirectKey), json({"example.com"}));
+        rc.removeSite(QStringLiteral("example.com"));
+        QVERIFY(rc.sitesDirect().isEmpty());
+
+        rc.addApp(QStringLiteral(" Telegram.exe "), false);
+        rc.addApp(QStringLiteral("Telegram.exe"), true);
+        QCOMPARE(rc.appsVpn(), QStringList{"Telegram.exe"});
+        QVERIFY(rc.appsDirect().isEmpty());
+
+        rc.setService(QStringLiteral("vk"), true);
+        rc.setService(QStringLiteral("max"), true);
+        rc.setService(QStringLiteral("vk"), false);
+        QCOMPARE(*tp.settings.string(RoutingController::kServicesDirectKey), json({"max"}));
+        rc.setMode(RouteMode::allVpn);
+        QCOMPARE(*tp.settings.string(RoutingController::kModeKey), QStringLiteral("all"));
+    }
+
+    void rules_data() {
+        QTest::addColumn<RouteMode>("mode");
+        QTest::addColumn<bool>("russiaAccess");
+        QTest::addColumn<int>("parental");
+        QTest::addColumn<QString>("rules");
+        const struct {
+            Parental state;
+            const char* name;
+            const char* rules;
+        } parentalStates[] = {{Parental::off, "off", ""},
+                              {Parental::open, "open", kParentalOpen},
+                              {Parental::closed, "closed", kParentalClosed}};
+        for (const RouteMode mode : {RouteMode::smart, RouteMode::allVpn}) {
+            for (const bool russiaAccess : {false, true}) {
+                for (const auto& p : parentalStates) {
+                    QString rules = QStringLiteral("[") + QLatin1String(kHead) + QLatin1String(p.rules) +
+                                    QLatin1String(kAds) + QLatin1String(kSites);
+                    rules +=
+                        QStringLiteral(R"({"type":"field","domain":["domain:max.ru"],"outboundTag":"%1"})")
+                            .arg(russiaAccess ? "proxy" : "direct");
+                    if (mode == RouteMode::smart) {
+                        rules += QLatin1String(russiaAccess ? kSmartRussiaAccess : kSmartDirect);
+                    }
+                    rules += QLatin1Char(']');
+                    QTest::addRow("%s%s, parental %s", mode == RouteMode::smart ? "smart" : "allVpn",
+                                  russiaAccess ? ", Russia access" : "", p.name)
+                        << mode << russiaAccess << int(p.state) << rules;
+                }
+            }
+        }
+    }
+    void rules() {
+        QFETCH(RouteMode, mode);
+        QFETCH(bool, russiaAccess);
+        QFETCH(int, parental);
+        QFETCH(QString, rules);
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        rc.setMode(mode);
+        rc.addSite(QStringLiteral("HTTPS://Example.ORG:8080/path"), false);
+        rc.addSite(QStringLiteral("nodot"), false);
+        rc.addSite(QStringLiteral("vpn.example.com"), true);
+        // Also a domain of the selected service: the user's VPN choice wins.
+        rc.addSite(QStringLiteral("oneme.ru"), true);
+        rc.setService(QStringLiteral("max"), true);
+        ParentalController pc(tp.settings, tp.clock, tp.timing);
+        setParental(pc, tp, Parental(parental));
+        QCOMPARE(pc.enabled(), Parental(parental) != Parental::off);
+        if (pc.enabled()) {
+            QCOMPARE(pc.allowedNow(), Parental(parental) == Parental::open);
+        }
+        const RuleList built = buildRoutingRules(rc, pc, russiaAccess, {QStringLiteral("api.example.net")});
+        QCOMPARE(QString::fromStdString(built.dump()), rules);
+    }
+
+    void allVpnWithNothingChosen() {
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        rc.setMode(RouteMode::allVpn);
+        ParentalController pc(tp.settings, tp.clock, tp.timing);
+        const RuleList built = buildRoutingRules(rc, pc, false, {QStringLiteral("api.example.net")});
+        QCOMPARE(QString::fromStdString(built.dump()),
+                 QStringLiteral("[") + QLatin1String(kHead) + QLatin1String(kAds) + QStringLiteral("]"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRouting)
+#include "test_routing.moc"
