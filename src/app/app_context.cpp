@@ -18,6 +18,8 @@ AppContext::AppContext(Options options)
     } else {
         _secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Mirvalo"));
     }
+    _lang = std::make_unique<LangController>(platform());
+    _texts = std::make_unique<MTexts>(*_lang);
     _directory = std::make_unique<ApiDirectory>(_endpoints, *_clock, _timing);
     _session = std::make_unique<SessionStore>(*_secrets, *_settings);
     _deviceId = std::make_unique<DeviceId>(*_settings);

@@ -6,6 +6,8 @@
 #include "auth/device_id.h"
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
+#include "i18n/lang_controller.h"
+#include "i18n/mtexts.h"
 #include "platform/platform.h"
 
 #include <memory>
@@ -30,6 +32,8 @@ public:
 
     Platform platform();
 
+    LangController& lang() { return *_lang; }
+    MTexts& texts() { return *_texts; }
     RootState& root() { return *_root; }
     MirvaloApi& api() { return *_api; }
 
@@ -42,6 +46,8 @@ private:
     Timing _timing;
     ServiceEndpoints _endpoints;
 
+    std::unique_ptr<LangController> _lang;
+    std::unique_ptr<MTexts> _texts;
     std::unique_ptr<ApiDirectory> _directory;
     std::unique_ptr<SessionStore> _session;
     std::unique_ptr<DeviceId> _deviceId;

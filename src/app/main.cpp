@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "ui/qml_singletons.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -39,6 +40,9 @@ int main(int argc, char* argv[]) {
         options.endpoints = mirvalo::ServiceEndpoints::loopback({1, 1, 1}, 1);
     }
     mirvalo::AppContext context(options);
+    // Start-up order: the theme, then the language, then the engine, then the window.
+    context.lang().load();
+    mirvalo::installQmlSingletons(context.texts());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -11,7 +11,7 @@ ApplicationWindow {
     minimumWidth: 360
     minimumHeight: 560
     visible: true
-    title: "Mirvalo"
+    title: Texts.t("app.name")
 
     function pageFor(screen) {
         switch (screen) {
@@ -45,10 +45,10 @@ ApplicationWindow {
         id: onboarding
         PlaceholderPage {
             objectName: "onboardingPage"
-            heading: "Mirvalo"
+            heading: Texts.t("onb.title")
             actions: [
-                { label: "Start", run: () => window.root.openAuth(false) },
-                { label: "I have an account", run: () => window.root.openAuth(true) }
+                { label: Texts.t("onb.start"), run: () => window.root.openAuth(false) },
+                { label: Texts.t("onb.haveAccount"), run: () => window.root.openAuth(true) }
             ]
         }
     }

@@ -3,8 +3,11 @@
 #include "app/root_state.h"
 #include "auth/device_id.h"
 #include "auth/session_store.h"
+#include "i18n/lang_controller.h"
+#include "i18n/mtexts.h"
 #include "support/fake_service.h"
 #include "support/test_platform.h"
+#include "ui/qml_singletons.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -50,6 +53,10 @@ private Q_SLOTS:
         DeviceId deviceId(tp.settings);
         MirvaloApi api(directory, session, deviceId);
         RootState root(api, session, tp.timing);
+        LangController lang(tp.platform());
+        lang.load();
+        MTexts texts(lang);
+        installQmlSingletons(texts);
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
