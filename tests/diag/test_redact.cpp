@@ -1,6 +1,8 @@
 // What the diagnostic journal keeps of addresses and host names.
 #include "diag/diag_log.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace mirvalo;
@@ -68,6 +70,35 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(DiagLog::redact(text), expected);
+    }
+
+    // IPv4 addresses are matched by hand for speed; on random text the matcher agrees with the
+    // pattern \b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b. The digits never form a kept address.
+    void ipv4MatcherAgreesWithThePattern() {
+        const QRegularExpression pattern(QStringLiteral(R"(\b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b)"));
+        const QString digits = QStringLiteral("2346");
+        const QString separators = QStringLiteral("....._/ ");
+        QRandomGenerator random(20261215);
+        int withAddress = 0;
+        for (int sample = 0; sample < 5000; ++sample) {
+            QString text;
+            // Runs of one to four digits between separators, mostly points.
+            const int pieces = int(random.bounded(1, 16));
+            for (int i = 0; i < pieces; ++i) {
+                if (i % 2 == 0) {
+                    for (int d = int(random.bounded(1, 5)); d > 0; --d) {
+                        text += digits[int(random.bounded(int(digits.size())))];
+                    }
+                } else {
+                    text += separators[int(random.bounded(int(separators.size())))];
+                }
+            }
+            QString expected = text;
+            expected.replace(pattern, QStringLiteral("<ip>"));
+            withAddress += expected != text;
+            QCOMPARE(DiagLog::redact(text), expected);
+        }
+        QVERIFY(withAddress > 500);
     }
 };
 
