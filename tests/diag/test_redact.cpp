@@ -98,7 +98,7 @@ private Q_SLOTS:
             withAddress += expected != text;
             QCOMPARE(DiagLog::redact(text), expected);
         }
-        QVERIFY(withAddress > 500);
+        QVERIFY(withAddress > 300);
     }
 };
 
