@@ -16,6 +16,11 @@ ServiceEndpoints ServiceEndpoints::loopback(std::array<quint16, 3> apiPorts, qui
     e.tcpProbePlainPort = probePort;
     e.releaseFeed = QUrl(QStringLiteral("http://127.0.0.1:%1/vpnapi/dl/latest").arg(apiPorts[0]));
     e.releaseListing = QUrl(QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(apiPorts[0]));
+    // Distinct loopback addresses, so that the entry list keeps four members.
+    e.entryHost = QStringLiteral("localhost");
+    for (size_t i = 0; i < e.fallbackEntries.size(); ++i) {
+        e.fallbackEntries[i].ip = QStringLiteral("127.0.0.%1").arg(i + 1);
+    }
     return e;
 }
 

@@ -30,6 +30,21 @@ struct ServiceEndpoints {
     QUrl releaseFeed{QStringLiteral("https://api.mirvalo.com/vpnapi/dl/latest")};
     QUrl releaseListing{QStringLiteral("https://github.com/mirvalo/desktop/releases/latest")};
 
+    // Entry points. The configurations the service hands out name this host where the client writes
+    // the chosen entry point's address; the four built-in entries stand in while no list was fetched.
+    struct FallbackEntry {
+        QString label;
+        QString ip;
+        bool autoOnly = false;
+    };
+    QString entryHost = QStringLiteral("entry.mirvalo.com");
+    std::array<FallbackEntry, 4> fallbackEntries{{
+        {QStringLiteral("RU5"), QStringLiteral("203.0.113.15"), false},
+        {QStringLiteral("Rhea"), QStringLiteral("203.0.113.27"), false},
+        {QStringLiteral("RU4"), QStringLiteral("203.0.113.14"), false},
+        {QStringLiteral("EU2"), QStringLiteral("198.51.100.42"), true},
+    }};
+
     // Certificates trusted in addition to the system's (a test CA); empty in the product.
     QList<QSslCertificate> extraCaCertificates;
 

@@ -1,0 +1,418 @@
+#include "engine/core_config.h"
+
+#include "parental/parental_controller.h"
+#include "routing/routing_controller.h"
+#include "routing/routing_rules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace mirvalo {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// The deepest nesting of objects and lists in `bytes`, counting brackets outside strings; stops
+// counting once `limit` is passed.
+int nestingDepth(const std::string& bytes, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) {
+                return deepest;
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// The map under `key`, created when absent. Any other type there is not a configuration the client
+// understands, so the step fails as a whole.
+ordered_json& mapAt(ordered_json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        object[key] = ordered_json::object();
+        return object[key];
+    }
+    if (!it->is_object()) {
+        throw std::runtime_error(std::string(key) + " is not a map");
+    }
+    return *it;
+}
+
+// A value read "as text": a text as itself, absent or null as empty, anything else as JSON.
+QString textOf(const ordered_json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return {};
+    }
+    if (it->is_string()) {
+        return QString::fromStdString(it->get_ref<const std::string&>());
+    }
+    return QString::fromStdString(it->dump());
+}
+
+bool isTrue(const ordered_json& object, const char* key) {
+    if (!object.is_object()) {
+        return false;
+    }
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+// Every map element of `vnext` of every outbound whose settings hold a vnext list.
+template <typename F> void forEachServer(ordered_json& config, F&& visit) {
+    const auto outbounds = config.find("outbounds");
+    if (outbounds == config.end() || !outbounds->is_array()) {
+        return;
+    }
+    for (auto& outbound : *outbounds) {
+        if (!outbound.is_object()) {
+            continue;
+        }
+        const auto settings = outbound.find("settings");
+        if (settings == outbound.end() || !settings->is_object()) {
+            continue;
+        }
+        const auto vnext = settings->find("vnext");
+        if (vnext == settings->end() || !vnext->is_array()) {
+            continue;
+        }
+        for (auto& server : *vnext) {
+            if (server.is_object()) {
+                visit(server);
+            }
+        }
+    }
+}
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+std::optional<ordered_json> decodeCoreConfig(const QString& text, QString* why) {
+    const auto fail = [why](QString reason) -> std::optional<ordered_json> {
+        if (why) {
+            *why = std::move(reason);
+        }
+        return std::nullopt;
+    };
+    const std::string bytes = text.toStdString();
+    if (qsizetype(bytes.size()) > CoreConfig::kMaxTextBytes) {
+        return fail(QStringLiteral("configuration of %1 bytes is larger than %2")
+                        .arg(bytes.size())
+                        .arg(CoreConfig::kMaxTextBytes));
+    }
+    if (nestingDepth(bytes, CoreConfig::kMaxDepth) > CoreConfig::kMaxDepth) {
+        return fail(QStringLiteral("configuration nested deeper than %1 levels").arg(CoreConfig::kMaxDepth));
+    }
+    ordered_json config = ordered_json::parse(bytes, nullptr, false);
+    if (config.is_discarded()) {
+        return fail(QStringLiteral("configuration is not JSON"));
+    }
+    if (!config.is_object()) {
+        return fail(QStringLiteral("configuration is not a JSON object"));
+    }
+    return config;
+}
+
+QString encodeCoreConfig(const ordered_json& config) {
+    return QString::fromStdString(config.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+}
+
+std::optional<QString> rewriteEntry(const QString& text, const QString& ip, const EntryDirectory& entries) {
+    auto config = decodeCoreConfig(text);
+    if (!config) {
+        return std::nullopt;
+    }
+    const std::string written = ip.toStdString();
+    int count = 0;
+    forEachServer(*config, [&](ordered_json& server) {
+        const QString address = textOf(server, "address");
+        if (address == entries.entryHost() || entries.isEntry(address)) {
+            server["address"] = written;
+            ++count;
+        }
+    });
+    if (count == 0) {
+        return std::nullopt;
+    }
+    return encodeCoreConfig(*config);
+}
+
+CoreConfig::CoreConfig(Platform platform, const RoutingController& routing,
+                       const ParentalController& parental, EntryDirectory& entries, HostResolver& resolver,
+                       LogSink log, QObject* parent)
+    : QObject(parent)
+    , _platform(platform)
+    , _routing(routing)
+    , _parental(parental)
+    , _entries(entries)
+    , _resolver(resolver)
+    , _log(std::move(log))
+    , _apiHosts(apiHostsOf(platform.endpoints)) {}
+
+QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
+                                    bool russiaAccess) const {
+    try {
+        QString why;
+        auto decoded = decodeCoreConfig(text, &why);
+        if (!decoded) {
+            throw std::runtime_error(why.toStdString());
+        }
+        ordered_json& config = *decoded;
+        ordered_json& routing = mapAt(config, "routing");
+        RuleList rules = buildRoutingRules(_routing, _parental, russiaAccess, _apiHosts);
+
+        if (sockoptIface) {
+            const std::string name = sockoptIface->toStdString();
+            int count = 0;
+            const auto outbounds = config.find("outbounds");
+            if (outbounds != config.end() && outbounds->is_array()) {
+                for (auto& outbound : *outbounds) {
+                    if (!outbound.is_object() || textOf(outbound, "protocol") == QLatin1String("blackhole")) {
+                        continue;
+                    }
+                    mapAt(mapAt(outbound, "streamSettings"), "sockopt")["interface"] = name;
+                    ++count;
+                }
+            }
+            _log(QString::fromUtf8("sockopt.interface=\"%1\" проставлен аутбаундам: %2")
+                     .arg(*sockoptIface)
+                     .arg(count));
+        }
+
+        routing["domainStrategy"] = "IPIfNonMatch";
+        routing["rules"] = std::move(rules);
+
+        ordered_json* socks = nullptr;
+        const auto inbounds = config.find("inbounds");
+        if (inbounds != config.end() && inbounds->is_array()) {
+            for (auto& inbound : *inbounds) {
+                if (!inbound.is_object()) {
+                    continue;
+                }
+                const auto port = inbound.find("port");
+                if (textOf(inbound, "protocol") == QLatin1String("socks") ||
+                    (port != inbound.end() && port->is_number() && *port == 10808)) {
+                    socks = &inbound;
+                    break;
+                }
+            }
+        }
+        bool udpWas = false;
+        bool sniffWas = false;
+        if (socks) {
+            const auto settings = socks->find("settings");
+            udpWas = settings != socks->end() && isTrue(*settings, "udp");
+            const auto sniffing = socks->find("sniffing");
+            sniffWas = sniffing != socks->end() && isTrue(*sniffing, "enabled");
+            ordered_json& s = mapAt(*socks, "settings");
+            s["udp"] = true;
+            if (!s.contains("auth")) {
+                s["auth"] = "noauth";
+            }
+            (*socks)["sniffing"] = ordered_json{
+                {"enabled", true}, {"destOverride", {"http", "tls", "quic"}}, {"routeOnly", false}};
+        }
+
+        const auto dns = config.find("dns");
+        const bool dnsWas = dns != config.end() && dns->is_object();
+        if (!dnsWas) {
+            config["dns"] = ordered_json{{"servers", {"1.1.1.1", "8.8.8.8"}}, {"queryStrategy", "UseIPv4"}};
+        }
+
+        _log(QString::fromUtf8("routing: mode=%1 sitesDirect=%2 sitesVpn=%3")
+                 .arg(routeModeName(_routing.mode()))
+                 .arg(_routing.sitesDirect().size())
+                 .arg(_routing.sitesVpn().size()));
+        _log(QString::fromUtf8("conf-patch: socks=%1 udp(было=%2)->true sniff(было=%3)->true dns(было=%4)")
+                 .arg(QLatin1String(boolText(socks != nullptr)), QLatin1String(boolText(udpWas)),
+                      QLatin1String(boolText(sniffWas)), QLatin1String(boolText(dnsWas))));
+        return encodeCoreConfig(config);
+    } catch (const std::exception& e) {
+        _log(QString::fromUtf8("_rewriteRouting EXC: ") + QString::fromUtf8(e.what()));
+        return text;
+    }
+}
+
+QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry,
+                                                         std::optional<int> serverId) {
+    QPointer<CoreConfig> self(this);
+    co_await _entries.refresh();
+    if (!self) {
+        co_return Pinned{text, std::nullopt};
+    }
+    try {
+        const bool autoServer = !serverId || *serverId == 0;
+        const QString ip = retryEntry ? *retryEntry : _entries.pick(autoServer);
+        if (auto pinned = rewriteEntry(text, ip, _entries)) {
+            _log(QString::fromUtf8("entry: ") + ip +
+                 (retryEntry ? QString::fromUtf8(" (перезаход)") : QString()));
+            co_return Pinned{*pinned, ip};
+        }
+    } catch (const std::exception& e) {
+        _log(QString::fromUtf8("entry EXC: %1 — старый путь через DNS").arg(QString::fromUtf8(e.what())));
+    }
+
+    const auto keepDomain = [this, &text](const QString& why) {
+        _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(why));
+        return Pinned{text, std::nullopt};
+    };
+    QString why;
+    auto config = decodeCoreConfig(text, &why);
+    if (!config) {
+        co_return keepDomain(why);
+    }
+    static const QRegularExpression kDigitsAndDots(QString::fromUtf8("^[0-9.]+$"));
+    // Addresses to resolve, gathered first: the walk cannot wait in the middle.
+    QList<ordered_json*> servers;
+    forEachServer(*config, [&](ordered_json& server) {
+        const QString address = textOf(server, "address");
+        if (!address.isEmpty() && !kDigitsAndDots.match(address).hasMatch() &&
+            !address.contains(QLatin1Char(':'))) {
+            servers.append(&server);
+        }
+    });
+    QHash<QString, QString> resolved;
+    int count = 0;
+    for (ordered_json* server : servers) {
+        const QString host = textOf(*server, "address");
+        if (!resolved.contains(host)) {
+            const ResolveResult result =
+                co_await _resolver.resolveIPv4(host, _platform.timing.dnsResolveTimeout);
+            if (!self) {
+                co_return Pinned{text, std::nullopt};
+            }
+            if (!result.ok()) {
+                co_return keepDomain(result.error);
+            }
+            resolved.insert(host, result.addresses.value(0));
+            if (!result.addresses.isEmpty()) {
+                _log(QString::fromUtf8("pin: %1 -> %2").arg(host, result.addresses.first()));
+            }
+        }
+        const QString address = resolved.value(host);
+        if (!address.isEmpty()) {
+            (*server)["address"] = address.toStdString();
+            ++count;
+        }
+    }
+    if (count == 0) {
+        co_return Pinned{text, std::nullopt};
+    }
+    co_return Pinned{encodeCoreConfig(*config), std::nullopt};
+}
+
+QCoro::Task<std::optional<QString>> CoreConfig::_serverIp(QString text) {
+    QPointer<CoreConfig> self(this);
+    QString why;
+    const auto config = decodeCoreConfig(text, &why);
+    if (!config) {
+        _log(QString::fromUtf8("_serverIp EXC: ") + why);
+        co_return std::nullopt;
+    }
+    static const QRegularExpression kIpv4(QString::fromUtf8("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    // Hosts of the first server of each outbound, in order.
+    QStringList hosts;
+    const auto outbounds = config->find("outbounds");
+    if (outbounds != config->end() && outbounds->is_array()) {
+        for (const auto& outbound : *outbounds) {
+            if (!outbound.is_object()) {
+                continue;
+            }
+            const auto settings = outbound.find("settings");
+            if (settings == outbound.end() || !settings->is_object()) {
+                continue;
+            }
+            const auto vnext = settings->find("vnext");
+            if (vnext == settings->end() || !vnext->is_array() || vnext->empty() ||
+                !vnext->front().is_object()) {
+                continue;
+            }
+            const QString address = textOf(vnext->front(), "address");
+            if (!address.isEmpty()) {
+                hosts.append(address);
+            }
+        }
+    }
+    for (const QString& host : hosts) {
+        if (kIpv4.match(host).hasMatch()) {
+            co_return host;
+        }
+        _log(QString::fromUtf8("адрес сервера — домен %1, резолвлю").arg(host));
+        const ResolveResult result = co_await _resolver.resolveIPv4(host, _platform.timing.dnsResolveTimeout);
+        if (!self) {
+            co_return std::nullopt;
+        }
+        if (!result.ok()) {
+            _log(QString::fromUtf8("_serverIp EXC: ") + result.error);
+            co_return std::nullopt;
+        }
+        if (!result.addresses.isEmpty()) {
+            co_return result.addresses.first();
+        }
+    }
+    co_return std::nullopt;
+}
+
+bool CoreConfig::_sockoptDisabled() const {
+    return QFileInfo::exists(
+        QDir(_platform.system.executableDir()).filePath(QStringLiteral("no_sockopt.txt")));
+}
+
+QCoro::Task<std::optional<QString>> CoreConfig::_physIfName(std::optional<int> interfaceIndex) {
+    if (!interfaceIndex) {
+        co_return std::nullopt;
+    }
+    QPointer<CoreConfig> self(this);
+    CommandOptions options;
+    options.encoding = CommandOptions::Encoding::Utf8;
+    // Built outside the await: GCC cannot keep an initializer list alive across it.
+    QStringList arguments;
+    arguments << QString::fromUtf8("-NoProfile") << QString::fromUtf8("-Command")
+              << QString::fromUtf8("[Console]::OutputEncoding=[Text.Encoding]::UTF8; "
+                                   "(Get-NetAdapter -InterfaceIndex %1 -ErrorAction SilentlyContinue).Name")
+                     .arg(*interfaceIndex);
+    const CommandResult result =
+        co_await _platform.commands.run(QString::fromUtf8("powershell"), std::move(arguments), options);
+    if (!self) {
+        co_return std::nullopt;
+    }
+    if (!result.started || result.timedOut) {
+        _log(QString::fromUtf8("sockopt: имя адаптера не получено: ") + result.error);
+        co_return std::nullopt;
+    }
+    const QString name = result.out.trimmed();
+    if (name.isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return name;
+}
+
+} // namespace mirvalo

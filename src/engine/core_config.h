@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/entry_directory.h"
+#include "engine/host_resolver.h"
+#include "platform/platform.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace mirvalo {
+
+class ParentalController;
+class RoutingController;
+
+// The service's core configuration decoded as an ordered JSON object: keys keep their order, unknown
+// keys pass through, integers stay integers. Text that is too large or nested too deeply is refused
+// before parsing (the parser recurses); `why` tells the reason of a refusal.
+std::optional<nlohmann::ordered_json> decodeCoreConfig(const QString& text, QString* why = nullptr);
+QString encodeCoreConfig(const nlohmann::ordered_json& config);
+
+// Writes `ip` into every server address that names the service's entry host or any known entry.
+// None when the text is not a configuration or no address matched.
+std::optional<QString> rewriteEntry(const QString& text, const QString& ip, const EntryDirectory& entries);
+
+// The steps of connect that turn the service's configuration into what the core receives: the
+// client's routing (with the parental rules), the binding of direct traffic, the local SOCKS inbound,
+// DNS, and the pinning of the server address to an entry point or a resolved IPv4.
+class CoreConfig : public QObject {
+    Q_OBJECT
+public:
+    using LogSink = std::function<void(const QString&)>;
+
+    static constexpr qsizetype kMaxTextBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 64;
+
+    CoreConfig(Platform platform, const RoutingController& routing, const ParentalController& parental,
+               EntryDirectory& entries, HostResolver& resolver, LogSink log, QObject* parent = nullptr);
+
+    // The configuration with the client's routing; the input unchanged on any failure.
+    QString _rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
+                            bool russiaAccess) const;
+
+    struct Pinned {
+        QString text;
+        std::optional<QString> entry; // the entry written in, none when the DNS path ran
+    };
+    // The entry point in place of the server address (`retryEntry` when set, else the directory's
+    // pick); when none applies, server host names resolved to IPv4. The input unchanged when
+    // nothing applies.
+    QCoro::Task<Pinned> _pinServerIp(QString text, std::optional<QString> retryEntry,
+                                     std::optional<int> serverId);
+
+    // The first server's IPv4 address, resolving a host name when needed.
+    QCoro::Task<std::optional<QString>> _serverIp(QString text);
+
+    // "no_sockopt.txt" beside the executable turns off the binding of direct traffic.
+    bool _sockoptDisabled() const;
+
+    // The name of the adapter with interface index `interfaceIndex` (from the outbound path).
+    QCoro::Task<std::optional<QString>> _physIfName(std::optional<int> interfaceIndex);
+
+private:
+    Platform _platform;
+    const RoutingController& _routing;
+    const ParentalController& _parental;
+    EntryDirectory& _entries;
+    HostResolver& _resolver;
+    LogSink _log;
+    QStringList _apiHosts;
+};
+
+} // namespace mirvalo

@@ -1,0 +1,1 @@
+mirvalo_test(test_entry_directory SOURCES test_entry_directory.cpp DEPS mirvalo_engine_config)
