@@ -1,0 +1,130 @@
+// The C interface of the stand-in core: the eight exports of the product's core, plus three of its
+// own for the simulated host and tests (MStandinState, MStandinOutstanding, MStandinReset).
+//
+// Strings cross as NUL-terminated UTF-8. Every string the library returns is allocated here and
+// must come back through MFree; MStandinOutstanding counts those that have not, so a test can see
+// that the caller freed every one. Nothing may throw across this boundary.
+
+#include "standin_core.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#define MCORE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::mutex gLock;
+mcore_standin::StandinCore gCore;
+std::atomic<std::int32_t> gOutstanding{0};
+
+char* giveString(const std::string& text) {
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    ++gOutstanding;
+    return copy;
+}
+
+char* giveError(const std::optional<std::string>& error) {
+    return error ? giveString(*error) : nullptr;
+}
+
+std::string_view view(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
+
+} // namespace
+
+MCORE_EXPORT void MSetAsset(char* dir) {
+    try {
+        std::lock_guard guard(gLock);
+        gCore.setAsset(std::string(view(dir)));
+    } catch (...) {
+    }
+}
+
+MCORE_EXPORT char* MStart(char* config) {
+    try {
+        std::lock_guard guard(gLock);
+        return giveError(gCore.start(view(config)));
+    } catch (...) {
+        return giveString("core failed to start");
+    }
+}
+
+MCORE_EXPORT void MStop(void) {
+    try {
+        std::lock_guard guard(gLock);
+        gCore.stop();
+    } catch (...) {
+    }
+}
+
+MCORE_EXPORT std::int32_t MRunning(void) {
+    try {
+        std::lock_guard guard(gLock);
+        return gCore.running() ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+MCORE_EXPORT char* MVersion(void) {
+    try {
+        return giveString("mirvalo-standin 1.0");
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+MCORE_EXPORT char* MStartTun(char* tun, char* proxy, std::int32_t mtu) {
+    try {
+        std::lock_guard guard(gLock);
+        return giveError(gCore.startTun(view(tun), view(proxy), mtu));
+    } catch (...) {
+        return giveString("adapter failed to start");
+    }
+}
+
+#ifndef MCORE_STANDIN_WITHOUT_STOPTUN
+MCORE_EXPORT void MStopTun(void) {
+    try {
+        std::lock_guard guard(gLock);
+        gCore.stopTun();
+    } catch (...) {
+    }
+}
+#endif
+
+MCORE_EXPORT void MFree(char* text) {
+    if (!text)
+        return;
+    std::free(text);
+    --gOutstanding;
+}
+
+MCORE_EXPORT char* MStandinState(void) {
+    try {
+        std::lock_guard guard(gLock);
+        return giveString(gCore.stateJson());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+MCORE_EXPORT std::int32_t MStandinOutstanding(void) {
+    return gOutstanding.load();
+}
+
+MCORE_EXPORT void MStandinReset(void) {
+    try {
+        std::lock_guard guard(gLock);
+        gCore.reset();
+    } catch (...) {
+    }
+}

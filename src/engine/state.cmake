@@ -1,0 +1,8 @@
+# The tunnel state model (included from CMakeLists.txt).
+mirvalo_library(engine
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/vpn_status.h ${CMAKE_CURRENT_LIST_DIR}/vpn_status.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/vpn_controller.h ${CMAKE_CURRENT_LIST_DIR}/vpn_controller.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tunnel_watchdog.h ${CMAKE_CURRENT_LIST_DIR}/tunnel_watchdog.cpp
+  DEPS
+    mirvalo_mcore mirvalo_diag mirvalo_api mirvalo_i18n QCoro6::Core)
