@@ -8,7 +8,7 @@ namespace mirvalo {
 namespace vpn {
 Q_NAMESPACE
 
-// The tunnel's status. The order is part of the contract: stored and compared by name and position.
+// The tunnel's status, in its fixed order; stored by name.
 enum class VpnStatus { disconnected, connecting, connected, disconnecting, error };
 Q_ENUM_NS(VpnStatus)
 
