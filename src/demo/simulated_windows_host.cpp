@@ -1,0 +1,499 @@
+#include "demo/simulated_windows_host.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace mirvalo {
+
+namespace {
+
+const QString kTunGateway = QStringLiteral("172.19.0.1");
+
+CommandResult exited(int code, const QString& out = {}, const QString& err = {}) {
+    CommandResult r;
+    r.started = true;
+    r.exitCode = code;
+    r.out = out;
+    r.err = err;
+    return r;
+}
+
+// "255.255.255.0" → 24; none for a mask that is not contiguous.
+std::optional<int> prefixLength(const QString& mask) {
+    QHostAddress address;
+    if (!address.setAddress(mask) || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        return std::nullopt;
+    }
+    const quint32 bits = address.toIPv4Address();
+    int length = 0;
+    while (length < 32 && (bits & (0x80000000u >> length)) != 0) {
+        ++length;
+    }
+    if (length < 32 && (bits << length) != 0) {
+        return std::nullopt;
+    }
+    return length;
+}
+
+// "name=12" style arguments of netsh.
+QHash<QString, QString> keyValues(const QStringList& args) {
+    QHash<QString, QString> out;
+    for (const QString& a : args) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            out.insert(a.left(eq).toLower(), a.mid(eq + 1));
+        }
+    }
+    return out;
+}
+
+QString compact(const QJsonValue& value) {
+    if (value.isArray()) {
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    }
+    return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+// ConvertTo-Json prints one object bare and several as a list.
+QString powershellJson(const QJsonArray& items) {
+    if (items.isEmpty()) {
+        return {};
+    }
+    return items.size() == 1 ? compact(items.first()) : compact(items);
+}
+
+} // namespace
+
+SimulatedWindowsHost::SimulatedWindowsHost() {
+    adapters.append(
+        Adapter{kPhysicalIndex, QStringLiteral("Ethernet"), QStringLiteral("192.0.2.10"), {}, 0, 0, false});
+    routes.append(Route{QStringLiteral("0.0.0.0/0"), kPhysicalGateway, kPhysicalIndex, 25, false});
+}
+
+QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringList arguments,
+                                                     CommandOptions /*options*/) {
+    const Call call{program, arguments};
+    calls.append(call);
+    if (missingPrograms.contains(program)) {
+        CommandResult r;
+        r.error = QStringLiteral("The system cannot find the file specified.");
+        co_return r;
+    }
+    if (auto fault = scriptedFault(call.line())) {
+        co_return *fault;
+    }
+    syncCore();
+    co_return dispatch(call);
+}
+
+bool SimulatedWindowsHost::startDetached(const QString& program, const QStringList& arguments) {
+    calls.append(Call{program, arguments});
+    return !missingPrograms.contains(program);
+}
+
+std::optional<CommandResult> SimulatedWindowsHost::scriptedFault(const QString& line) {
+    for (Fault& f : faults) {
+        if (f.times != 0 && line.startsWith(f.prefix)) {
+            if (f.times > 0) {
+                --f.times;
+            }
+            return f.result;
+        }
+    }
+    return std::nullopt;
+}
+
+CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
+    const QString program = call.program.toLower();
+    if (program == QLatin1String("route")) {
+        return route(call.arguments);
+    }
+    if (program == QLatin1String("netsh")) {
+        return netsh(call.arguments);
+    }
+    if (program == QLatin1String("powershell")) {
+        const qsizetype at = call.arguments.indexOf(QStringLiteral("-Command"));
+        return at >= 0 ? powershell(call.arguments.value(at + 1))
+                       : exited(1, {}, QStringLiteral("no command"));
+    }
+    if (program == QLatin1String("schtasks")) {
+        return schtasks(call.arguments);
+    }
+    if (program == QLatin1String("whoami")) {
+        return exited(0, account + QStringLiteral("\r\n"));
+    }
+    CommandResult r;
+    r.error = QStringLiteral("'%1' is not recognized as a command").arg(call.program);
+    return r;
+}
+
+CommandResult SimulatedWindowsHost::route(const QStringList& args) {
+    const QString verb = args.value(0).toLower();
+    const QString dest = args.value(1);
+    const std::optional<int> length = prefixLength(args.value(3));
+    if (args.value(2).toLower() != QLatin1String("mask") || !length) {
+        return exited(1, QStringLiteral("The route operation failed: bad argument"));
+    }
+    const QString prefix = dest + QLatin1Char('/') + QString::number(*length);
+    if (verb == QLatin1String("add")) {
+        const QString gateway = args.value(4);
+        const qsizetype metricAt = args.indexOf(QStringLiteral("metric"));
+        const qsizetype ifAt = args.indexOf(QStringLiteral("if"));
+        const int ifIndex = ifAt >= 0 ? args.value(ifAt + 1).toInt() : interfaceFor(gateway);
+        if (!findAdapter(ifIndex)) {
+            return exited(1, QStringLiteral("The route addition failed: The parameter is incorrect."));
+        }
+        for (const Route& r : routes) {
+            if (r.prefix == prefix && r.nextHop == gateway && r.ifIndex == ifIndex) {
+                return exited(1, QStringLiteral("The route addition failed: The object already exists."));
+            }
+        }
+        routes.append(
+            Route{prefix, gateway, ifIndex, metricAt >= 0 ? args.value(metricAt + 1).toInt() : 1, false});
+        return exited(0, QStringLiteral(" OK!"));
+    }
+    if (verb == QLatin1String("delete")) {
+        const QString gateway = args.value(4);
+        const auto before = routes.size();
+        routes.removeIf([&](const Route& r) {
+            return !r.v6 && r.prefix == prefix && (gateway.isEmpty() || r.nextHop == gateway);
+        });
+        return routes.size() < before
+                   ? exited(0, QStringLiteral(" OK!"))
+                   : exited(1, QStringLiteral("The route deletion failed: Element not found."));
+    }
+    return exited(1, QStringLiteral("The route operation failed: unknown command"));
+}
+
+CommandResult SimulatedWindowsHost::netsh(const QStringList& args) {
+    if (args.value(0) == QLatin1String("-f")) {
+        return netshScript(args.value(1));
+    }
+    return netshLine(args);
+}
+
+CommandResult SimulatedWindowsHost::netshLine(const QStringList& args) {
+    const QString command = args.mid(0, 4).join(QLatin1Char(' ')).toLower();
+    const QHash<QString, QString> kv = keyValues(args);
+    if (command == QLatin1String("interface ipv4 set address") ||
+        command == QLatin1String("interface ipv4 set dns")) {
+        Adapter* a = findAdapter(kv.value(QStringLiteral("name")).toInt());
+        if (!a) {
+            return exited(
+                1, QStringLiteral("The filename, directory name, or volume label syntax is incorrect."));
+        }
+        (command.endsWith(QLatin1String("dns")) ? a->dns : a->address) = args.value(5);
+        return exited(0);
+    }
+    if (command == QLatin1String("interface ipv6 add route") ||
+        command == QLatin1String("interface ipv6 delete route")) {
+        const QString prefix = args.value(4);
+        const int ifIndex = kv.value(QStringLiteral("interface")).toInt();
+        const bool exists = std::any_of(routes.cbegin(), routes.cend(), [&](const Route& r) {
+            return r.v6 && r.prefix == prefix && r.ifIndex == ifIndex;
+        });
+        if (command.contains(QLatin1String("add"))) {
+            if (exists) {
+                return exited(1, QStringLiteral("The object already exists."));
+            }
+            routes.append(Route{prefix, QStringLiteral("::"), ifIndex,
+                                kv.value(QStringLiteral("metric")).toInt(), true});
+            return exited(0, QStringLiteral("Ok."));
+        }
+        routes.removeIf([&](const Route& r) { return r.v6 && r.prefix == prefix && r.ifIndex == ifIndex; });
+        return exists ? exited(0, QStringLiteral("Ok.")) : exited(1, QStringLiteral("Element not found."));
+    }
+    if (command == QLatin1String("interface ipv4 add route") ||
+        command == QLatin1String("interface ipv4 delete route")) {
+        const QString prefix = kv.value(QStringLiteral("prefix"));
+        const int ifIndex = kv.value(QStringLiteral("interface")).toInt();
+        if (command.contains(QLatin1String("add"))) {
+            if (!findAdapter(ifIndex)) {
+                return exited(1, QStringLiteral("The parameter is incorrect."));
+            }
+            routes.append(Route{prefix, kv.value(QStringLiteral("nexthop")), ifIndex,
+                                kv.value(QStringLiteral("metric")).toInt(), false});
+            return exited(0, QStringLiteral("Ok."));
+        }
+        const auto before = routes.size();
+        routes.removeIf([&](const Route& r) { return !r.v6 && r.prefix == prefix && r.ifIndex == ifIndex; });
+        return routes.size() < before ? exited(0, QStringLiteral("Ok."))
+                                      : exited(1, QStringLiteral("Element not found."));
+    }
+    return exited(
+        1, QStringLiteral("The following command was not found: %1.").arg(args.join(QLatin1Char(' '))));
+}
+
+CommandResult SimulatedWindowsHost::netshScript(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return exited(1, QStringLiteral("The system cannot find the file specified."));
+    }
+    const QString text = QString::fromUtf8(file.readAll());
+    int exit = 0;
+    for (const QString& raw : text.split(QRegularExpression(QStringLiteral("\r?\n")))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) {
+            continue;
+        }
+        const CommandResult r = scriptedFault(QStringLiteral("netsh ") + line)
+                                    .value_or(netshLine(line.split(QLatin1Char(' '), Qt::SkipEmptyParts)));
+        if (r.exitCode != 0) {
+            exit = 1;
+        }
+    }
+    return exited(exit);
+}
+
+CommandResult SimulatedWindowsHost::powershell(const QString& command) {
+    static const QRegularExpression kRemoveAdapter(QStringLiteral(
+        R"(^Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue \| Remove-NetAdapter)"));
+    static const QRegularExpression kAdapterName(
+        QStringLiteral(R"(\(Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue\)\.Name$)"));
+    static const QRegularExpression kAdapterStats(QStringLiteral(
+        R"(^Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue \| Get-NetAdapterStatistics \| Select-Object ReceivedBytes,SentBytes \| ConvertTo-Json -Compress$)"));
+
+    if (command.contains(QLatin1String("Get-NetRoute -DestinationPrefix 0.0.0.0/0"))) {
+        QList<Route> defaults;
+        for (const Route& r : routes) {
+            if (!r.v6 && r.prefix == QLatin1String("0.0.0.0/0") && r.nextHop != QLatin1String("0.0.0.0")) {
+                defaults.append(r);
+            }
+        }
+        std::stable_sort(defaults.begin(), defaults.end(),
+                         [](const Route& a, const Route& b) { return a.metric < b.metric; });
+        QJsonArray items;
+        for (const Route& r : defaults.mid(0, 5)) {
+            const Adapter* a = findAdapter(r.ifIndex);
+            items.append(QJsonObject{{QStringLiteral("ifIndex"), r.ifIndex},
+                                     {QStringLiteral("NextHop"), r.nextHop},
+                                     {QStringLiteral("RouteMetric"), r.metric},
+                                     {QStringLiteral("InterfaceAlias"), a ? a->name : QString()}});
+        }
+        return exited(0, powershellJson(items));
+    }
+    if (command.contains(QLatin1String("Where-Object Name -Like 'Mirvalo*').ifIndex -join ','"))) {
+        QStringList indexes;
+        for (int i : tunnelAdapterIndexes()) {
+            indexes << QString::number(i);
+        }
+        return exited(0, indexes.join(QLatin1Char(',')));
+    }
+    if (const auto m = kRemoveAdapter.match(command); m.hasMatch()) {
+        removeAdapter(m.captured(1).toInt());
+        return exited(0);
+    }
+    if (command.contains(QLatin1String("Where-Object NextHop -eq '172.19.0.1' | Remove-NetRoute"))) {
+        routes.removeIf([](const Route& r) { return r.nextHop == kTunGateway; });
+        return exited(0, QStringLiteral("0"));
+    }
+    if (const auto m = kAdapterName.match(command); m.hasMatch()) {
+        const Adapter* a = findAdapter(m.captured(1).toInt());
+        return exited(0, a ? a->name : QString());
+    }
+    if (const auto m = kAdapterStats.match(command); m.hasMatch()) {
+        const Adapter* a = findAdapter(m.captured(1).toInt());
+        if (!a) {
+            return exited(0);
+        }
+        return exited(0, compact(QJsonObject{{QStringLiteral("ReceivedBytes"), a->receivedBytes},
+                                             {QStringLiteral("SentBytes"), a->sentBytes}}));
+    }
+    if (command.contains(QLatin1String("Get-StartApps"))) {
+        QJsonArray items;
+        for (const auto& [name, id] : startApps) {
+            items.append(QJsonObject{{QStringLiteral("Name"), name}, {QStringLiteral("AppID"), id}});
+        }
+        return exited(0, powershellJson(items));
+    }
+    return exited(1, {}, QStringLiteral("The term is not recognized as the name of a cmdlet."));
+}
+
+CommandResult SimulatedWindowsHost::schtasks(const QStringList& args) {
+    const QString verb = args.value(0).toLower();
+    const qsizetype nameAt = args.indexOf(QStringLiteral("/TN"));
+    const QString name = nameAt >= 0 ? args.value(nameAt + 1) : QString();
+    if (verb == QLatin1String("/query")) {
+        return scheduledTasks.contains(name)
+                   ? exited(0, QStringLiteral("TaskName  Next Run Time  Status\r\n%1  N/A  Ready").arg(name))
+                   : exited(1, {}, QStringLiteral("ERROR: The system cannot find the file specified."));
+    }
+    if (verb == QLatin1String("/create")) {
+        const qsizetype xmlAt = args.indexOf(QStringLiteral("/XML"));
+        QFile xml(xmlAt >= 0 ? args.value(xmlAt + 1) : QString());
+        if (!xml.open(QIODevice::ReadOnly)) {
+            return exited(1, {}, QStringLiteral("ERROR: The system cannot find the file specified."));
+        }
+        if (scheduledTasks.contains(name) && !args.contains(QStringLiteral("/F"))) {
+            return exited(1, {},
+                          QStringLiteral("ERROR: Cannot create a file when that file already exists."));
+        }
+        scheduledTasks.insert(name);
+        taskXml.insert(name, QString::fromUtf8(xml.readAll()));
+        return exited(
+            0, QStringLiteral("SUCCESS: The scheduled task \"%1\" has successfully been created.").arg(name));
+    }
+    if (verb == QLatin1String("/delete")) {
+        if (!scheduledTasks.remove(name)) {
+            return exited(1, {}, QStringLiteral("ERROR: The system cannot find the file specified."));
+        }
+        taskXml.remove(name);
+        return exited(
+            0, QStringLiteral("SUCCESS: The scheduled task \"%1\" was successfully deleted.").arg(name));
+    }
+    return exited(1, {}, QStringLiteral("ERROR: Invalid argument/option."));
+}
+
+void SimulatedWindowsHost::syncCore() {
+    const std::optional<McoreAdapterState> state = coreState ? coreState() : std::nullopt;
+    if (!state || !state->tunUp) {
+        QList<int> gone;
+        for (const Adapter& a : adapters) {
+            if (a.fromCore) {
+                gone << a.ifIndex;
+            }
+        }
+        for (int i : gone) {
+            removeAdapter(i);
+        }
+        return;
+    }
+    if (state->generation == _seenGeneration) {
+        return;
+    }
+    _seenGeneration = state->generation;
+    if (adapterNeverAppears) {
+        return;
+    }
+    const int copies = adapterAppearsTwice ? 2 : 1;
+    for (int i = 0; i < copies; ++i) {
+        const QString name = i == 0 ? state->tunName : state->tunName + QStringLiteral(" 2");
+        adapters.append(Adapter{newIndex(), name, {}, {}, 0, 0, true});
+    }
+}
+
+int SimulatedWindowsHost::addStaleAdapter(const QString& name) {
+    const int index = newIndex();
+    adapters.append(Adapter{index, name, {}, {}, 0, 0, false});
+    return index;
+}
+
+void SimulatedWindowsHost::addRoute(const QString& prefix, const QString& nextHop, int ifIndex, int metric) {
+    routes.append(Route{prefix, nextHop, ifIndex, metric, prefix.contains(QLatin1Char(':'))});
+}
+
+void SimulatedWindowsHost::fail(const QString& prefix, int exitCode, const QString& err, int times) {
+    faults.append(Fault{prefix, exited(exitCode, {}, err), times});
+}
+
+QStringList SimulatedWindowsHost::lines() const {
+    QStringList out;
+    for (const Call& c : calls) {
+        out << c.line();
+    }
+    return out;
+}
+
+const SimulatedWindowsHost::Adapter* SimulatedWindowsHost::adapter(int ifIndex) const {
+    for (const Adapter& a : adapters) {
+        if (a.ifIndex == ifIndex) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+SimulatedWindowsHost::Adapter* SimulatedWindowsHost::findAdapter(int ifIndex) {
+    for (Adapter& a : adapters) {
+        if (a.ifIndex == ifIndex) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+QList<int> SimulatedWindowsHost::tunnelAdapterIndexes() const {
+    QList<int> out;
+    for (const Adapter& a : adapters) {
+        if (a.name.startsWith(QLatin1String("Mirvalo"))) {
+            out << a.ifIndex;
+        }
+    }
+    return out;
+}
+
+bool SimulatedWindowsHost::hasRoute(const QString& prefix) const {
+    return std::any_of(routes.cbegin(), routes.cend(), [&](const Route& r) { return r.prefix == prefix; });
+}
+
+bool SimulatedWindowsHost::trafficIntoTunnel() const {
+    const std::optional<McoreAdapterState> state = coreState ? coreState() : std::nullopt;
+    if (!state || !state->running || !state->tunUp) {
+        return false;
+    }
+    for (const Adapter& a : adapters) {
+        if (!a.fromCore) {
+            continue;
+        }
+        const auto halfRoute = [&](const char* prefix) {
+            return std::any_of(routes.cbegin(), routes.cend(), [&](const Route& r) {
+                return r.prefix == QLatin1String(prefix) && r.nextHop == kTunGateway &&
+                       r.ifIndex == a.ifIndex;
+            });
+        };
+        if (halfRoute("0.0.0.0/1") && halfRoute("128.0.0.0/1")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimulatedWindowsHost::ipv6Blocked() const {
+    const auto blocked = [&](const char* prefix) {
+        return std::any_of(routes.cbegin(), routes.cend(), [&](const Route& r) {
+            return r.v6 && r.prefix == QLatin1String(prefix) && r.ifIndex == kLoopbackIndex;
+        });
+    };
+    return blocked("::/1") && blocked("8000::/1");
+}
+
+void SimulatedWindowsHost::countTunnelTraffic(qint64 received, qint64 sent) {
+    for (Adapter& a : adapters) {
+        if (a.fromCore) {
+            a.receivedBytes += received;
+            a.sentBytes += sent;
+            return;
+        }
+    }
+}
+
+void SimulatedWindowsHost::removeAdapter(int ifIndex) {
+    adapters.removeIf([&](const Adapter& a) { return a.ifIndex == ifIndex; });
+    // Windows drops the routes of an interface that goes away.
+    routes.removeIf([&](const Route& r) { return !r.v6 && r.ifIndex == ifIndex; });
+}
+
+int SimulatedWindowsHost::newIndex() {
+    return _nextIndex++;
+}
+
+int SimulatedWindowsHost::interfaceFor(const QString& gateway) const {
+    for (const Route& r : routes) {
+        if (!r.v6 && r.nextHop == gateway) {
+            return r.ifIndex;
+        }
+    }
+    for (const Adapter& a : adapters) {
+        if (a.address == gateway) {
+            return a.ifIndex;
+        }
+    }
+    return kPhysicalIndex;
+}
+
+} // namespace mirvalo

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "mcore/mcore_adapter_state.h"
+#include "platform/command_runner.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <functional>
+
+namespace mirvalo {
+
+// A Windows machine as far as the engine can see it: network adapters, an IPv4/IPv6 route table,
+// default routes with metrics, adapter counters, scheduled tasks and the user account. It answers
+// the exact commands the engine issues (`route`, `netsh` with arguments and with `-f` scripts, the
+// PowerShell queries, `schtasks`, `whoami`) in the shapes the engine parses, and lets a test inject
+// faults. The development core's adapter appears when the core reports its TUN up and goes when it
+// reports it down.
+class SimulatedWindowsHost final : public CommandRunner {
+public:
+    struct Adapter {
+        int ifIndex = 0;
+        QString name;
+        QString address; // static IPv4 set by netsh, empty until then
+        QString dns;
+        qint64 receivedBytes = 0;
+        qint64 sentBytes = 0;
+        bool fromCore = false; // brought up by the core (goes away when the core stops its TUN)
+    };
+    struct Route {
+        QString prefix; // "0.0.0.0/1", "1.2.3.4/32", "::/1"
+        QString nextHop;
+        int ifIndex = 0;
+        int metric = 0;
+        bool v6 = false;
+    };
+    struct Call {
+        QString program;
+        QStringList arguments;
+        QString line() const { return (QStringList{program} + arguments).join(QLatin1Char(' ')); }
+    };
+    // A scripted answer for every command whose line starts with `prefix` (also matched against a
+    // netsh script's own lines).
+    struct Fault {
+        QString prefix;
+        CommandResult result;
+        int times = -1; // how many commands it answers; -1: all
+    };
+
+    // The physical side: one adapter with a default route through `gateway`.
+    static constexpr int kPhysicalIndex = 12;
+    static inline const QString kPhysicalGateway = QStringLiteral("192.0.2.1");
+    static constexpr int kLoopbackIndex = 1;
+
+    SimulatedWindowsHost();
+
+    QCoro::Task<CommandResult> run(QString program, QStringList arguments, CommandOptions options) override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+
+    // Where the development core's adapter state comes from (the in-process fake or the stand-in
+    // library). Without it, no adapter ever appears for the core.
+    std::function<std::optional<McoreAdapterState>()> coreState;
+
+    // The model, open to tests.
+    QList<Adapter> adapters;
+    QList<Route> routes;
+    QSet<QString> scheduledTasks;
+    QHash<QString, QString> taskXml; // task name → the XML it was created from
+    QString account = QStringLiteral("DEMO-PC\\demo");
+    QList<QPair<QString, QString>> startApps{{QStringLiteral("Telegram"), QStringLiteral("Telegram.Desktop")},
+                                             {QStringLiteral("Firefox"), QStringLiteral("308046B0AF4A39CB")}};
+
+    // Faults.
+    QList<Fault> faults;
+    QSet<QString> missingPrograms;
+    bool adapterNeverAppears = false;
+    bool adapterAppearsTwice = false;
+
+    QList<Call> calls;
+
+    // A "Mirvalo…" adapter and a route through 172.19.0.1 left by a crashed run.
+    int addStaleAdapter(const QString& name = QStringLiteral("Mirvalo"));
+    void addRoute(const QString& prefix, const QString& nextHop, int ifIndex, int metric = 1);
+    void fail(const QString& prefix, int exitCode, const QString& err = {}, int times = -1);
+
+    // Looks at the core once more (the engine's commands do it themselves).
+    void syncCore();
+
+    // Lines of the recorded calls.
+    QStringList lines() const;
+    const Adapter* adapter(int ifIndex) const;
+    QList<int> tunnelAdapterIndexes() const;
+    bool hasRoute(const QString& prefix) const;
+    // Whether ordinary IPv4 traffic goes into the core's adapter: both half-space routes through
+    // 172.19.0.1 on an adapter the running core owns.
+    bool trafficIntoTunnel() const;
+    // Whether IPv6 is blocked beside the tunnel.
+    bool ipv6Blocked() const;
+    // Counts bytes on the core's adapter, as traffic through the tunnel would.
+    void countTunnelTraffic(qint64 received, qint64 sent);
+
+private:
+    CommandResult dispatch(const Call& call);
+    CommandResult route(const QStringList& args);
+    CommandResult netsh(const QStringList& args);
+    CommandResult netshLine(const QStringList& args);
+    CommandResult netshScript(const QString& path);
+    CommandResult powershell(const QString& command);
+    CommandResult schtasks(const QStringList& args);
+    std::optional<CommandResult> scriptedFault(const QString& line);
+    Adapter* findAdapter(int ifIndex);
+    void removeAdapter(int ifIndex);
+    int newIndex();
+    // The interface a route without "if" goes out of: the one that already reaches the gateway.
+    int interfaceFor(const QString& gateway) const;
+
+    qint64 _seenGeneration = 0;
+    int _nextIndex = 40;
+};
+
+} // namespace mirvalo
