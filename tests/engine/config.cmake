@@ -1,1 +1,2 @@
 mirvalo_test(test_entry_directory SOURCES test_entry_directory.cpp DEPS mirvalo_engine_config)
+mirvalo_test(test_core_config SOURCES test_core_config.cpp DEPS mirvalo_engine_config)

@@ -1,0 +1,422 @@
+#include "engine/core_config.h"
+#include "parental/parental_controller.h"
+#include "routing/routing_controller.h"
+#include "support/fake_service.h"
+#include "support/test_platform.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+using namespace mirvalo;
+
+namespace {
+
+// Answers lookups from a table; unknown names are not found.
+class FakeResolver final : public HostResolver {
+public:
+    QCoro::Task<ResolveResult> resolveIPv4(QString host, Ms) override {
+        asked.append(host);
+        co_return answers.value(host, ResolveResult{{}, QString::fromUtf8("host not found")});
+    }
+    QHash<QString, ResolveResult> answers;
+    QStringList asked;
+};
+
+// The rewriting units with default routing preferences (smart, nothing chosen), parental control
+// off, the fallback entries on loopback and "localhost" as the entry host.
+struct Fixture {
+    test::FakeService service;
+    test::TestPlatform tp;
+    std::unique_ptr<ApiDirectory> api;
+    std::unique_ptr<RoutingController> routing;
+    std::unique_ptr<ParentalController> parental;
+    std::unique_ptr<EntryDirectory> entries;
+    FakeResolver resolver;
+    QStringList log;
+    std::unique_ptr<CoreConfig> config;
+
+    Fixture() {
+        tp.endpoints = service.endpoints();
+        tp.timing.entryFetchTimeout = 5s;
+        service.route("GET", QStringLiteral("/api/entries"),
+                      LocalReply::json(R"({"entries":[{"ip":"10.0.0.1"},{"ip":"10.0.0.2"}]})"));
+        api = std::make_unique<ApiDirectory>(tp.endpoints, tp.clock, tp.timing);
+        routing = std::make_unique<RoutingController>(tp.settings);
+        parental = std::make_unique<ParentalController>(tp.settings, tp.clock, tp.timing);
+        entries = std::make_unique<EntryDirectory>(tp.platform(), *api);
+        config = std::make_unique<CoreConfig>(tp.platform(), *routing, *parental, *entries, resolver,
+                                              [this](const QString& line) { log.append(line); });
+    }
+};
+
+const QString kRules = QStringLiteral(
+    R"([{"type":"field","ip":["geoip:private"],"outboundTag":"direct"},)"
+    R"({"type":"field","domain":["domain:mos.ru","domain:emias.info","regexp:^([a-z0-9-]+\\.)*mosmetro\\.ru$"],)"
+    R"("outboundTag":"direct"},)"
+    R"({"type":"field","domain":["geosite:category-ads-all"],"outboundTag":"block"},)"
+    R"({"type":"field","domain":["geosite:category-ru"],"outboundTag":"direct"},)"
+    R"({"type":"field","ip":["geoip:ru"],"outboundTag":"direct"}])");
+const QString kDns = QStringLiteral(R"({"servers":["1.1.1.1","8.8.8.8"],"queryStrategy":"UseIPv4"})");
+const QString kSniff =
+    QStringLiteral(R"({"enabled":true,"destOverride":["http","tls","quic"],"routeOnly":false})");
+
+QString expand(QString text) {
+    return text.replace(QLatin1String("RULES"), kRules)
+        .replace(QLatin1String("DNS"), kDns)
+        .replace(QLatin1String("SNIFF"), kSniff);
+}
+
+QString servers(const QStringList& addresses) {
+    QStringList items;
+    for (const QString& a : addresses) {
+        items << QStringLiteral(R"({"address":"%1","port":443})").arg(a);
+    }
+    return QStringLiteral(R"({"outbounds":[{"tag":"proxy","protocol":"vless","settings":{"vnext":[%1]}},)"
+                          R"({"tag":"direct","protocol":"freedom"}]})")
+        .arg(items.join(QLatin1Char(',')));
+}
+
+} // namespace
+
+class TestCoreConfig : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void rewriteRouting_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("iface");
+        QTest::addColumn<QString>("output"); // "SAME": the input unchanged
+        QTest::newRow("no routing, no dns")
+            << QStringLiteral(
+                   R"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"proxy","protocol":"vless"}]})")
+            << QString()
+            << QStringLiteral(
+                   R"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"proxy","protocol":"vless"}],)"
+                   R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES},"dns":DNS})");
+        QTest::newRow("routing keeps its other keys, empty dns map kept")
+            << QStringLiteral(
+                   R"({"routing":{"balancers":[],"rules":[{"x":1}],"domainStrategy":"AsIs"},"dns":{}})")
+            << QString()
+            << QStringLiteral(
+                   R"({"routing":{"balancers":[],"rules":RULES,"domainStrategy":"IPIfNonMatch"},"dns":{}})");
+        QTest::newRow("dns not a map, routing null")
+            << QStringLiteral(R"({"dns":"1.1.1.1","routing":null})") << QString()
+            << QStringLiteral(R"({"dns":DNS,"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("socks inbound by protocol")
+            << QStringLiteral(
+                   R"({"dns":{},"inbounds":[{"tag":"api","port":10085,"protocol":"dokodemo-door"},)"
+                   R"({"listen":"127.0.0.1","port":10809,"protocol":"socks","settings":{"auth":"password","udp":false}}]})")
+            << QString()
+            << QStringLiteral(
+                   R"({"dns":{},"inbounds":[{"tag":"api","port":10085,"protocol":"dokodemo-door"},)"
+                   R"({"listen":"127.0.0.1","port":10809,"protocol":"socks","settings":{"auth":"password","udp":true},)"
+                   R"("sniffing":SNIFF}],"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("socks inbound by port number")
+            << QStringLiteral(
+                   R"({"dns":{},"inbounds":[{"port":10808,"protocol":"mixed","sniffing":{"enabled":false}}]})")
+            << QString()
+            << QStringLiteral(
+                   R"({"dns":{},"inbounds":[{"port":10808,"protocol":"mixed","sniffing":SNIFF,)"
+                   R"("settings":{"udp":true,"auth":"noauth"}}],"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("port as text is not the socks port")
+            << QStringLiteral(R"({"dns":{},"inbounds":[{"port":"10808","protocol":"http"}]})") << QString()
+            << QStringLiteral(R"({"dns":{},"inbounds":[{"port":"10808","protocol":"http"}],)"
+                              R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("binding to the adapter spares blackhole")
+            << QStringLiteral(
+                   R"({"dns":{},"outbounds":[{"protocol":"vless","streamSettings":{"network":"tcp"}},)"
+                   R"({"protocol":"freedom","tag":"direct"},{"protocol":"blackhole","tag":"block"},"junk"]})")
+            << QStringLiteral("Ethernet 2")
+            << QStringLiteral(
+                   R"({"dns":{},"outbounds":[{"protocol":"vless","streamSettings":{"network":"tcp","sockopt":{"interface":"Ethernet 2"}}},)"
+                   R"({"protocol":"freedom","tag":"direct","streamSettings":{"sockopt":{"interface":"Ethernet 2"}}},)"
+                   R"({"protocol":"blackhole","tag":"block"},"junk"],"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("numbers keep their kind, text passes through")
+            << QStringLiteral(
+                   R"({"big":12345678901234,"neg":-3,"real":1.5,"one":1.0,"s":"\u00e9 Привет","dns":{}})")
+            << QString()
+            << QStringLiteral(
+                   R"({"big":12345678901234,"neg":-3,"real":1.5,"one":1.0,"s":"é Привет","dns":{},)"
+                   R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("outbounds and inbounds of the wrong types")
+            << QStringLiteral(R"({"outbounds":"x","inbounds":{"port":10808},"dns":{}})")
+            << QStringLiteral("eth0")
+            << QStringLiteral(R"({"outbounds":"x","inbounds":{"port":10808},"dns":{},)"
+                              R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("not JSON") << QStringLiteral(R"({"outbounds":[)") << QString()
+                                  << QStringLiteral("SAME");
+        QTest::newRow("empty") << QString() << QString() << QStringLiteral("SAME");
+        QTest::newRow("a list") << QStringLiteral("[1,2]") << QString() << QStringLiteral("SAME");
+        QTest::newRow("a text") << QStringLiteral(R"("routing")") << QString() << QStringLiteral("SAME");
+        QTest::newRow("routing a list")
+            << QStringLiteral(R"({"routing":[]})") << QString() << QStringLiteral("SAME");
+        QTest::newRow("streamSettings not a map")
+            << QStringLiteral(R"({"outbounds":[{"protocol":"vless","streamSettings":"tcp"}]})")
+            << QStringLiteral("eth0") << QStringLiteral("SAME");
+        QTest::newRow("10000 levels deep")
+            << QStringLiteral(R"({"a":%1%2})")
+                   .arg(QString(10000, QLatin1Char('[')), QString(10000, QLatin1Char(']')))
+            << QString() << QStringLiteral("SAME");
+        QTest::newRow("brackets inside texts do not count")
+            << QStringLiteral(R"({"s":"%1","dns":{}})").arg(QString(200, QLatin1Char('['))) << QString()
+            << QStringLiteral(
+                   R"({"s":"%1","dns":{},"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})")
+                   .arg(QString(200, QLatin1Char('[')));
+        QTest::newRow("20 MB")
+            << QStringLiteral(R"({"pad":"%1","dns":{}})").arg(QString(20 * 1024 * 1024, QLatin1Char('x')))
+            << QString() << QStringLiteral("SAME");
+    }
+    void rewriteRouting() {
+        QFETCH(QString, input);
+        QFETCH(QString, iface);
+        QFETCH(QString, output);
+        Fixture f;
+        const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
+        const QString result = f.config->_rewriteRouting(input, sockopt, false);
+        if (output == QLatin1String("SAME")) {
+            QCOMPARE(result, input);
+            QCOMPARE(f.log.size(), 1);
+            QVERIFY2(f.log.first().startsWith(QLatin1String("_rewriteRouting EXC: ")),
+                     qPrintable(f.log.first()));
+        } else {
+            QCOMPARE(result, expand(output));
+        }
+    }
+
+    void rewriteRoutingLog() {
+        Fixture f;
+        f.routing->addSite(QStringLiteral("a.example"), false);
+        f.routing->addSite(QStringLiteral("b.example"), false);
+        f.routing->addSite(QStringLiteral("c.example"), true);
+        f.routing->setMode(RouteMode::allVpn);
+        f.config->_rewriteRouting(
+            QStringLiteral(
+                R"({"outbounds":[{"protocol":"vless"},{"protocol":"blackhole"}],)"
+                R"("inbounds":[{"protocol":"socks","settings":{"udp":true},"sniffing":{"enabled":true}}],"dns":{}})"),
+            QStringLiteral("Wi-Fi"), false);
+        QCOMPARE(f.log,
+                 (QStringList{
+                     QStringLiteral("sockopt.interface=\"Wi-Fi\" проставлен аутбаундам: 1"),
+                     QStringLiteral("routing: mode=allVpn sitesDirect=2 sitesVpn=1"),
+                     QStringLiteral(
+                         "conf-patch: socks=true udp(было=true)->true sniff(было=true)->true dns(было=true)"),
+                 }));
+        f.log.clear();
+        f.config->_rewriteRouting(QStringLiteral("{}"), std::nullopt, false);
+        QCOMPARE(
+            f.log.last(),
+            QStringLiteral(
+                "conf-patch: socks=false udp(было=false)->true sniff(было=false)->true dns(было=false)"));
+    }
+
+    void russiaAccessReachesTheRules() {
+        Fixture f;
+        const QString out = f.config->_rewriteRouting(QStringLiteral(R"({"dns":{}})"), std::nullopt, true);
+        QVERIFY(
+            out.contains(QLatin1String(R"({"type":"field","network":"tcp,udp","outboundTag":"direct"}]})")));
+    }
+
+    void rewriteEntry_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output"); // empty: none
+        QTest::newRow("entry host, every matching server")
+            << QStringLiteral(
+                   R"({"outbounds":[{"settings":{"vnext":[{"address":"localhost","port":443},{"address":"x.example"}]}},)"
+                   R"({"settings":{"vnext":[{"users":[],"address":"localhost"}]}}]})")
+            << QStringLiteral(
+                   R"({"outbounds":[{"settings":{"vnext":[{"address":"10.7.7.7","port":443},{"address":"x.example"}]}},)"
+                   R"({"settings":{"vnext":[{"users":[],"address":"10.7.7.7"}]}}]})");
+        QTest::newRow("an earlier entry of the list")
+            << servers({QStringLiteral("10.0.0.2")}) << servers({QStringLiteral("10.7.7.7")});
+        QTest::newRow("a built-in entry")
+            << servers({QStringLiteral("127.0.0.3")}) << servers({QStringLiteral("10.7.7.7")});
+        QTest::newRow("other addresses")
+            << servers({QStringLiteral("x.example"), QStringLiteral("10.0.0.9")}) << QString();
+        QTest::newRow("no address") << QStringLiteral(
+                                           R"({"outbounds":[{"settings":{"vnext":[{"port":1}]}}]})")
+                                    << QString();
+        QTest::newRow("vnext not a list, settings not a map")
+            << QStringLiteral(
+                   R"({"outbounds":[{"settings":{"vnext":{"address":"localhost"}}},{"settings":"localhost"},7]})")
+            << QString();
+        QTest::newRow("not JSON") << QStringLiteral("localhost") << QString();
+        QTest::newRow("not an object") << QStringLiteral(R"(["localhost"])") << QString();
+    }
+    void rewriteEntry() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        Fixture f;
+        QCoro::waitFor(f.entries->refresh());
+        const auto result = mirvalo::rewriteEntry(input, QStringLiteral("10.7.7.7"), *f.entries);
+        QCOMPARE(result.value_or(QString()), output);
+    }
+
+    void pinEntry_data() {
+        QTest::addColumn<QString>("retryEntry");
+        QTest::addColumn<int>("serverId"); // -1: none
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("picked for the automatic server")
+            << QString() << 0 << QStringLiteral("10.0.0.1") << QStringLiteral("entry: 10.0.0.1");
+        QTest::newRow("no server id counts as automatic")
+            << QString() << -1 << QStringLiteral("10.0.0.1") << QStringLiteral("entry: 10.0.0.1");
+        QTest::newRow("re-entry") << QStringLiteral("10.0.0.2") << 3 << QStringLiteral("10.0.0.2")
+                                  << QStringLiteral("entry: 10.0.0.2 (перезаход)");
+    }
+    void pinEntry() {
+        QFETCH(QString, retryEntry);
+        QFETCH(int, serverId);
+        QFETCH(QString, entry);
+        QFETCH(QString, logLine);
+        Fixture f;
+        const auto pinned = QCoro::waitFor(
+            f.config->_pinServerIp(servers({QStringLiteral("localhost")}),
+                                   retryEntry.isEmpty() ? std::nullopt : std::optional(retryEntry),
+                                   serverId < 0 ? std::nullopt : std::optional(serverId)));
+        QCOMPARE(pinned.entry, std::optional(entry));
+        QCOMPARE(pinned.text, servers({entry}));
+        QCOMPARE(f.log, QStringList{logLine});
+        QCOMPARE(f.service.requests(QStringLiteral("/api/entries")).size(), 1);
+        QVERIFY(f.resolver.asked.isEmpty());
+    }
+
+    void pinByDns() {
+        Fixture f;
+        f.resolver.answers.insert(
+            QStringLiteral("vpn.example.net"),
+            ResolveResult{{QStringLiteral("10.9.9.9"), QStringLiteral("10.9.9.10")}, {}});
+        f.resolver.answers.insert(QStringLiteral("v6only.example.net"), ResolveResult{});
+        const QString input =
+            servers({QStringLiteral("vpn.example.net"), QStringLiteral("1.2.3.4"), QStringLiteral("1.2.3"),
+                     QStringLiteral("2001:db8::1"), QString(), QStringLiteral("v6only.example.net"),
+                     QStringLiteral("vpn.example.net")});
+        const auto pinned = QCoro::waitFor(f.config->_pinServerIp(input, std::nullopt, 1));
+        QCOMPARE(pinned.entry, std::nullopt);
+        QCOMPARE(pinned.text, servers({QStringLiteral("10.9.9.9"), QStringLiteral("1.2.3.4"),
+                                       QStringLiteral("1.2.3"), QStringLiteral("2001:db8::1"), QString(),
+                                       QStringLiteral("v6only.example.net"), QStringLiteral("10.9.9.9")}));
+        QCOMPARE(f.resolver.asked,
+                 (QStringList{QStringLiteral("vpn.example.net"), QStringLiteral("v6only.example.net")}));
+        QCOMPARE(f.log, QStringList{QStringLiteral("pin: vpn.example.net -> 10.9.9.9")});
+    }
+
+    void pinKeepsInput_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("logLine"); // empty: nothing logged
+        QTest::newRow("nothing to resolve") << servers({QStringLiteral("1.2.3.4")}) << QString();
+        QTest::newRow("only IPv6 answers") << servers({QStringLiteral("v6only.example.net")}) << QString();
+        QTest::newRow("lookup fails") << servers({QStringLiteral("gone.example.net")})
+                                      << QStringLiteral("pin EXC: host not found — оставляю домен");
+        QTest::newRow("lookup times out")
+            << servers({QStringLiteral("slow.example.net")})
+            << QStringLiteral("pin EXC: lookup of slow.example.net timed out — оставляю домен");
+        QTest::newRow("not JSON") << QStringLiteral("{")
+                                  << QStringLiteral("pin EXC: configuration is not JSON — оставляю домен");
+    }
+    void pinKeepsInput() {
+        QFETCH(QString, input);
+        QFETCH(QString, logLine);
+        Fixture f;
+        f.resolver.answers.insert(QStringLiteral("v6only.example.net"), ResolveResult{});
+        f.resolver.answers.insert(QStringLiteral("slow.example.net"),
+                                  ResolveResult{{}, QStringLiteral("lookup of slow.example.net timed out")});
+        const auto pinned = QCoro::waitFor(f.config->_pinServerIp(input, std::nullopt, 2));
+        QCOMPARE(pinned.text, input);
+        QCOMPARE(pinned.entry, std::nullopt);
+        QCOMPARE(f.log, logLine.isEmpty() ? QStringList{} : QStringList{logLine});
+    }
+
+    void serverIp_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("ip"); // empty: none
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("IPv4 of the first server")
+            << servers({QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2")}) << QStringLiteral("10.1.1.1")
+            << QStringList{};
+        QTest::newRow("outbounds without servers are skipped")
+            << QStringLiteral(
+                   R"({"outbounds":[{"protocol":"freedom"},7,{"settings":{"vnext":[]}},)"
+                   R"({"settings":{"vnext":[{"address":""}]}},{"settings":{"vnext":[{"address":"10.1.1.3"}]}}]})")
+            << QStringLiteral("10.1.1.3") << QStringList{};
+        QTest::newRow("a host name is resolved")
+            << servers({QStringLiteral("vpn.example.net")}) << QStringLiteral("10.9.9.9")
+            << QStringList{QStringLiteral("адрес сервера — домен vpn.example.net, резолвлю")};
+        QTest::newRow("no IPv4 for the name: the next outbound")
+            << QStringLiteral(R"({"outbounds":[{"settings":{"vnext":[{"address":"v6only.example.net"}]}},)"
+                              R"({"settings":{"vnext":[{"address":"10.1.1.4"}]}}]})")
+            << QStringLiteral("10.1.1.4")
+            << QStringList{QStringLiteral("адрес сервера — домен v6only.example.net, резолвлю")};
+        QTest::newRow("lookup fails")
+            << servers({QStringLiteral("gone.example.net")}) << QString()
+            << QStringList{QStringLiteral("адрес сервера — домен gone.example.net, резолвлю"),
+                           QStringLiteral("_serverIp EXC: host not found")};
+        QTest::newRow("no outbounds") << QStringLiteral(R"({"outbounds":{}})") << QString() << QStringList{};
+        QTest::newRow("not JSON") << QStringLiteral("nope") << QString()
+                                  << QStringList{QStringLiteral("_serverIp EXC: configuration is not JSON")};
+    }
+    void serverIp() {
+        QFETCH(QString, input);
+        QFETCH(QString, ip);
+        QFETCH(QStringList, log);
+        Fixture f;
+        f.resolver.answers.insert(QStringLiteral("vpn.example.net"),
+                                  ResolveResult{{QStringLiteral("10.9.9.9")}, {}});
+        f.resolver.answers.insert(QStringLiteral("v6only.example.net"), ResolveResult{});
+        QCOMPARE(QCoro::waitFor(f.config->_serverIp(input)).value_or(QString()), ip);
+        QCOMPARE(f.log, log);
+    }
+
+    void sockoptDisabled() {
+        Fixture f;
+        QVERIFY(!f.config->_sockoptDisabled());
+        QFile marker(QDir(f.tp.system.exeDir).filePath(QStringLiteral("no_sockopt.txt")));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        QVERIFY(f.config->_sockoptDisabled());
+    }
+
+    void physIfName() {
+        Fixture f;
+        QCOMPARE(QCoro::waitFor(f.config->_physIfName(std::nullopt)), std::nullopt);
+        QVERIFY(f.tp.commands.calls.isEmpty());
+
+        f.tp.commands.answer(QStringLiteral("powershell"),
+                             test::RecordingCommandRunner::exited(0, QStringLiteral(" Ethernet 2\r\n")));
+        QCOMPARE(QCoro::waitFor(f.config->_physIfName(12)), std::optional(QStringLiteral("Ethernet 2")));
+        QCOMPARE(f.tp.commands.calls.size(), 1);
+        QCOMPARE(f.tp.commands.calls[0].program, QStringLiteral("powershell"));
+        QCOMPARE(
+            f.tp.commands.calls[0].arguments,
+            (QStringList{
+                QStringLiteral("-NoProfile"), QStringLiteral("-Command"),
+                QStringLiteral("[Console]::OutputEncoding=[Text.Encoding]::UTF8; "
+                               "(Get-NetAdapter -InterfaceIndex 12 -ErrorAction SilentlyContinue).Name")}));
+    }
+
+    void physIfNameFailures() {
+        Fixture f;
+        f.tp.commands.answer(QStringLiteral("powershell"),
+                             test::RecordingCommandRunner::exited(0, QStringLiteral("  \r\n")));
+        QCOMPARE(QCoro::waitFor(f.config->_physIfName(3)), std::nullopt);
+        QVERIFY(f.log.isEmpty());
+
+        Fixture g;
+        CommandResult notStarted;
+        notStarted.error = QStringLiteral("powershell not found");
+        g.tp.commands.answer(QStringLiteral("powershell"), notStarted);
+        QCOMPARE(QCoro::waitFor(g.config->_physIfName(3)), std::nullopt);
+        QCOMPARE(g.log,
+                 QStringList{QStringLiteral("sockopt: имя адаптера не получено: powershell not found")});
+    }
+
+    void systemResolverFindsLocalhost() {
+        SystemHostResolver resolver;
+        const ResolveResult result = QCoro::waitFor(resolver.resolveIPv4(QStringLiteral("localhost"), 5s));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QVERIFY(result.addresses.contains(QStringLiteral("127.0.0.1")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCoreConfig)
+#include "test_core_config.moc"
