@@ -46,6 +46,15 @@ struct Timing {
     Ms entryFetchMinGap = 300s;
     Ms entryFetchTimeout = 6s;
     Ms quitDisconnectWait = 9s;
+    Ms verifyRetryPause = 800ms;
+    Ms plainProbeConnectTimeout = 4s;
+    Ms traceProbeConnectTimeout = 5s;
+    Ms probeReadTimeout = 6s;
+    Ms tunResolvePause = 200ms;
+    Ms verdictTimeout = 6s;
+    Ms systemCommandTimeout = 30s;
+    // Upper bound for one engine step waiting for another (a running connect, a bypass removal).
+    Ms engineWaitLimit = 180s;
 
     // Parental control.
     Ms parentalEdgeCheck = 60s;
