@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace mirvalo {
+
+class JsonReader;
 
 // One server the user can pick.
 struct ServerItem {
@@ -16,6 +20,17 @@ struct ServerItem {
 
     bool isAuto() const { return id == 0; }
     bool russiaAccess() const { return id == 4; }
+
+    // The service lists this server, but no server list of the client shows it.
+    static constexpr int kUnlistedId = 5;
+
+    // An entry is in code form ("name" a short Latin code, "country" its country) or in title form
+    // ("name" the title, "country" the second line).
+    static ServerItem read(JsonReader& json);
+    // None when a field has the wrong JSON type.
+    static std::optional<ServerItem> fromJson(const QJsonObject& json);
+    // `items` without the unlisted server.
+    static QList<ServerItem> listed(QList<ServerItem> items);
 };
 
 } // namespace mirvalo

@@ -1,5 +1,6 @@
 #include "auth/ref_invite.h"
 
+#include "api/mirvalo_api.h"
 #include "i18n/mstrings.h"
 
 #include <array>
@@ -35,6 +36,18 @@ std::optional<QString> RefInvite::pending() const {
         return std::nullopt;
     }
     return code;
+}
+
+QCoro::Task<std::optional<RefApplyResult>> RefInvite::flush(QPointer<MirvaloApi> api) {
+    const std::optional<QString> code = pending();
+    if (!code || !api) {
+        co_return std::nullopt;
+    }
+    const RefApplyResult result = co_await api->referralApply(*code);
+    if (result.definitive()) {
+        save(QString());
+    }
+    co_return result;
 }
 
 QString refReasonText(const QString& reason, const QString& days) {
