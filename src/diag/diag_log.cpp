@@ -2,6 +2,8 @@
 
 #include "diag/redact.h"
 
+#include <QCoroSignal>
+
 #include <exception>
 
 namespace mirvalo {
@@ -82,6 +84,14 @@ QCoro::Task<> DiagLog::disable(bool flush) {
     QPointer<DiagLog> self(this);
     if (flush && active()) {
         add(QStringLiteral("diag: выключено пользователем"));
+        // An upload already running took only the older lines; the rest, this line included, go
+        // after it.
+        if (_flushing) {
+            co_await qCoro(this, &DiagLog::flushFinished, _platform.timing.diagRunningFlushWait);
+            if (!self) {
+                co_return;
+            }
+        }
         co_await flushNow();
         if (!self) {
             co_return;
@@ -135,6 +145,7 @@ QCoro::Task<> DiagLog::flushNow() {
         _lines.remove(0, std::min(sentStillHere, _lines.size()));
     }
     _flushing = false;
+    Q_EMIT flushFinished();
 }
 
 QString DiagLog::redact(const QString& text) {

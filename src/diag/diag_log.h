@@ -61,6 +61,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A flushNow() that uploaded has ended.
+    void flushFinished();
 
 private:
     void _startPeriodic();

@@ -53,6 +53,7 @@ auto allFields(Timing& t) {
                       &t.diagUrgentFlush,
                       &t.diagPeriodicFlush,
                       &t.diagConsentPeriod,
+                      &t.diagRunningFlushWait,
                       &t.telegramSignInPoll,
                       &t.telegramSignInGiveUp,
                       &t.activationPoll};

@@ -68,6 +68,8 @@ struct Timing {
     Ms diagUrgentFlush = 20s;
     Ms diagPeriodicFlush = 600s;
     Ms diagConsentPeriod = 24h;
+    // Switching off waits at most this long for an upload that is already running.
+    Ms diagRunningFlushWait = 30s;
 
     // Sign-in screens.
     Ms telegramSignInPoll = 2s;

@@ -259,6 +259,24 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
     }
 
+    // Switching off while a periodic upload runs sends the last lines after it.
+    void disableWaitsForARunningUpload() {
+        enabledWithEmptyBuffer();
+        addLines(*log, 2);
+        fake->holdOn = 1;
+        auto running = log->flushNow();
+        log->add(QStringLiteral("line 3"));
+        auto off = log->disable();
+        fake->release();
+        QCoro::waitFor(running);
+        QCoro::waitFor(off);
+        QCOMPARE(fake->calls.size(), 2);
+        QCOMPARE(fake->calls[1].size(), 2);
+        QCOMPARE(textOf(fake->calls[1].first()), QStringLiteral("line 3"));
+        QCOMPARE(textOf(fake->calls[1].last()), QStringLiteral("diag: выключено пользователем"));
+        QVERIFY(!log->active());
+    }
+
     void disableWithoutFlushDropsTheBuffer() {
         enabledWithEmptyBuffer();
         addLines(*log, 2);
