@@ -16,19 +16,28 @@ const QString kUntilKey = QStringLiteral("m_diag_until_v1");
 // crawl through a megabyte.
 constexpr qsizetype kRedactInput = 4096;
 
+// Part of an address or a host name.
+bool inToken(QChar ch) {
+    return ch.isLetterOrNumber() || ch.isSurrogate() || ch == u'.' || ch == u':' || ch == u'-' || ch == u'_';
+}
+
 QString boundedInput(const QString& text) {
     if (text.size() <= kRedactInput) {
         return text;
     }
-    QStringView head = QStringView(text).left(kRedactInput);
-    // End on a blank so that no address or host name is cut into a piece the patterns miss.
-    const qsizetype blank = head.lastIndexOf(u' ');
-    if (blank > kRedactInput / 2) {
-        head = head.left(blank);
-    } else if (head.last().isHighSurrogate()) {
-        head.chop(1);
+    // End between tokens, so that no address or host name is cut into a piece the patterns miss;
+    // a text that is one token throughout is cut where the bound falls.
+    qsizetype cut = kRedactInput;
+    while (cut > 0 && inToken(text[cut]) && inToken(text[cut - 1])) {
+        --cut;
     }
-    return head.toString();
+    if (cut == 0) {
+        cut = kRedactInput;
+    }
+    if (text[cut - 1].isHighSurrogate()) {
+        --cut;
+    }
+    return text.left(cut);
 }
 
 QString cutLine(QString line) {

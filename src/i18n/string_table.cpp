@@ -483,7 +483,7 @@ constexpr StringRow kRows[] = {
     {"tavrin.addFirstNote", "Есть Таврин? Получите код и введите его в кабинете устройства при первом запуске.", "Have a Tavrin? Get a code and enter it in the device cabinet on first start."},
     {"tavrin.addMoreNote", "Ещё один Таврин — ещё один код.", "One more Tavrin — one more code."},
     {"tavrin.addTitle", "Код привязки", "Pairing code"},
-    {"tavrin.addNote", "Введите этот код в кабинете Таврина при первом запуске. Когда он подключится, то появится здесь.", "Enter this code in the Tavrin cabinet on first start. Once it connects, it will appear here."},
+    {"tavrin.addNote", "Введите этот код в кабинете Таврина при первом запуске. Как только он подключится, он появится здесь.", "Enter this code in the Tavrin cabinet on first start. Once it connects, it will appear here."},
     {"tavrin.codeTtl", "Код действует {min} мин. Нажмите, чтобы скопировать.", "Valid for {min} min. Tap to copy."},
     {"tavrin.codeCopied", "Код скопирован", "Code copied"},
     {"tavrin.codeGetting", "Получаем код…", "Getting a code…"},

@@ -129,11 +129,14 @@ private Q_SLOTS:
         log->add(QString(401, QLatin1Char('x')));
         log->add(QString(1'000'000, QLatin1Char('a')) + QStringLiteral(" 203.0.113.7"));
         log->add(QString(5000, QLatin1Char(' ')) + QStringLiteral("203.0.113.7 example.org"));
-        QCOMPARE(log->lines().size(), 4);
+        // Cut at the bound, a long text must not leave a piece of an address that no pattern sees.
+        log->add(QString(4085, QLatin1Char('a')) + QStringLiteral(".org,203.0.113.7"));
+        QCOMPARE(log->lines().size(), 5);
         QCOMPARE(log->lines()[0], QStringLiteral("2026-03-05T10:00:01.234Z probe <домен> via <ip>"));
         QCOMPARE(log->lines()[1].size(), 400);
         QCOMPARE(log->lines()[2].size(), 400);
         QVERIFY(!log->lines()[3].contains(QStringLiteral("203.0.113.7")));
+        QCOMPARE(textOf(log->lines()[4]), QStringLiteral("<домен>,"));
     }
 
     // A cut never leaves half of a surrogate pair at the end of a line.
