@@ -97,9 +97,10 @@ private Q_SLOTS:
         for (const Group& group : kGroups) {
             groups << QString::fromLatin1(group.name);
         }
-        // A quoted group name, a point and an entry name, and nothing else inside the quotes.
+        // A quoted group name, a point and an entry name, and nothing else inside the quotes (double
+        // quotes in C++ and QML, single quotes in QML too).
         const QRegularExpression literal(
-            QStringLiteral(R"re("((?:%1)\.[A-Za-z_][A-Za-z0-9_]*)")re").arg(groups.join(QLatin1Char('|'))));
+            QStringLiteral("([\"'])((?:%1)\\.[A-Za-z_][A-Za-z0-9_]*)\\1").arg(groups.join(QLatin1Char('|'))));
         // Quoted file names share the shape of a key.
         static const QRegularExpression fileName(QStringLiteral(
             R"(\.(exe|dll|txt|log|json|dat|sys|ps1|bat|cmd|so|apk|qml|js|svg|png|xml|ini|sh|html)$)"));
@@ -121,7 +122,7 @@ private Q_SLOTS:
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             for (qsizetype n = 0; n < lines.size(); ++n) {
                 for (auto m = literal.globalMatch(lines[n]); m.hasNext();) {
-                    const QString k = m.next().captured(1);
+                    const QString k = m.next().captured(2);
                     ++found;
                     if (!keys.contains(k) && !fileName.match(k).hasMatch()) {
                         missing << QStringLiteral("%1:%2 %3").arg(path).arg(n + 1).arg(k);
