@@ -33,6 +33,10 @@ struct Timing {
     Ms deviceNoticeDelay = 4s;
     Ms deviceNoticeShowFor = 9s;
     Ms telegramLinkPollInterval = 2s;
+    // How long the shell's message bars stay: short notes, warnings and results, and the rest.
+    Ms shellBarShort = 2s;
+    Ms shellBarLong = 5s;
+    Ms shellBarDefault = 4s;
 
     // Engine.
     Ms monitorTick = 2s;
