@@ -161,6 +161,8 @@ private Q_SLOTS:
         row("emailVerifySend plain", "emailVerifySend", "{}", "send:false");
         row("emailVerifySend html", "emailVerifySend", kHtml, err("acct.failedRetry"));
         row("emailVerifyConfirm merged", "emailVerifyConfirm", R"({"merged":true})", "confirm:true");
+        row("emailVerifyConfirm plain", "emailVerifyConfirm", R"({"merged":"yes"})", "confirm:false");
+        row("emailVerifyConfirm html", "emailVerifyConfirm", kHtml, err("acct.failedRetry"));
         row("orgWebLink https", "orgWebLink", R"({"url":"https:\/\/org.example/c"})",
             "text:https://org.example/c");
         row("orgWebLink http", "orgWebLink", R"({"url":"http:\/\/org.example/c"})", "none");
@@ -197,8 +199,11 @@ private Q_SLOTS:
         row("referralApply empty object", "referralApply", "{}", "ref:0,unknown");
         row("referralApply no body", "referralApply", "", "ref:0,unknown");
         row("referralApply html", "referralApply", kHtml, "ref:0,unknown");
+        row("referralApply reason list", "referralApply", R"({"ok":true,"reason":["x"]})", R"(ref:1,["x"])");
+        row("referralStats code list", "referralStats", R"({"code":["A"]})", R"(stats:0,["A"])");
         row("attachTelegramStart", "attachTelegramStart", R"({"deep_link":"tg:\/\/a","nonce":"n2"})",
             "tg:tg://a,n2");
+        row("attachTelegramStart no link", "attachTelegramStart", R"({"nonce":"n2"})", "none");
         row("attachTelegramPoll ok", "attachTelegramPoll", R"({"status":"ok"})", "ok");
         row("attachTelegramPoll conflict", "attachTelegramPoll", R"({"status":"conflict"})", "conflict");
         row("attachTelegramPoll absent", "attachTelegramPoll", "{}", "pending");
@@ -220,6 +225,8 @@ private Q_SLOTS:
         row("tavrinDevices neither", "tavrinDevices", "{}", "tavrins:");
         row("tavrinDevices devices text", "tavrinDevices", R"({"devices":"x"})", "none");
         row("tavrinDevices html", "tavrinDevices", kHtml, "none");
+        row("tavrinDevices odd fields", "tavrinDevices", R"([{"device_id":["a"],"online":{}}])",
+            R"(tavrins:["a"])");
         row("tavrinGenerateCode", "tavrinGenerateCode", R"({"code":"X1","ttl":30})", "code:X1,30");
         row("tavrinGenerateCode expires text", "tavrinGenerateCode", R"({"expires_in":"x"})", "none");
         row("tavrinCabinetLink", "tavrinCabinetLink", R"({"url":"https:\/\/cab.example"})",
@@ -472,6 +479,19 @@ private Q_SLOTS:
             QCOMPARE(QJsonDocument(f.service.lastJson("/api/web/me")),
                      QJsonDocument::fromJson(body.toUtf8()));
         }
+    }
+
+    // The linking poll reads each answer afresh: pending until the bot reports the outcome.
+    void attachTelegramPollInTurn() {
+        ApiFixture f;
+        f.service.script("POST", "/api/web/auth/attach-telegram/poll",
+                         {LocalReply::json(R"({"status":"pending"})"), LocalReply::json("{}", 502),
+                          LocalReply::json(R"({"status":"conflict"})")});
+        QStringList seen;
+        for (int i = 0; i < 3; ++i) {
+            seen.append(f.run(f.api->attachTelegramPoll("n1")));
+        }
+        QCOMPARE(seen, (QStringList{"pending", "pending", "conflict"}));
     }
 
     void supportTicketWithoutVersion() {
