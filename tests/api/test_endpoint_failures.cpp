@@ -136,7 +136,7 @@ private Q_SLOTS:
         const EndpointOp& operation = endpointOp(op);
         ApiFixture f;
         if (!failure.hasResponse) {
-            f.platform.timing.apiReceiveTimeout = 150ms;
+            f.platform.timing.apiReceiveTimeout = 60ms;
         }
         f.service.route(operation.method, operation.path, failure.reply);
 
