@@ -59,7 +59,8 @@ auto allFields(Timing& t) {
                       &t.diagRunningFlushWait,
                       &t.telegramSignInPoll,
                       &t.telegramSignInGiveUp,
-                      &t.activationPoll};
+                      &t.activationPoll,
+                      &t.loginCodeTick};
 }
 
 static_assert(sizeof(Timing) == std::tuple_size_v<decltype(allFields(std::declval<Timing&>()))> * sizeof(Ms),

@@ -79,6 +79,8 @@ struct Timing {
     Ms telegramSignInPoll = 2s;
     Ms telegramSignInGiveUp = 120s;
     Ms activationPoll = 3s;
+    // The countdown of a connection code on show.
+    Ms loginCodeTick = 1s;
 
     // Every field divided by the same factor (at least 1 ms each), for tests.
     [[nodiscard]] Timing shrunk(int factor) const;
