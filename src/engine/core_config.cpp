@@ -145,21 +145,22 @@ QString encodeCoreConfig(const ordered_json& config) {
     return QString::fromStdString(config.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
 }
 
-std::optional<QString> rewriteEntry(const QString& text, const QString& ip, const EntryDirectory& entries) {
-    auto config = decodeCoreConfig(text);
-    if (!config) {
-        return std::nullopt;
-    }
+int pinEntryAddresses(ordered_json& config, const QString& ip, const EntryDirectory& entries) {
     const std::string written = ip.toStdString();
     int count = 0;
-    forEachServer(*config, [&](ordered_json& server) {
+    forEachServer(config, [&](ordered_json& server) {
         const QString address = textOf(server, "address");
         if (address == entries.entryHost() || entries.isEntry(address)) {
             server["address"] = written;
             ++count;
         }
     });
-    if (count == 0) {
+    return count;
+}
+
+std::optional<QString> rewriteEntry(const QString& text, const QString& ip, const EntryDirectory& entries) {
+    auto config = decodeCoreConfig(text);
+    if (!config || pinEntryAddresses(*config, ip, entries) == 0) {
         return std::nullopt;
     }
     return encodeCoreConfig(*config);
@@ -177,15 +178,9 @@ CoreConfig::CoreConfig(Platform platform, const RoutingController& routing,
     , _log(std::move(log))
     , _apiHosts(apiHostsOf(platform.endpoints)) {}
 
-QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
-                                    bool russiaAccess) const {
+bool CoreConfig::_routingPass(ordered_json& config, const std::optional<QString>& sockoptIface,
+                              bool russiaAccess, QString* why) const {
     try {
-        QString why;
-        auto decoded = decodeCoreConfig(text, &why);
-        if (!decoded) {
-            throw std::runtime_error(why.toStdString());
-        }
-        ordered_json& config = *decoded;
         ordered_json& routing = mapAt(config, "routing");
         RuleList rules = buildRoutingRules(_routing, _parental, russiaAccess, _apiHosts);
 
@@ -254,38 +249,77 @@ QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QSt
         _log(QString::fromUtf8("conf-patch: socks=%1 udp(было=%2)->true sniff(было=%3)->true dns(было=%4)")
                  .arg(QLatin1String(boolText(socks != nullptr)), QLatin1String(boolText(udpWas)),
                       QLatin1String(boolText(sniffWas)), QLatin1String(boolText(dnsWas))));
-        return encodeCoreConfig(config);
+        return true;
     } catch (const std::exception& e) {
-        _log(QString::fromUtf8("_rewriteRouting EXC: ") + QString::fromUtf8(e.what()));
+        *why = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
+                                    bool russiaAccess) const {
+    QString why;
+    auto config = decodeCoreConfig(text, &why);
+    if (!config || !_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+        _log(QStringLiteral("_rewriteRouting EXC: ") + why);
         return text;
     }
+    return encodeCoreConfig(*config);
 }
 
 QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry,
                                                          std::optional<int> serverId) {
-    QPointer<CoreConfig> self(this);
-    co_await _entries.refresh();
-    if (!self) {
-        co_return Pinned{text, std::nullopt};
-    }
-    try {
-        const bool autoServer = !serverId || *serverId == 0;
-        const QString ip = retryEntry ? *retryEntry : _entries.pick(autoServer);
-        if (auto pinned = rewriteEntry(text, ip, _entries)) {
-            _log(QString::fromUtf8("entry: ") + ip +
-                 (retryEntry ? QString::fromUtf8(" (перезаход)") : QString()));
-            co_return Pinned{*pinned, ip};
-        }
-    } catch (const std::exception& e) {
-        _log(QString::fromUtf8("entry EXC: %1 — старый путь через DNS").arg(QString::fromUtf8(e.what())));
-    }
-
-    const auto keepDomain = [this, &text](const QString& why) {
-        _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(why));
-        return Pinned{text, std::nullopt};
-    };
     QString why;
     auto config = decodeCoreConfig(text, &why);
+    co_return co_await _pin(std::move(config), why, text, retryEntry, serverId);
+}
+
+QCoro::Task<CoreConfig::Pinned>
+CoreConfig::rewriteForConnect(QString text, std::optional<QString> sockoptIface, bool russiaAccess,
+                              std::optional<QString> retryEntry, std::optional<int> serverId) {
+    QString why;
+    auto config = decodeCoreConfig(text, &why);
+    std::optional<QString> unchanged; // none: the routed configuration, encoded when needed
+    if (!config || !_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+        _log(QString::fromUtf8("_rewriteRouting EXC: ") + why);
+        unchanged = text;
+        if (config) {
+            config = decodeCoreConfig(text, &why);
+        }
+    }
+    co_return co_await _pin(std::move(config), why, unchanged, retryEntry, serverId);
+}
+
+QCoro::Task<CoreConfig::Pinned> CoreConfig::_pin(std::optional<ordered_json> config, QString why,
+                                                 std::optional<QString> unchanged,
+                                                 std::optional<QString> retryEntry,
+                                                 std::optional<int> serverId) {
+    QPointer<CoreConfig> self(this);
+    const auto keep = [&config, &unchanged]() {
+        return Pinned{unchanged ? *unchanged : encodeCoreConfig(*config), std::nullopt};
+    };
+    co_await _entries.refresh();
+    if (!self) {
+        co_return Pinned{unchanged.value_or(QString()), std::nullopt};
+    }
+    if (config) {
+        try {
+            const bool autoServer = !serverId || *serverId == 0;
+            const QString ip = retryEntry ? *retryEntry : _entries.pick(autoServer);
+            if (pinEntryAddresses(*config, ip, _entries) > 0) {
+                _log(QString::fromUtf8("entry: ") + ip +
+                     (retryEntry ? QString::fromUtf8(" (перезаход)") : QString()));
+                co_return Pinned{encodeCoreConfig(*config), ip};
+            }
+        } catch (const std::exception& e) {
+            _log(QString::fromUtf8("entry EXC: %1 — старый путь через DNS").arg(QString::fromUtf8(e.what())));
+        }
+    }
+
+    const auto keepDomain = [this, &keep, &config, &unchanged](const QString& reason) {
+        _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(reason));
+        return config ? keep() : Pinned{unchanged.value_or(QString()), std::nullopt};
+    };
     if (!config) {
         co_return keepDomain(why);
     }
@@ -300,14 +334,14 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinServerIp(QString text, std::opti
         }
     });
     QHash<QString, QString> resolved;
-    int count = 0;
+    QList<std::pair<ordered_json*, QString>> writes;
     for (ordered_json* server : servers) {
         const QString host = textOf(*server, "address");
         if (!resolved.contains(host)) {
             const ResolveResult result =
                 co_await _resolver.resolveIPv4(host, _platform.timing.dnsResolveTimeout);
             if (!self) {
-                co_return Pinned{text, std::nullopt};
+                co_return Pinned{unchanged.value_or(QString()), std::nullopt};
             }
             if (!result.ok()) {
                 co_return keepDomain(result.error);
@@ -317,14 +351,15 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinServerIp(QString text, std::opti
                 _log(QString::fromUtf8("pin: %1 -> %2").arg(host, result.addresses.first()));
             }
         }
-        const QString address = resolved.value(host);
-        if (!address.isEmpty()) {
-            (*server)["address"] = address.toStdString();
-            ++count;
+        if (const QString address = resolved.value(host); !address.isEmpty()) {
+            writes.append({server, address});
         }
     }
-    if (count == 0) {
-        co_return Pinned{text, std::nullopt};
+    if (writes.isEmpty()) {
+        co_return keep();
+    }
+    for (const auto& [server, address] : writes) {
+        (*server)["address"] = address.toStdString();
     }
     co_return Pinned{encodeCoreConfig(*config), std::nullopt};
 }

@@ -22,8 +22,10 @@ class RoutingController;
 std::optional<nlohmann::ordered_json> decodeCoreConfig(const QString& text, QString* why = nullptr);
 QString encodeCoreConfig(const nlohmann::ordered_json& config);
 
-// Writes `ip` into every server address that names the service's entry host or any known entry.
-// None when the text is not a configuration or no address matched.
+// Writes `ip` into every server address that names the service's entry host or any known entry;
+// how many were written.
+int pinEntryAddresses(nlohmann::ordered_json& config, const QString& ip, const EntryDirectory& entries);
+// The same on text: none when the text is not a configuration or no address matched.
 std::optional<QString> rewriteEntry(const QString& text, const QString& ip, const EntryDirectory& entries);
 
 // The steps of connect that turn the service's configuration into what the core receives: the
@@ -54,6 +56,11 @@ public:
     QCoro::Task<Pinned> _pinServerIp(QString text, std::optional<QString> retryEntry,
                                      std::optional<int> serverId);
 
+    // Both passes of connect on one decoding: `_pinServerIp` applied to `_rewriteRouting` of `text`.
+    QCoro::Task<Pinned> rewriteForConnect(QString text, std::optional<QString> sockoptIface,
+                                          bool russiaAccess, std::optional<QString> retryEntry,
+                                          std::optional<int> serverId);
+
     // The first server's IPv4 address, resolving a host name when needed.
     QCoro::Task<std::optional<QString>> _serverIp(QString text);
 
@@ -64,6 +71,16 @@ public:
     QCoro::Task<std::optional<QString>> _physIfName(std::optional<int> interfaceIndex);
 
 private:
+    // The routing pass on a decoded configuration; false with the reason when the configuration
+    // holds something the client does not understand (then it may be half rewritten).
+    bool _routingPass(nlohmann::ordered_json& config, const std::optional<QString>& sockoptIface,
+                      bool russiaAccess, QString* why) const;
+    // The pinning of a decoded configuration (none: it could not be decoded, for `why`). When nothing
+    // is written the result is `unchanged`, or the configuration re-encoded when that is none.
+    QCoro::Task<Pinned> _pin(std::optional<nlohmann::ordered_json> config, QString why,
+                             std::optional<QString> unchanged, std::optional<QString> retryEntry,
+                             std::optional<int> serverId);
+
     Platform _platform;
     const RoutingController& _routing;
     const ParentalController& _parental;

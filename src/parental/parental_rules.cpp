@@ -8,12 +8,23 @@ using nlohmann::ordered_json;
 
 ordered_json prefixedList(std::string_view prefix, const QStringList& values) {
     ordered_json list = ordered_json::array();
-    list.get_ref<ordered_json::array_t&>().reserve(size_t(values.size()));
-    std::string item;
+    auto& items = list.get_ref<ordered_json::array_t&>();
+    items.reserve(size_t(values.size()));
     for (const QString& value : values) {
-        item.assign(prefix);
-        item += value.toStdString();
-        list.push_back(item);
+        std::string item;
+        item.reserve(prefix.size() + size_t(value.size()));
+        item.append(prefix);
+        const bool ascii =
+            std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii) {
+            for (const QChar c : value) {
+                item.push_back(char(c.unicode()));
+            }
+        } else {
+            const QByteArray utf8 = value.toUtf8();
+            item.append(utf8.constData(), size_t(utf8.size()));
+        }
+        items.emplace_back(std::move(item));
     }
     return list;
 }

@@ -24,11 +24,12 @@ bool isHostChars(QStringView host) {
     return true;
 }
 
-QString normalizeOne(const QString& entry) {
-    QString h = entry.trimmed().toLower();
-    if (h.isEmpty()) {
-        return {};
-    }
+bool isAscii(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The host name part of a lower-cased entry; empty when nothing valid is left.
+QStringView hostPart(QStringView h) {
     if (const auto scheme = h.indexOf(QLatin1String("://")); scheme >= 0) {
         h = h.mid(scheme + 3);
     }
@@ -39,10 +40,10 @@ QString normalizeOne(const QString& entry) {
         h.truncate(query);
     }
     if (h.startsWith(QLatin1String("*."))) {
-        h.remove(0, 2);
+        h = h.mid(2);
     }
     if (h.startsWith(QLatin1Char('.'))) {
-        h.remove(0, 1);
+        h = h.mid(1);
     }
     while (h.endsWith(QLatin1Char('.'))) {
         h.chop(1);
@@ -56,6 +57,26 @@ QString normalizeOne(const QString& entry) {
         return {};
     }
     return h;
+}
+
+QString hostOf(const QString& lowered) {
+    const QStringView host = hostPart(lowered);
+    return host.size() == lowered.size() ? lowered : host.toString();
+}
+
+QString normalizeOne(const QString& entry) {
+    const QStringView trimmed = QStringView(entry).trimmed();
+    if (isAscii(trimmed)) {
+        // Lower-cased in one pass without copies: the common case, thousands of entries per connect.
+        QString lowered(trimmed.size(), Qt::Uninitialized);
+        QChar* out = lowered.data();
+        for (const QChar c : trimmed) {
+            const char16_t u = c.unicode();
+            *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+        }
+        return hostOf(lowered);
+    }
+    return hostOf(trimmed.toString().toLower());
 }
 
 ordered_json domainRule(const QStringList& hosts, const char* tag) {

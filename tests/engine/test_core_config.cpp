@@ -327,6 +327,50 @@ private Q_SLOTS:
         QCOMPARE(f.log, logLine.isEmpty() ? QStringList{} : QStringList{logLine});
     }
 
+    // Both passes on one decoding give exactly what the two passes give one after the other.
+    void rewriteForConnect_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("iface");
+        QTest::addColumn<QString>("retryEntry");
+        QTest::newRow("entry host") << servers({QStringLiteral("localhost")}) << QStringLiteral("eth0")
+                                    << QString();
+        QTest::newRow("re-entry") << servers({QStringLiteral("10.0.0.1")}) << QString()
+                                  << QStringLiteral("10.0.0.2");
+        QTest::newRow("resolved by name")
+            << servers({QStringLiteral("vpn.example.net")}) << QString() << QString();
+        QTest::newRow("nothing to pin") << servers({QStringLiteral("1.2.3.4")}) << QString() << QString();
+        QTest::newRow("lookup fails")
+            << servers({QStringLiteral("gone.example.net")}) << QString() << QString();
+        QTest::newRow("routing pass fails, entry still pinned")
+            << QStringLiteral(
+                   R"({"routing":"x","outbounds":[{"settings":{"vnext":[{"address":"localhost"}]}}]})")
+            << QString() << QString();
+        QTest::newRow("routing pass fails, nothing to pin")
+            << QStringLiteral(R"({"routing": 1, "outbounds": []})") << QString() << QString();
+        QTest::newRow("not JSON") << QStringLiteral("{]") << QString() << QString();
+    }
+    void rewriteForConnect() {
+        QFETCH(QString, input);
+        QFETCH(QString, iface);
+        QFETCH(QString, retryEntry);
+        const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
+        const auto retry = retryEntry.isEmpty() ? std::nullopt : std::optional(retryEntry);
+        Fixture stepwise;
+        Fixture together;
+        for (Fixture* f : {&stepwise, &together}) {
+            f->routing->addSite(QStringLiteral("a.example"), true);
+            f->resolver.answers.insert(QStringLiteral("vpn.example.net"),
+                                       ResolveResult{{QStringLiteral("10.9.9.9")}, {}});
+        }
+        const auto expected = QCoro::waitFor(
+            stepwise.config->_pinServerIp(stepwise.config->_rewriteRouting(input, sockopt, true), retry, 0));
+        const auto actual =
+            QCoro::waitFor(together.config->rewriteForConnect(input, sockopt, true, retry, 0));
+        QCOMPARE(actual.text, expected.text);
+        QCOMPARE(actual.entry, expected.entry);
+        QCOMPARE(together.log, stepwise.log);
+    }
+
     void serverIp_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("ip"); // empty: none
