@@ -48,7 +48,23 @@ void RootState::setState(std::optional<bool> hasSession, bool trialGate, bool em
     _trialGate = trialGate;
     _emailGate = emailGate;
     if (screen() != before) {
+        syncShell();
         Q_EMIT screenChanged();
+    }
+}
+
+void RootState::syncShell() {
+    const bool shown = screen() == Screen::MainShell;
+    if (shown && !_shell && _hooks.makeShell) {
+        _shell = _hooks.makeShell();
+        if (_shell) {
+            _shell->initState();
+            Q_EMIT shellChanged();
+        }
+    } else if (!shown && _shell) {
+        // Views may still hold it during this turn of the event loop.
+        _shell.release()->deleteLater();
+        Q_EMIT shellChanged();
     }
 }
 

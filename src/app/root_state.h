@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/server_item.h"
+#include "app/main_shell.h"
 #include "platform/timing.h"
 
 #include <QCoroTask>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mirvalo {
@@ -19,6 +21,8 @@ class SessionStore;
 class RootState : public QObject {
     Q_OBJECT
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    // The main shell while the main face is shown, else null.
+    Q_PROPERTY(mirvalo::MainShell* shell READ shell NOTIFY shellChanged)
 public:
     enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell };
     Q_ENUM(Screen)
@@ -31,6 +35,8 @@ public:
         std::function<void()> initWinShell;
         std::function<void()> clearParental;
         std::function<void()> clearNative; // the native core's stored state
+        // Builds the main shell when the main face comes up; without it there is none.
+        std::function<std::unique_ptr<MainShell>()> makeShell;
     };
 
     RootState(MirvaloApi& api, SessionStore& session, const Timing& timing, Hooks hooks = {},
@@ -40,6 +46,7 @@ public:
     std::optional<bool> hasSession() const { return _hasSession; }
     bool trialGate() const { return _trialGate; }
     bool emailGate() const { return _emailGate; }
+    MainShell* shell() const { return _shell.get(); }
 
     // Starts the root: loads, hooks the forced sign-out, resolves the session, starts the timers.
     void initState();
@@ -65,6 +72,7 @@ public:
 
 Q_SIGNALS:
     void screenChanged();
+    void shellChanged();
     void authRequested(bool loginFirst);
     void authClosed();
 
@@ -74,6 +82,8 @@ private:
     void _openAuth(bool loginFirst);
     void setState(std::optional<bool> hasSession, bool trialGate, bool emailGate);
     void callHook(const std::function<void()>& hook) const;
+    // The shell lives exactly while the main face is shown.
+    void syncShell();
 
     MirvaloApi& _api;
     SessionStore& _session;
@@ -84,6 +94,7 @@ private:
     bool _trialGate = false;
     bool _emailGate = false;
     QTimer _updateTimer;
+    std::unique_ptr<MainShell> _shell;
 };
 
 } // namespace mirvalo

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "api/account.h"
+#include "api/server_item.h"
+#include "app/plan_table.h"
+#include "platform/platform.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace mirvalo {
+
+class DeviceNotice;
+class LinkOpener;
+class MirvaloApi;
+class ParentalController;
+class RefInvite;
+class RoutingController;
+class ShellProcess;
+class VpnController;
+
+// The signed-in face: the active tab, the server list and the selected server, the account, and
+// the place where account and tunnel events meet. Dialogs and message bars are requests that the
+// view fulfils (signals and properties); the model itself never shows anything.
+class MainShell : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QVariantList servers READ serversModel NOTIFY serversChanged)
+    Q_PROPERTY(QVariantMap current READ currentModel NOTIFY currentChanged)
+    Q_PROPERTY(int currentId READ currentId NOTIFY currentChanged)
+    Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY accountChanged)
+    Q_PROPERTY(QVariantMap account READ accountModel NOTIFY accountChanged)
+    Q_PROPERTY(QVariantList locked READ lockedModel NOTIFY accountChanged)
+    Q_PROPERTY(bool isOrg READ isOrg NOTIFY accountChanged)
+    // The home screen's plan badge; empty when none is shown.
+    Q_PROPERTY(QString badge READ badge NOTIFY accountChanged)
+    // Whether tapping the badge renews (not for an organisation).
+    Q_PROPERTY(bool badgeActs READ badgeActs NOTIFY accountChanged)
+    Q_PROPERTY(QVariantList plans READ plansModel NOTIFY accountChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
+    Q_PROPERTY(bool trialBannerHidden READ trialBannerHidden NOTIFY trialBannerHiddenChanged)
+    Q_PROPERTY(bool evictDialogOpen READ evictDialogOpen NOTIFY evictDialogChanged)
+    Q_PROPERTY(QString evictBody READ evictBody NOTIFY evictDialogChanged)
+    Q_PROPERTY(bool linking READ linking NOTIFY linkingChanged)
+
+public:
+    struct Deps {
+        Platform platform;
+        MirvaloApi& api;
+        VpnController& vpn;
+        RoutingController& routing;
+        ParentalController& parental;
+        DeviceNotice& deviceNotice;
+        RefInvite& refInvite;
+        LinkOpener& links;
+        ShellProcess& process;
+        PaymentLinks paymentLinks;
+        std::function<void()> onLogout;
+    };
+
+    static inline const QString kSelectedServerKey = QStringLiteral("m_selected_server_id");
+    static inline const QString kAutoconnectKey = QStringLiteral("m_win_autoconnect");
+
+    explicit MainShell(Deps deps, QObject* parent = nullptr);
+    ~MainShell() override;
+
+    // Listens, arms the timers, registers the tray hook and starts `_boot`.
+    void initState();
+
+    int tab() const { return _tab; }
+    void setTab(int tab);
+    const QList<ServerItem>& servers() const { return _servers; }
+    const ServerItem& current() const { return _current; }
+    int currentId() const { return _current.id; }
+    const std::optional<Account>& account() const { return _account; }
+    bool hasAccount() const { return _account.has_value(); }
+    bool isOrg() const { return _account && _account->isOrg(); }
+    QString badge() const;
+    bool badgeActs() const { return !isOrg(); }
+    bool loading() const { return _loading; }
+    const std::optional<QString>& error() const { return _error; }
+    QString errorText() const { return _error.value_or(QString()); }
+    bool trialBannerHidden() const { return _trialBannerHidden; }
+    bool evictDialogOpen() const { return _evictDialogOpen; }
+    QString evictBody() const { return _evictBody; }
+    bool linking() const { return _linking; }
+    const QString& exclSig() const { return _exclSig; }
+    QList<PlanTile> planTiles() const;
+
+    QVariantList serversModel() const;
+    QVariantMap currentModel() const;
+    QVariantMap accountModel() const;
+    QVariantList lockedModel() const;
+    QVariantList plansModel() const;
+
+    // What the tabs call.
+    Q_INVOKABLE void toggle();
+    Q_INVOKABLE void reconnect();
+    Q_INVOKABLE void selectServer(int id);
+    void select(const ServerItem& server);
+    Q_INVOKABLE void reload() { _load(); }
+    Q_INVOKABLE void goServers() { setTab(1); }
+    Q_INVOKABLE void goSupport() { Q_EMIT supportRequested(); }
+    Q_INVOKABLE void hideTrialBanner();
+    Q_INVOKABLE void logout();
+    // The system back action: false while it only switches to the home tab.
+    Q_INVOKABLE bool back();
+    // The tray's "toggle": ignored while the tunnel is changing.
+    void trayToggle();
+    // The eviction dialog closed: `reclaim` for "Connect again", false for "Not now" or dismissed.
+    Q_INVOKABLE void closeEvictDialog(bool reclaim);
+
+    // Renewal, plans, Telegram linking, locked servers.
+    Q_INVOKABLE void onRenew() { _onRenew(); }
+    Q_INVOKABLE void attachTelegram() { _attachTelegram(); }
+    Q_INVOKABLE bool choosePlan(const QString& plan);
+    Q_INVOKABLE void onLockedServer(int id);
+
+    // The steps, public for the tests.
+    QCoro::Task<void> _boot();
+    void _restoreServer();
+    void _saveServer(int id);
+    QCoro::Task<void> _syncFromCore();
+    QCoro::Task<void> _load();
+    QCoro::Task<void> _refreshParental();
+    QCoro::Task<void> _winAutoconnect();
+    void _onResume();
+    QCoro::Task<void> _refreshOnResume();
+    QString _currentExclSig() const;
+    void _onExclusionsChanged();
+    void _onParentalChanged();
+    void _onVpnForEvict();
+    void _onVpnForDeviceNotice();
+    QCoro::Task<void> _flushInvite();
+    void _onRenew();
+    QCoro::Task<void> _attachTelegram();
+    void _onLockedServer(const ServerItem& server);
+
+Q_SIGNALS:
+    void tabChanged();
+    void serversChanged();
+    void currentChanged();
+    void accountChanged();
+    void loadingChanged();
+    void errorChanged();
+    void trialBannerHiddenChanged();
+    void evictDialogChanged();
+    void linkingChanged();
+
+    // A transient message bar; `warning` is the white-on-dark-red look.
+    void messageRequested(const QString& text, int durationMs, bool warning);
+    // The link-Telegram-first dialog; its "Link" calls attachTelegram().
+    void linkTelegramFirstRequested();
+    // The plan sheet over `plans`; a tile calls choosePlan().
+    void planSheetRequested();
+    // The locked-server dialog; with `canUpgrade` its "Change plan" calls onRenew().
+    void lockedServerRequested(const QString& title, const QString& body, bool canUpgrade);
+    void supportRequested();
+
+private:
+    void _showMessage(const QString& text, Ms duration, bool warning = false);
+    // The list and the selection after a load: the old selection's id, else the first entry.
+    void _applyServers(const QList<ServerItem>& servers);
+    void _setCurrent(const ServerItem& server);
+    bool _tunnelUp() const; // connected or connecting
+    void _reconnectNow();
+
+    Deps _d;
+    int _tab = 0;
+    QList<ServerItem> _servers;
+    ServerItem _current;
+    std::optional<Account> _account;
+    bool _loading = true;
+    std::optional<QString> _error;
+    bool _trialBannerHidden = false;
+    QTimer _reconnectTimer;
+    QString _exclSig;
+    bool _evictDialogOpen = false;
+    QString _evictBody;
+    bool _wasConnected = false;
+    std::optional<QDateTime> _lastResumeRefresh;
+    QTimer _parentalTimer;
+    bool _linking = false;
+    bool _started = false;
+};
+
+} // namespace mirvalo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace mirvalo {
+
+// Hands a link to the system: the default browser or the Telegram application.
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    // Whether the system took the link.
+    virtual bool launch(const QUrl& url) = 0;
+};
+
+class DesktopLinkOpener final : public LinkOpener {
+public:
+    bool launch(const QUrl& url) override;
+};
+
+// Opens a web or Telegram link; false for text that is no such link or a launch the system refused.
+// Other schemes (files, programs' own protocols) are refused: links come from the service.
+bool openExternal(const QString& link, LinkOpener& opener);
+
+} // namespace mirvalo

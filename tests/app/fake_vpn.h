@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/vpn_controller.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+namespace mirvalo::test {
+
+// A tunnel that only records what it was asked and takes the state a test gives it.
+class FakeVpn final : public VpnController {
+public:
+    FakeVpn()
+        : VpnController(DiagSink{}) {}
+
+    QCoro::Task<void> connect(int serverId, bool keepBypass = false) override {
+        calls << QStringLiteral("connect %1%2").arg(serverId).arg(keepBypass ? " keep" : "");
+        setServerId(serverId);
+        setStatus(VpnStatus::connected);
+        co_return;
+    }
+    QCoro::Task<void> disconnect(bool keepBypass = false) override {
+        calls << QStringLiteral("disconnect%1").arg(keepBypass ? " keep" : "");
+        setServerId(std::nullopt);
+        setStatus(VpnStatus::disconnected);
+        co_return;
+    }
+    QCoro::Task<void> toggle(int serverId) override {
+        calls << QStringLiteral("toggle %1").arg(serverId);
+        co_return;
+    }
+    QCoro::Task<void> switchTo(int serverId) override {
+        calls << QStringLiteral("switchTo %1").arg(serverId);
+        setServerId(serverId);
+        co_return;
+    }
+
+    void set(VpnStatus status, std::optional<int> serverId = std::nullopt) {
+        setServerId(serverId);
+        setStatus(status);
+    }
+    // The service refused the configuration: another device took the place.
+    void evict(const QString& by) {
+        HttpResult refusal;
+        refusal.response = HttpResponse{
+            409, QJsonDocument(QJsonObject{{"detail", "device_evicted"}, {"by", by}}).toJson(), {}};
+        refusal.error = HttpError{HttpError::Kind::BadResponse, HttpError::Cause::None, {}};
+        handleEvicted(refusal);
+    }
+    int count(const QString& prefix) const {
+        return int(std::count_if(calls.cbegin(), calls.cend(),
+                                 [&prefix](const QString& c) { return c.startsWith(prefix); }));
+    }
+
+    QStringList calls;
+};
+
+} // namespace mirvalo::test
