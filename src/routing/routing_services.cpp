@@ -1,5 +1,7 @@
 #include "routing/routing_services.h"
 
+#include "i18n/mstrings.h"
+
 #include <QSet>
 
 namespace mirvalo {
@@ -65,6 +67,10 @@ const QList<RouteService>& routeServices() {
         {s("max"), s("Мессенджер MAX"), s("MAX messenger"), {s("max.ru"), s("oneme.ru")}},
     };
     return kServices;
+}
+
+QString RouteService::title() const {
+    return activeLanguageCode() == QLatin1String("en") ? en : ru;
 }
 
 QStringList serviceDomains(const QStringList& ids) {

@@ -12,6 +12,9 @@ struct RouteService {
     QString ru;
     QString en;
     QStringList domains;
+
+    // The title in the language in force.
+    QString title() const;
 };
 
 // The catalogue, in the order the routing screen shows it.

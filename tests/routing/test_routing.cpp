@@ -1,3 +1,4 @@
+#include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
 #include "routing/routing_rules.h"
@@ -108,6 +109,11 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"gov", "banks", "yandex", "taxi", "carsharing", "travel", "vk", "market",
                                    "mobile", "video", "max"}));
         QCOMPARE(counts, (QList<int>{6, 12, 7, 11, 7, 18, 10, 9, 5, 5, 2}));
+        const RouteService& max = routeServices().last();
+        setActiveLanguageCode(QStringLiteral("en"));
+        QCOMPARE(max.title(), QStringLiteral("MAX messenger"));
+        setActiveLanguageCode(QStringLiteral("ru"));
+        QCOMPARE(max.title(), QStringLiteral("Мессенджер MAX"));
     }
 
     void serviceDomainsDropRepeats() {
