@@ -172,6 +172,9 @@ void LocalHttpServer::onReadable(QTcpSocket* socket) {
 
 void LocalHttpServer::respond(QTcpSocket* socket, const LocalRequest& request) {
     _requests.append(request);
+    if (_recordLimit >= 0 && _requests.size() > _recordLimit) {
+        _requests.remove(0, _requests.size() - _recordLimit);
+    }
     Q_EMIT requestReceived(request.path);
     Handler handler = _routes.value(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
     if (!handler) {

@@ -72,6 +72,8 @@ public:
     // Answers requests that no route takes (default: 404 with a JSON "detail").
     void setFallback(Handler handler);
 
+    // How many requests the record keeps; the oldest go first (the demo world runs for hours).
+    void setRecordLimit(int limit) { _recordLimit = limit; }
     const QList<LocalRequest>& requests() const { return _requests; }
     QList<LocalRequest> requestsTo(const QString& path) const;
     void clearRequests() { _requests.clear(); }
@@ -90,6 +92,7 @@ private:
     QHash<QString, Handler> _routes; // "METHOD path"
     Handler _fallback;
     QList<LocalRequest> _requests;
+    int _recordLimit = -1; // unbounded
     QHash<QTcpSocket*, QByteArray> _buffers;
 };
 

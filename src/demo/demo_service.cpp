@@ -1,0 +1,280 @@
+#include "demo/demo_service.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace mirvalo {
+
+namespace {
+
+const std::array<QString, 3> kPrefixes{QStringLiteral("/vpnapi"), QStringLiteral("/wx-data"),
+                                       QStringLiteral("/q-feed")};
+
+LocalReply ok(const QJsonObject& body) {
+    return LocalReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+LocalReply ok(const QJsonArray& body) {
+    return LocalReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject serverEntry(int id, const char* code, const char* country, const char* flag, const char* region) {
+    return {{"id", id}, {"name", code}, {"country", country}, {"emoji", flag}, {"region", region}};
+}
+
+QJsonObject requestJson(const LocalRequest& request) {
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+} // namespace
+
+DemoService::DemoService() {
+    // The demo runs for hours: keep only the latest requests.
+    server.setRecordLimit(500);
+    addRoutes();
+}
+
+bool DemoService::listen(quint16 port) {
+    return server.listen(port);
+}
+
+QString DemoService::paymentPage(const QString& plan) const {
+    return origin() + QStringLiteral("/pay/") + plan;
+}
+
+void DemoService::route(const QByteArray& method, const QString& path, LocalHttpServer::Handler handler) {
+    for (const QString& prefix : kPrefixes) {
+        server.route(method, prefix + path, handler);
+    }
+}
+
+bool DemoService::signedIn(const LocalRequest& request) const {
+    return tokens.contains(QString::fromUtf8(request.header("X-Session-Token")));
+}
+
+LocalHttpServer::Handler DemoService::guarded(LocalHttpServer::Handler handler) const {
+    return [this, handler = std::move(handler)](const LocalRequest& request) {
+        if (!signedIn(request)) {
+            return LocalReply::json(R"({"detail":"not_authenticated"})", 401);
+        }
+        return handler(request);
+    };
+}
+
+QJsonObject DemoService::account() const {
+    const QString expires = QDateTime::currentDateTimeUtc().addDays(23).toString(Qt::ISODate);
+    QJsonObject a{
+        {"id", 1001},
+        {"name", "Demo"},
+        {"uuid", kUuid},
+        {"email", kEmail},
+        {"enabled", true},
+        {"is_trial", false},
+        {"trial_pending", false},
+        {"expires_at", expires},
+        {"plan", "standard"},
+        {"device_limit", 3},
+        {"device_slots", 3},
+        {"speed_limit", 0},
+        {"tavrin_slots", 1},
+        {"tavrin_buy_url", paymentPage(QStringLiteral("tavrin"))},
+        {"servers",
+         QJsonArray{
+             serverEntry(0, "auto", "Auto", "⚡", ""), serverEntry(4, "ru3", "Access to Russia", "🌍", "ru"),
+             serverEntry(1, "de", "Germany", "🇩🇪", "eu"), serverEntry(2, "nl", "Netherlands", "🇳🇱", "eu"),
+             serverEntry(3, "at", "Austria", "🇦🇹", "eu"), serverEntry(6, "fi", "Finland", "🇫🇮", "eu")}},
+        {"servers_locked", QJsonArray{serverEntry(8, "us", "United States", "🇺🇸", "us"),
+                                      serverEntry(9, "jp", "Japan", "🇯🇵", "asia")}},
+    };
+    if (telegramLinked) {
+        a["telegram_id"] = 700100200;
+        a["tg_username"] = "mirvalo_demo";
+    }
+    return a;
+}
+
+QByteArray DemoService::configuration(const QString& entryHost) {
+    const QJsonObject config{
+        {"log", QJsonObject{{"loglevel", "warning"}}},
+        {"outbounds",
+         QJsonArray{QJsonObject{{"tag", "proxy"},
+                                {"protocol", "vless"},
+                                {"settings",
+                                 QJsonObject{{"vnext",
+                                              QJsonArray{QJsonObject{
+                                                  {"address", entryHost},
+                                                  {"port", 443},
+                                                  {"users", QJsonArray{QJsonObject{
+                                                                {"id", kUuid}, {"encryption", "none"}}}}}}}}},
+                                {"streamSettings", QJsonObject{{"network", "tcp"}, {"security", "reality"}}}},
+                    QJsonObject{{"tag", "direct"}, {"protocol", "freedom"}},
+                    QJsonObject{{"tag", "block"}, {"protocol", "blackhole"}}}},
+        {"inbounds", QJsonArray{QJsonObject{
+                         {"tag", "socks"}, {"listen", "127.0.0.1"}, {"port", 10808}, {"protocol", "socks"}}}},
+        {"routing", QJsonObject{{"rules", QJsonArray{}}}},
+    };
+    return QJsonDocument(config).toJson(QJsonDocument::Compact);
+}
+
+void DemoService::addRoutes() {
+    route("POST", QStringLiteral("/api/web/auth/email"), [this](const LocalRequest& request) {
+        const QJsonObject body = requestJson(request);
+        if (body.value("email").toString().trimmed().compare(kEmail, Qt::CaseInsensitive) != 0 ||
+            body.value("password").toString() != kPassword) {
+            return LocalReply::json(R"({"detail":"invalid_credentials"})", 401);
+        }
+        const QString token = QStringLiteral("demo-session-%1").arg(++_tokenCount);
+        tokens.insert(token);
+        return ok(QJsonObject{{"token", token}});
+    });
+    route("GET", QStringLiteral("/api/web/me"),
+          guarded([this](const LocalRequest&) { return ok(account()); }));
+    route("GET", QStringLiteral("/servers"),
+          [this](const LocalRequest&) { return ok(account().value("servers").toArray()); });
+    // The engine asks for its configuration by the account's UUID, without the session header.
+    route("GET", QStringLiteral("/api/conf/xray"),
+          [](const LocalRequest&) { return LocalReply::text(configuration(QStringLiteral("localhost"))); });
+    route("GET", QStringLiteral("/api/entries"), [](const LocalRequest&) {
+        return ok(
+            QJsonObject{{"entries", QJsonArray{QJsonObject{{"ip", "127.0.0.1"}, {"label", "Loop-1"}},
+                                               QJsonObject{{"ip", "127.0.0.2"}, {"label", "Loop-2"}}}}});
+    });
+    route("POST", QStringLiteral("/probe/client-verdict"), [](const LocalRequest&) {
+        return ok(QJsonObject{{"ok", true}});
+    });
+
+    route("GET", QStringLiteral("/api/web/devices"), guarded([](const LocalRequest& request) {
+              const QString me = QString::fromUtf8(request.header("X-Device-Id"));
+              return ok(
+                  QJsonObject{{"slots", 3},
+                              {"unlimited", false},
+                              {"items", QJsonArray{QJsonObject{{"id", 1},
+                                                               {"device_id", me},
+                                                               {"platform", "windows"},
+                                                               {"name", "This computer"}},
+                                                   QJsonObject{{"id", 2},
+                                                               {"device_id", "demo-phone"},
+                                                               {"platform", "android"},
+                                                               {"name", "Pixel"},
+                                                               {"last_seen", "2026-01-10T08:00:00Z"}}}}});
+          }));
+    route("POST", QStringLiteral("/api/web/devices/ack"), [](const LocalRequest&) {
+        return ok(QJsonObject{{"ok", true}});
+    });
+    route("GET", QStringLiteral("/api/web/sessions"), guarded([](const LocalRequest&) {
+              return ok(QJsonObject{{"others", 1}, {"total", 2}});
+          }));
+    route("GET", QStringLiteral("/api/web/referral-stats"), guarded([this](const LocalRequest&) {
+              return ok(QJsonObject{{"total", 2},
+                                    {"active", 1},
+                                    {"bonus_days", 7},
+                                    {"code", "DEMO7"},
+                                    {"referral_link", origin() + QStringLiteral("/r/DEMO7")},
+                                    {"can_apply", false}});
+          }));
+    route("POST", QStringLiteral("/api/web/referral/apply"), guarded([](const LocalRequest&) {
+              return ok(QJsonObject{{"ok", false}, {"reason", "already_invited"}});
+          }));
+
+    route("POST", QStringLiteral("/api/web/auth/attach-telegram/start"), guarded([this](const LocalRequest&) {
+              _linkPolls = 0;
+              return ok(QJsonObject{{"deep_link", origin() + QStringLiteral("/telegram/link?nonce=demo")},
+                                    {"nonce", "demo"}});
+          }));
+    route("POST", QStringLiteral("/api/web/auth/attach-telegram/poll"), guarded([this](const LocalRequest&) {
+              if (++_linkPolls <= kPendingLinkPolls) {
+                  return ok(QJsonObject{{"status", "pending"}});
+              }
+              telegramLinked = true;
+              return ok(QJsonObject{{"status", "ok"}});
+          }));
+    route("POST", QStringLiteral("/api/web/detach-telegram"), guarded([this](const LocalRequest&) {
+              telegramLinked = false;
+              return ok(QJsonObject{{"ok", true}});
+          }));
+
+    const QJsonObject schedule{{"tz_offset", 180},
+                               {"weekdays", QJsonObject{{"from", "08:00"}, {"to", "21:00"}}},
+                               {"weekend", QJsonObject{{"from", "09:00"}, {"to", "22:30"}}}};
+    route("GET", QStringLiteral("/api/web/parental"), guarded([schedule](const LocalRequest&) {
+              const QJsonObject rules{{"enabled", true},
+                                      {"schedule", schedule},
+                                      {"presets", QJsonArray{"games"}},
+                                      {"hosts", QJsonArray{"casino.example"}},
+                                      {"has_pin", true}};
+              return ok(QJsonObject{{"ok", true},
+                                    {"presets", QJsonArray{QJsonObject{{"id", "games"}, {"title", "Games"}}}},
+                                    {"items", QJsonArray{QJsonObject{{"id", 2},
+                                                                     {"name", "Pixel"},
+                                                                     {"platform", "android"},
+                                                                     {"is_me", false},
+                                                                     {"rules", rules}}}}});
+          }));
+    route("GET", QStringLiteral("/api/web/parental/self"), guarded([](const LocalRequest&) {
+              // This computer is not a controlled device.
+              return ok(QJsonObject{{"ok", true},
+                                    {"enabled", false},
+                                    {"block_hosts", QJsonArray{}},
+                                    {"now_utc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+          }));
+    route("POST", QStringLiteral("/api/web/parental/set"), guarded([](const LocalRequest&) {
+              return ok(QJsonObject{{"ok", true}});
+          }));
+    route("POST", QStringLiteral("/api/web/parental/unlock"), guarded([](const LocalRequest& request) {
+              return requestJson(request).value("pin").toString() == QLatin1String("1234")
+                         ? ok(QJsonObject{{"ok", true}})
+                         : LocalReply::json(R"({"ok":false,"error":"wrong_pin"})", 403);
+          }));
+
+    route("GET", QStringLiteral("/tavrin/devices"), guarded([](const LocalRequest&) {
+              return ok(QJsonObject{{"devices", QJsonArray{QJsonObject{{"device_id", "tv-77"},
+                                                                       {"label", "Living room"},
+                                                                       {"online", true},
+                                                                       {"last_seen", "2026-01-10T08:00:00Z"},
+                                                                       {"exit_ip", "203.0.113.99"}}}}});
+          }));
+    route("POST", QStringLiteral("/device/generate-code"), guarded([](const LocalRequest&) {
+              return ok(QJsonObject{{"code", "482913"}, {"ttl", 600}});
+          }));
+
+    route("GET", QStringLiteral("/api/content/faq"), [](const LocalRequest& request) {
+        const bool ru = request.query.queryItemValue(QStringLiteral("lang")) == QLatin1String("ru");
+        return ok(QJsonArray{QJsonObject{{"q", ru ? "Что такое демо-режим?" : "What is the demo mode?"},
+                                         {"a", ru ? "Клиент работает с локальным сервисом на этом компьютере."
+                                                  : "The client talks to a local service on this computer."}},
+                             QJsonObject{{"q", ru ? "Куда уходит трафик?" : "Where does my traffic go?"},
+                                         {"a", ru ? "Никуда: туннель здесь смоделирован."
+                                                  : "Nowhere: the tunnel is simulated here."}}});
+    });
+    route("POST", QStringLiteral("/api/web/support"), [](const LocalRequest&) {
+        return ok(QJsonObject{{"ok", true}});
+    });
+    route("POST", QStringLiteral("/api/web/diag"), [](const LocalRequest&) {
+        return ok(QJsonObject{{"ok", true}});
+    });
+    route("GET", QStringLiteral("/dl/latest"), [this](const LocalRequest&) {
+        return ok(QJsonArray{QJsonObject{{"tag_name", "v0.0.1"},
+                                         {"prerelease", false},
+                                         {"html_url", origin() + QStringLiteral("/releases/latest")},
+                                         {"assets", QJsonArray{}}}});
+    });
+
+    server.route("GET", QStringLiteral("/telegram/link"), [](const LocalRequest&) {
+        return LocalReply::html("<html><body><h1>Mirvalo demo</h1><p>Telegram linked: go back to the app.</p>"
+                                "</body></html>",
+                                200);
+    });
+    for (const char* plan : {"basic", "standard", "family", "tavrin"}) {
+        server.route("GET", QStringLiteral("/pay/") + QLatin1String(plan), [plan](const LocalRequest&) {
+            return LocalReply::html(
+                QStringLiteral("<html><body><h1>Mirvalo demo</h1><p>Payment page of the "
+                               "plan \"%1\". Nothing is charged in the demo.</p></body></html>")
+                    .arg(QLatin1String(plan))
+                    .toUtf8(),
+                200);
+        });
+    }
+}
+
+} // namespace mirvalo

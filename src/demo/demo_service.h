@@ -1,0 +1,54 @@
+#pragma once
+
+#include "demo/local_http_server.h"
+#include "platform/service_endpoints.h"
+
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+namespace mirvalo {
+
+// The service of the demo world, on 127.0.0.1: one demo account and everything the client asks the
+// service for (account, servers with locked ones, the configuration and entries, verdicts, devices,
+// sessions, referral, Telegram linking, parental rules, a household device, FAQ, a release feed and
+// payment pages). It answers under all three base prefixes.
+class DemoService {
+public:
+    // The demo account's sign-in, as README.md gives it.
+    static inline const QString kEmail = QStringLiteral("demo@mirvalo.test");
+    static inline const QString kPassword = QStringLiteral("demo-pass-2024");
+    static inline const QString kUuid = QStringLiteral("5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c001");
+    // Telegram linking answers "pending" this many times before "ok".
+    static constexpr int kPendingLinkPolls = 2;
+
+    DemoService();
+
+    bool listen(quint16 port = 0);
+    quint16 port() const { return server.port(); }
+    QString origin() const { return server.origin(); }
+    // A payment page of this service for a plan.
+    QString paymentPage(const QString& plan) const;
+
+    // The configuration that the engine receives: the entry host as the server address.
+    static QByteArray configuration(const QString& entryHost);
+    QJsonObject account() const;
+
+    // Tokens handed out by sign-ins in this run.
+    QSet<QString> tokens;
+    bool telegramLinked = false;
+
+    LocalHttpServer server;
+
+private:
+    void route(const QByteArray& method, const QString& path, LocalHttpServer::Handler handler);
+    bool signedIn(const LocalRequest& request) const;
+    // Answers 401 for a request without a valid session.
+    LocalHttpServer::Handler guarded(LocalHttpServer::Handler handler) const;
+    void addRoutes();
+
+    int _linkPolls = 0;
+    int _tokenCount = 0;
+};
+
+} // namespace mirvalo

@@ -1,0 +1,51 @@
+#include "demo/demo_world.h"
+
+#include "mcore/mcore_adapter_state.h"
+
+namespace mirvalo {
+
+namespace {
+
+// What a trace endpoint answers: the address the request came from, as the far side saw it.
+LocalReply trace(const QString& ip) {
+    return LocalReply::text(QStringLiteral("fl=1\nh=demo\nip=%1\nts=1\nwarp=off\n").arg(ip).toUtf8());
+}
+
+} // namespace
+
+DemoWorld::DemoWorld(QString coreLibrary) {
+    host.coreState = [coreLibrary] { return readStandinState(coreLibrary); };
+    probe.setRecordLimit(100);
+    addProbeRoutes();
+}
+
+void DemoWorld::addProbeRoutes() {
+    probe.route("GET", QStringLiteral("/cdn-cgi/trace"),
+                [this](const LocalRequest&) { return trace(visibleV4()); });
+    probe.route("GET", QStringLiteral("/cdn-cgi/trace6"), [this](const LocalRequest&) {
+        const std::optional<QString> v6 = visibleV6();
+        return v6 ? trace(*v6) : LocalReply::faulty(LocalReply::Fault::Drop);
+    });
+}
+
+QString DemoWorld::visibleV4() const {
+    return host.trafficIntoTunnel() ? exitV4 : homeV4;
+}
+
+std::optional<QString> DemoWorld::visibleV6() const {
+    if (homeV6.isEmpty() || host.ipv6Blocked()) {
+        return std::nullopt;
+    }
+    return homeV6;
+}
+
+bool DemoWorld::start() {
+    return service.listen() && probe.listen();
+}
+
+ServiceEndpoints DemoWorld::endpoints() const {
+    const quint16 port = service.port();
+    return ServiceEndpoints::loopback({port, port, port}, probe.port());
+}
+
+} // namespace mirvalo
