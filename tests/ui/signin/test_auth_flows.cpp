@@ -132,7 +132,7 @@ private Q_SLOTS:
     }
 
     void nothingInTwoMinutesEndsTheWait() {
-        f->platform.timing.telegramSignInGiveUp = 150ms;
+        f->platform.timing.telegramSignInGiveUp = 400ms;
         auto vm = make();
         startTelegram(*vm);
         QTRY_VERIFY(!vm->tgWaiting());
