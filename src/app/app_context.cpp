@@ -18,6 +18,8 @@ AppContext::AppContext(Options options)
     } else {
         _secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Mirvalo"));
     }
+    _colors = std::make_unique<MColors>();
+    _theme = std::make_unique<ThemeController>(*_settings, *_system, *_colors);
     _lang = std::make_unique<LangController>(platform());
     _texts = std::make_unique<MTexts>(*_lang);
     _directory = std::make_unique<ApiDirectory>(_endpoints, *_clock, _timing);

@@ -9,6 +9,9 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "platform/platform.h"
+#include "theme/m_colors.h"
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
 
 #include <memory>
 #include <optional>
@@ -32,6 +35,9 @@ public:
 
     Platform platform();
 
+    ThemeController& theme() { return *_theme; }
+    MColors& colors() { return *_colors; }
+    MMotion& motion() { return _motion; }
     LangController& lang() { return *_lang; }
     MTexts& texts() { return *_texts; }
     RootState& root() { return *_root; }
@@ -46,6 +52,9 @@ private:
     Timing _timing;
     ServiceEndpoints _endpoints;
 
+    std::unique_ptr<MColors> _colors;
+    MMotion _motion;
+    std::unique_ptr<ThemeController> _theme;
     std::unique_ptr<LangController> _lang;
     std::unique_ptr<MTexts> _texts;
     std::unique_ptr<ApiDirectory> _directory;

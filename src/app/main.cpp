@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "theme/text_styles.h"
 #include "ui/qml_singletons.h"
 
 #include <QCommandLineParser>
@@ -16,6 +17,10 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setOrganizationName(QStringLiteral("Mirvalo"));
     QGuiApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    for (const QString& family : mirvalo::registerMirvaloFonts()) {
+        qWarning("Font family %s is missing from the build", qPrintable(family));
+    }
+    QGuiApplication::setFont(mirvalo::mUiFont(14));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -41,8 +46,9 @@ int main(int argc, char* argv[]) {
     }
     mirvalo::AppContext context(options);
     // Start-up order: the theme, then the language, then the engine, then the window.
+    context.theme().load();
     context.lang().load();
-    mirvalo::installQmlSingletons(context.texts());
+    mirvalo::installQmlSingletons(context.texts(), context.colors(), context.theme(), context.motion());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -5,6 +5,10 @@
 // to the engine without giving the engine its ownership.
 
 #include "i18n/mtexts.h"
+#include "theme/m_colors.h"
+#include "theme/motion.h"
+#include "theme/text_styles.h"
+#include "theme/theme_controller.h"
 
 #include <QJSEngine>
 #include <QtQml/qqml.h>
@@ -28,8 +32,42 @@ struct TextsForeign : QmlInstance<MTexts> {
     QML_SINGLETON
 };
 
-inline void installQmlSingletons(MTexts& texts) {
+struct ColorsForeign : QmlInstance<MColors> {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::MColors)
+    QML_NAMED_ELEMENT(MColors)
+    QML_SINGLETON
+};
+
+struct ThemeForeign : QmlInstance<ThemeController> {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::ThemeController)
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+};
+
+struct MotionForeign : QmlInstance<MMotion> {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::MMotion)
+    QML_NAMED_ELEMENT(Motion)
+    QML_SINGLETON
+};
+
+// Stateless: every engine gets its own.
+struct StylesForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::MStyles)
+    QML_NAMED_ELEMENT(MStyles)
+    QML_SINGLETON
+public:
+    static MStyles* create(QQmlEngine*, QJSEngine*) { return new MStyles; }
+};
+
+inline void installQmlSingletons(MTexts& texts, MColors& colors, ThemeController& theme, MMotion& motion) {
     QmlInstance<MTexts>::installed = &texts;
+    QmlInstance<MColors>::installed = &colors;
+    QmlInstance<ThemeController>::installed = &theme;
+    QmlInstance<MMotion>::installed = &motion;
 }
 
 } // namespace mirvalo

@@ -7,6 +7,9 @@
 #include "i18n/mtexts.h"
 #include "support/fake_service.h"
 #include "support/test_platform.h"
+#include "theme/m_colors.h"
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
 
 #include <QQmlApplicationEngine>
@@ -56,7 +59,11 @@ private Q_SLOTS:
         LangController lang(tp.platform());
         lang.load();
         MTexts texts(lang);
-        installQmlSingletons(texts);
+        MColors colors;
+        ThemeController theme(tp.settings, tp.system, colors);
+        theme.load();
+        MMotion motion;
+        installQmlSingletons(texts, colors, theme, motion);
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

@@ -1,0 +1,43 @@
+import QtQuick
+import Mirvalo
+
+// The card surface: 16 pixels of padding, a hairline border, radius 12. With `tappable` the whole
+// card reacts to a tap (a soft press highlight) and to the keyboard.
+MFocusTap {
+    id: root
+    default property alias content: inner.data
+    property bool tappable: false
+
+    enabled: tappable
+    implicitWidth: inner.childrenRect.width + 32
+    implicitHeight: inner.childrenRect.height + 32
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: MColors.card
+        border.width: 1
+        border.color: MColors.hairline
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: MColors.text
+            opacity: mouse.pressed ? 0.06 : 0
+            Behavior on opacity {
+                enabled: Motion.enabled
+                NumberAnimation { duration: 150 }
+            }
+        }
+    }
+    Item {
+        id: inner
+        anchors.fill: parent
+        anchors.margins: 16
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        enabled: root.tappable
+        onClicked: root.tapped()
+    }
+}

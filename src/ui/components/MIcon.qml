@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Shapes
+
+// A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
+// globe, house, person.
+Item {
+    id: root
+    property string name
+    property color color
+    property real size: 18
+
+    readonly property var _paths: ({
+        chat: "M4 5h16a1 1 0 0 1 1 1v10a1 1 0 0 1 -1 1h-10l-5 4v-4h-1a1 1 0 0 1 -1 -1v-10a1 1 0 0 1 1 -1z",
+        warning: "M12 3.5l9.5 16.5h-19z M12 10v4.5 M12 17.2v0.3",
+        info: "M12 3a9 9 0 1 0 0.01 0z M12 11v6 M12 7.6v0.3",
+        chevron: "M9.5 6l6 6 -6 6",
+        check: "M5 12.5l4.5 4.5 9.5 -10",
+        lock: "M6 11h12v9h-12z M8.5 11v-3a3.5 3.5 0 0 1 7 0v3",
+        shield: "M12 3l7.5 3v5.5c0 4.5 -3.2 8 -7.5 9.5c-4.3 -1.5 -7.5 -5 -7.5 -9.5v-5.5z",
+        globe: "M12 3a9 9 0 1 0 0.01 0z M3 12h18 M12 3c-3 3 -3 15 0 18 M12 3c3 3 3 15 0 18",
+        house: "M4 11l8 -7 8 7 M6 9.5v10.5h12v-10.5 M10 20v-5h4v5",
+        person: "M12 4a4 4 0 1 0 0.01 0z M4.5 20.5c1 -4 4 -6 7.5 -6s6.5 2 7.5 6"
+    })
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Shape {
+        width: 24
+        height: 24
+        transform: Scale { xScale: root.size / 24; yScale: root.size / 24 }
+        ShapePath {
+            strokeColor: root.color
+            strokeWidth: 1.8
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.RoundJoin
+            PathSvg { path: root._paths[root.name] ?? "" }
+        }
+    }
+}

@@ -1,0 +1,402 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// The first tab: the header, the connection ring with its status sentence and speed chip, and the
+// cards. It holds no state: the shell passes the tunnel's live values and listens to the signals.
+Item {
+    id: root
+    property var server: ({})
+    // VpnStatus and TunnelHealth by position.
+    property int status: 0
+    property int health: 0
+    property int pingMs: 0
+    property real downMbps: 0
+    property real upMbps: 0
+    property string error
+    property bool allVpn: false
+    property string badge
+    property bool badgeActive: true
+    property bool diagCard: false
+
+    signal toggle()
+    signal reconnect()
+    signal openServers()
+    signal openSupport()
+    signal openRouting()
+    signal badgeTapped()
+
+    readonly property bool wide: homeModel.isWide(width, height)
+
+    function roleColor(role) {
+        switch (role) {
+        case "red": return MColors.red
+        case "warn": return MColors.warn
+        case "green": return MColors.green
+        case "gold": return MColors.gold
+        default: return MColors.mint
+        }
+    }
+
+    HomeModel {
+        id: homeModel
+        server: root.server
+        status: root.status
+        health: root.health
+        pingMs: root.pingMs
+        downMbps: root.downMbps
+        upMbps: root.upMbps
+        error: root.error
+        allVpn: root.allVpn
+        lang: Texts.code
+    }
+
+    component ControlBlock: ColumnLayout {
+        property real ringSize: 220
+        spacing: 0
+        MRingControl {
+            objectName: "homeRing"
+            Layout.alignment: Qt.AlignHCenter
+            size: parent.ringSize
+            status: root.status
+            health: root.health
+            onTapped: root.toggle()
+        }
+        Item { implicitHeight: 22 }
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: statusText.implicitHeight
+            Text {
+                id: statusText
+                objectName: "homeStatus"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: homeModel.statusText
+                color: root.roleColor(homeModel.statusRole)
+                font: MStyles.ui(15)
+                lineHeight: 1.4
+                Behavior on text {
+                    enabled: Motion.enabled
+                    SequentialAnimation {
+                        NumberAnimation { target: statusText; property: "opacity"; to: 0; duration: 130 }
+                        PropertyAction {}
+                        NumberAnimation { target: statusText; property: "opacity"; to: 1; duration: 130 }
+                    }
+                }
+            }
+        }
+        Item {
+            visible: homeModel.chipVisible
+            implicitHeight: 14
+        }
+        Rectangle {
+            objectName: "homeChip"
+            visible: homeModel.chipVisible
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: chipText.implicitWidth + 24
+            implicitHeight: chipText.implicitHeight + 12
+            radius: height / 2
+            color: "transparent"
+            border.width: 1
+            border.color: MColors.hairline
+            Text {
+                id: chipText
+                anchors.centerIn: parent
+                text: homeModel.chipText
+                font: MStyles.mono(12)
+                color: MColors.green
+            }
+        }
+    }
+
+    component Notice: Rectangle {
+        id: notice
+        property string icon
+        property string text
+        property real borderOpacity: 0.45
+        default property alias extra: extraColumn.data
+        Layout.fillWidth: true
+        implicitHeight: noticeColumn.implicitHeight + 28
+        radius: 12
+        color: "transparent"
+        border.width: 1
+        border.color: MColors.alpha(MColors.warn, borderOpacity)
+        ColumnLayout {
+            id: noticeColumn
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 12
+            RowLayout {
+                spacing: 10
+                MIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: notice.icon
+                    color: MColors.warn
+                    size: 18
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: notice.text
+                    wrapMode: Text.WordWrap
+                    color: MColors.mint
+                    font: MStyles.ui(12.5)
+                    lineHeight: 1.5
+                }
+            }
+            ColumnLayout {
+                id: extraColumn
+                Layout.fillWidth: true
+                visible: children.length > 0
+            }
+        }
+    }
+
+    component Cards: ColumnLayout {
+        spacing: 12
+        Notice {
+            objectName: "homeNoTraffic"
+            visible: homeModel.noTrafficCard
+            icon: "warning"
+            text: Texts.t("home.noTrafficHint")
+            borderOpacity: 0.55
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                MButton {
+                    objectName: "homeChangeCountry"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    outlined: true
+                    label: Texts.t("home.changeCountry")
+                    onTapped: root.openServers()
+                }
+                MButton {
+                    objectName: "homeReconnect"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    outlined: true
+                    label: Texts.t("home.reconnect")
+                    onTapped: root.reconnect()
+                }
+            }
+        }
+        Notice {
+            objectName: "homeRuWarning"
+            visible: homeModel.ruWarning
+            icon: "info"
+            text: Texts.t("home.ruWarning")
+        }
+        MCard {
+            objectName: "homeExitCountry"
+            Layout.fillWidth: true
+            tappable: true
+            onTapped: root.openServers()
+            RowLayout {
+                width: parent.width
+                spacing: 12
+                MFlagDisc { code: homeModel.flagCode }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        text: homeModel.countryName
+                        font: MStyles.ui(15, 500)
+                        color: MColors.text
+                    }
+                    Text {
+                        text: Texts.t("home.exitCountry")
+                        font: MStyles.ui(13)
+                        color: MColors.mint
+                    }
+                }
+                MIcon { name: "chevron"; color: MColors.mint; size: 20 }
+            }
+        }
+        MCard {
+            objectName: "homeRouting"
+            Layout.fillWidth: true
+            tappable: true
+            onTapped: root.openRouting()
+            ColumnLayout {
+                width: parent.width
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: Texts.t("home.routing")
+                        font: MStyles.ui(15, 600)
+                        color: MColors.text
+                    }
+                    Text {
+                        text: Texts.t("home.configure")
+                        font: MStyles.ui(13, 600)
+                        color: MColors.gold
+                    }
+                }
+                Item { implicitHeight: 12 }
+                Repeater {
+                    model: homeModel.routeRows
+                    delegate: ColumnLayout {
+                        required property var modelData
+                        required property int index
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Rectangle {
+                            visible: index > 0
+                            Layout.fillWidth: true
+                            Layout.topMargin: 9
+                            Layout.bottomMargin: 8
+                            implicitHeight: 1
+                            color: MColors.hairline
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Text {
+                                Layout.fillWidth: true
+                                text: modelData.label
+                                font: MStyles.ui(13)
+                                color: MColors.mint
+                            }
+                            Text {
+                                text: modelData.value
+                                font: MStyles.ui(13, 600)
+                                color: root.roleColor(modelData.role)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: root.wide ? 54 : 64
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                spacing: 0
+                Item {
+                    implicitWidth: 22
+                    implicitHeight: 29
+                    MLogo { anchors.centerIn: parent; size: 22 }
+                }
+                Text {
+                    Layout.leftMargin: 10
+                    text: Texts.t("app.name")
+                    font: MStyles.display(21)
+                    color: MColors.text
+                }
+                PressScale {
+                    objectName: "homeBadge"
+                    visible: root.badge !== ""
+                    Layout.leftMargin: 10
+                    enabled: root.badgeActive
+                    implicitWidth: badgeText.implicitWidth + 20
+                    implicitHeight: badgeText.implicitHeight + 8
+                    onTapped: root.badgeTapped()
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: height / 2
+                        color: "transparent"
+                        border.width: 1
+                        border.color: MColors.alpha(MColors.gold, 0.45)
+                        Text {
+                            id: badgeText
+                            anchors.centerIn: parent
+                            text: root.badge
+                            font: MStyles.ui(12, 600)
+                            color: MColors.gold
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                PressScale {
+                    objectName: "homeSupport"
+                    implicitWidth: 34
+                    implicitHeight: 34
+                    onTapped: root.openSupport()
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        color: "transparent"
+                        border.width: 1
+                        border.color: MColors.hairline
+                        MIcon { anchors.centerIn: parent; name: "chat"; color: MColors.gold; size: 18 }
+                    }
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: MColors.hairline
+            }
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: root.wide ? wideBody : tallBody
+        }
+    }
+
+    Component {
+        id: tallBody
+        Flickable {
+            contentHeight: tallColumn.implicitHeight + 56
+            clip: true
+            ColumnLayout {
+                id: tallColumn
+                x: 20
+                y: 28
+                width: parent.width - 40
+                spacing: 0
+                ControlBlock { Layout.fillWidth: true; ringSize: 220 }
+                Item { implicitHeight: 40 }
+                Cards { Layout.fillWidth: true }
+            }
+        }
+    }
+    Component {
+        id: wideBody
+        RowLayout {
+            id: wideRow
+            spacing: 0
+            Flickable {
+                Layout.fillHeight: true
+                Layout.fillWidth: true
+                Layout.preferredWidth: 5
+                contentHeight: Math.max(height, leftBlock.implicitHeight + 40)
+                clip: true
+                ControlBlock {
+                    id: leftBlock
+                    width: parent.width - 40
+                    x: 20
+                    y: Math.max(20, (parent.height - implicitHeight) / 2)
+                    ringSize: homeModel.wideRingSize(wideRow.height)
+                }
+            }
+            Flickable {
+                Layout.fillHeight: true
+                Layout.fillWidth: true
+                Layout.preferredWidth: 6
+                contentHeight: rightCards.implicitHeight + 48
+                clip: true
+                Cards {
+                    id: rightCards
+                    x: 4
+                    y: 24
+                    width: parent.width - 28
+                }
+            }
+        }
+    }
+}

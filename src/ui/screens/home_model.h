@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+
+namespace mirvalo {
+
+struct ServerItem;
+
+// What the home screen shows for the tunnel's live values and the selected server: the status
+// sentence and its colour, the speed chip, which cards appear, the routing rows. Texts follow the
+// language through `lang` (bound to Texts.code). Colours are named by their MColors role.
+class HomeModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap server READ server WRITE setServer NOTIFY changed)
+    Q_PROPERTY(int status MEMBER _status WRITE setStatus NOTIFY changed)
+    Q_PROPERTY(int health MEMBER _health WRITE setHealth NOTIFY changed)
+    Q_PROPERTY(int pingMs MEMBER _pingMs WRITE setPingMs NOTIFY changed)
+    Q_PROPERTY(double downMbps MEMBER _downMbps WRITE setDownMbps NOTIFY changed)
+    Q_PROPERTY(double upMbps MEMBER _upMbps WRITE setUpMbps NOTIFY changed)
+    Q_PROPERTY(QString error MEMBER _error WRITE setError NOTIFY changed)
+    Q_PROPERTY(bool allVpn MEMBER _allVpn WRITE setAllVpn NOTIFY changed)
+    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY changed)
+
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(QString statusRole READ statusRole NOTIFY changed)
+    Q_PROPERTY(bool chipVisible READ chipVisible NOTIFY changed)
+    Q_PROPERTY(QString chipText READ chipText NOTIFY changed)
+    Q_PROPERTY(bool noTrafficCard READ noTrafficCard NOTIFY changed)
+    Q_PROPERTY(bool ruWarning READ ruWarning NOTIFY changed)
+    Q_PROPERTY(QString flagCode READ flagCode NOTIFY changed)
+    Q_PROPERTY(QString countryName READ countryName NOTIFY changed)
+    // [{label, value, role}] of the routing card.
+    Q_PROPERTY(QVariantList routeRows READ routeRows NOTIFY changed)
+public:
+    using QObject::QObject;
+
+    QVariantMap server() const { return _server; }
+    void setServer(const QVariantMap& server);
+    void setStatus(int status);
+    void setHealth(int health);
+    void setPingMs(int ms);
+    void setDownMbps(double mbps);
+    void setUpMbps(double mbps);
+    void setError(const QString& error);
+    void setAllVpn(bool allVpn);
+    void setLang(const QString& lang);
+
+    QString statusText() const;
+    QString statusRole() const;
+    bool chipVisible() const;
+    QString chipText() const;
+    bool noTrafficCard() const;
+    bool ruWarning() const;
+    QString flagCode() const;
+    QString countryName() const;
+    QVariantList routeRows() const;
+
+    // The flag of a server, as the servers screen derives it too.
+    static QString _code(const ServerItem& server);
+    // {country} of the connected sentence.
+    static QString _statusCountry(const ServerItem& server);
+    // Wider than 1.15 : 1 (exactly 1.15 is tall).
+    Q_INVOKABLE static bool isWide(qreal width, qreal height);
+    // The ring of the wide layout: the body's height less 70, within 120…240.
+    Q_INVOKABLE static qreal wideRingSize(qreal bodyHeight);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template <typename T> void assign(T& field, const T& value);
+    bool connectedWith(int health) const;
+
+    QVariantMap _server;
+    int _status = 0;
+    int _health = 0;
+    int _pingMs = 0;
+    double _downMbps = 0;
+    double _upMbps = 0;
+    QString _error;
+    bool _allVpn = false;
+    QString _lang;
+};
+
+} // namespace mirvalo
