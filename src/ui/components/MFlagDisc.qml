@@ -6,6 +6,8 @@ FlagDiscPainter {
     property real size: 26
     width: size
     height: size
+    implicitWidth: size
+    implicitHeight: size
     gold: MColors.gold
     mint: MColors.mint
     bg2: MColors.bg2

@@ -6,4 +6,6 @@ TelegramPainter {
     property real size: 16
     width: size
     height: size
+    implicitWidth: size
+    implicitHeight: size
 }

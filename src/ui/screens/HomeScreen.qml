@@ -192,25 +192,45 @@ Item {
             Layout.fillWidth: true
             tappable: true
             onTapped: root.openServers()
-            RowLayout {
+            Item {
                 width: parent.width
-                spacing: 12
-                MFlagDisc { code: homeModel.flagCode }
-                ColumnLayout {
-                    Layout.fillWidth: true
+                implicitHeight: Math.max(38, countryColumn.implicitHeight)
+                MFlagDisc {
+                    id: countryDisc
+                    anchors.verticalCenter: parent.verticalCenter
+                    code: homeModel.flagCode
+                }
+                Column {
+                    id: countryColumn
+                    anchors.left: countryDisc.right
+                    anchors.leftMargin: 12
+                    anchors.right: chevron.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        width: parent.width
+                        elide: Text.ElideRight
                         text: homeModel.countryName
                         font: MStyles.ui(15, 500)
                         color: MColors.text
                     }
                     Text {
+                        width: parent.width
+                        elide: Text.ElideRight
                         text: Texts.t("home.exitCountry")
                         font: MStyles.ui(13)
                         color: MColors.mint
                     }
                 }
-                MIcon { name: "chevron"; color: MColors.mint; size: 20 }
+                MIcon {
+                    id: chevron
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "chevron"
+                    color: MColors.mint
+                    size: 20
+                }
             }
         }
         MCard {
