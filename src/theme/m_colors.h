@@ -26,6 +26,8 @@ class MColors : public QObject {
     Q_PROPERTY(QColor text READ text NOTIFY changed)
     Q_PROPERTY(QColor hairline READ hairline NOTIFY changed)
     Q_PROPERTY(bool isLight READ isLight NOTIFY changed)
+    // The one fixed colour outside the palette: the ground of the warning message bar (white text).
+    Q_PROPERTY(QColor alertBar READ alertBar CONSTANT)
 public:
     using QObject::QObject;
 
@@ -47,6 +49,7 @@ public:
     QColor text() const { return QColor::fromRgba(_palette.text); }
     QColor hairline() const { return QColor::fromRgba(_palette.hairline); }
     bool isLight() const { return _palette.isLight; }
+    static QColor alertBar() { return QColor::fromRgba(0xFF7A2E2E); }
 
     // `color` at `opacity` (0…1) of its own alpha, e.g. alpha(gold, 0.35) for the outlined border.
     Q_INVOKABLE static QColor alpha(const QColor& color, qreal opacity);

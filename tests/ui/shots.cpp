@@ -67,6 +67,9 @@ int main(int argc, char* argv[]) {
         {"home-ru", "home-ru", 4, 0},
         {"servers", "servers", 0, 0},
         {"servers-abroad", "servers-abroad", 0, 0},
+        {"shell", "shell", 2, 2},
+        {"shell-evict", "shell-evict", 0, 0},
+        {"shell-message", "shell-message", 1, 0},
     };
     const QSize sizes[] = {QSize(420, 760), QSize(1100, 640)};
 

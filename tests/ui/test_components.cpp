@@ -242,6 +242,9 @@ private Q_SLOTS:
             QTest::newRow(qPrintable("home russia" + tag)) << "home-ru" << 2 << 2 << size;
             QTest::newRow(qPrintable("servers" + tag)) << "servers" << 0 << 0 << size;
             QTest::newRow(qPrintable("servers abroad" + tag)) << "servers-abroad" << 0 << 0 << size;
+            QTest::newRow(qPrintable("shell" + tag)) << "shell" << 2 << 2 << size;
+            QTest::newRow(qPrintable("shell eviction" + tag)) << "shell-evict" << 0 << 0 << size;
+            QTest::newRow(qPrintable("shell message" + tag)) << "shell-message" << 1 << 0 << size;
         }
     }
     void screensLoadWithoutWarnings() {

@@ -1,0 +1,273 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirvalo
+
+// The signed-in face over the MainShell model: the quiet background, the banner column, the four
+// tabs with the bottom bar, the eviction dialog and the message bars. The model decides; this view
+// shows and forwards.
+Item {
+    id: root
+    // The MainShell model and the tunnel's observable state (VpnController).
+    property QtObject shell
+    property QtObject vpn
+    property bool allVpn: false
+    // Banners (update, parental, trial) go here as their views arrive.
+    default property alias banners: bannerColumn.data
+    // The household and account tabs until their screens arrive.
+    property Component householdTab: placeholderTab
+    property Component accountTab: placeholderTab
+
+    readonly property int tab: shell ? shell.tab : 0
+
+    signal routingRequested()
+
+    focus: true
+    Keys.onBackPressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
+    Keys.onEscapePressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
+
+    MQuietBackground { anchors.fill: parent }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            id: bannerColumn
+            objectName: "shellBanners"
+            Layout.fillWidth: true
+            // A nested layout fills by default; the banners take only their own height.
+            Layout.fillHeight: false
+            spacing: 0
+        }
+
+        StackLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: root.tab
+
+            HomeScreen {
+                objectName: "homeTab"
+                server: root.shell ? root.shell.current : ({})
+                status: root.vpn ? root.vpn.status : 0
+                health: root.vpn ? root.vpn.health : 0
+                pingMs: root.vpn ? root.vpn.ping : 0
+                downMbps: root.vpn ? root.vpn.downMbps : 0
+                upMbps: root.vpn ? root.vpn.upMbps : 0
+                error: root.vpn ? root.vpn.error : ""
+                allVpn: root.allVpn
+                badge: root.shell ? root.shell.badge : ""
+                badgeActive: root.shell ? root.shell.badgeActs : false
+                onToggle: root.shell.toggle()
+                onReconnect: root.shell.reconnect()
+                onOpenServers: root.shell.goServers()
+                onOpenSupport: root.shell.goSupport()
+                onOpenRouting: root.routingRequested()
+                onBadgeTapped: root.shell.onRenew()
+            }
+            // Only the open tab lives: the servers screen starts afresh on every opening.
+            Loader {
+                objectName: "serversTab"
+                active: root.tab === 1
+                sourceComponent: ServersScreen {
+                    servers: root.shell ? root.shell.servers : []
+                    current: root.shell ? root.shell.current : ({})
+                    locked: root.shell ? root.shell.locked : []
+                    isOrg: root.shell ? root.shell.isOrg : false
+                    refreshing: root.shell ? root.shell.loading : false
+                    onSelect: (server) => root.shell.selectServer(server.id)
+                    onLockedTapped: (server) => root.shell.onLockedServer(server.id)
+                    onRefresh: root.shell.reload()
+                }
+            }
+            Loader {
+                objectName: "householdTab"
+                active: root.tab === 2
+                sourceComponent: root.householdTab
+            }
+            Loader {
+                objectName: "accountTab"
+                active: root.tab === 3
+                sourceComponent: root.accountTab
+            }
+        }
+
+        Rectangle {
+            objectName: "shellNav"
+            Layout.fillWidth: true
+            implicitHeight: 64
+            color: MColors.bg2
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: MColors.hairline
+            }
+            RowLayout {
+                anchors.fill: parent
+                anchors.topMargin: 1
+                spacing: 0
+                Repeater {
+                    model: [
+                        { icon: "shield", key: "nav.home", name: "navHome" },
+                        { icon: "globe", key: "nav.countries", name: "navCountries" },
+                        { icon: "house", key: "nav.forHome", name: "navHousehold" },
+                        { icon: "person", key: "nav.account", name: "navAccount" }
+                    ]
+                    delegate: MFocusTap {
+                        id: navItem
+                        required property var modelData
+                        required property int index
+                        readonly property bool active: root.tab === index
+                        objectName: modelData.name
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        onTapped: if (root.shell) root.shell.tab = index
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: Texts.t(modelData.key)
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 3
+                            MIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                name: navItem.modelData.icon
+                                size: 22
+                                color: navItem.active ? MColors.gold : MColors.mint
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: Texts.t(navItem.modelData.key)
+                                font: MStyles.ui(11, navItem.active ? 600 : 400)
+                                color: navItem.active ? MColors.gold : MColors.mint
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: navItem.tapped()
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Message bars: one at a time above the bottom bar; a new one replaces the old.
+    Rectangle {
+        id: messageBar
+        objectName: "shellMessage"
+        property bool warning: false
+        visible: messageTimer.running
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 64 + 12
+        width: Math.min(parent.width - 32, 560)
+        implicitHeight: messageText.implicitHeight + 28
+        radius: 10
+        color: warning ? MColors.alertBar : MColors.card2
+        border.width: warning ? 0 : 1
+        border.color: MColors.hairline
+        Text {
+            id: messageText
+            anchors.fill: parent
+            anchors.margins: 14
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(14)
+            color: messageBar.warning ? "white" : MColors.text
+        }
+        Timer { id: messageTimer }
+    }
+
+    Connections {
+        target: root.shell
+        ignoreUnknownSignals: true
+        function onMessageRequested(text, durationMs, warning) {
+            messageText.text = text
+            messageBar.warning = warning
+            messageTimer.interval = durationMs
+            messageTimer.restart()
+        }
+        function onEvictDialogChanged() { root.syncEvictDialog() }
+    }
+
+    function syncEvictDialog() {
+        if (shell && shell.evictDialogOpen)
+            evictDialog.open()
+        else
+            evictDialog.close()
+    }
+    // The dialog needs the window, which the view has only once it is placed.
+    Component.onCompleted: Qt.callLater(root.syncEvictDialog)
+
+    Dialog {
+        id: evictDialog
+        objectName: "evictDialog"
+        property bool answered: false
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        title: Texts.t("evict.title")
+        onAboutToShow: answered = false
+        onClosed: {
+            if (!answered && root.shell && root.shell.evictDialogOpen)
+                root.shell.closeEvictDialog(false)
+        }
+        background: Rectangle {
+            radius: 14
+            color: MColors.card
+            border.width: 1
+            border.color: MColors.hairline
+        }
+        header: Text {
+            text: evictDialog.title
+            padding: 20
+            bottomPadding: 0
+            font: MStyles.ui(17, 700)
+            color: MColors.text
+        }
+        contentItem: Text {
+            text: root.shell ? root.shell.evictBody : ""
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(14)
+            lineHeight: 1.4
+            color: MColors.mint
+        }
+        footer: RowLayout {
+            spacing: 10
+            Item { Layout.fillWidth: true }
+            MButton {
+                objectName: "evictLater"
+                outlined: true
+                label: Texts.t("evict.later")
+                Layout.bottomMargin: 16
+                onTapped: {
+                    evictDialog.answered = true
+                    root.shell.closeEvictDialog(false)
+                }
+            }
+            MButton {
+                id: reclaimButton
+                objectName: "evictReclaim"
+                label: Texts.t("evict.reclaim")
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 16
+                onTapped: {
+                    evictDialog.answered = true
+                    root.shell.closeEvictDialog(true)
+                }
+            }
+        }
+        onOpened: reclaimButton.forceActiveFocus()
+    }
+
+    Component {
+        id: placeholderTab
+        Item {
+            MSeedLogo {
+                anchors.centerIn: parent
+                opacity: 0.5
+            }
+        }
+    }
+}
