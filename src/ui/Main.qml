@@ -12,6 +12,8 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
     title: Texts.t("app.name")
+    color: MColors.bg
+    font: MStyles.ui(14)
 
     function pageFor(screen) {
         switch (screen) {

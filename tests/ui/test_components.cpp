@@ -304,6 +304,31 @@ private Q_SLOTS:
         QCOMPARE(gWarnings, QStringList());
     }
 
+    void greenRingGrowsOnlyWhenConnectingFinishes() {
+        Fixture f;
+        f.motion.setEnabled(true);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 200; status: 2 }",
+                          QUrl(QStringLiteral("qrc:/mirvalo_test/Ring.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QObject* painter = object->findChild<QQuickItem*>();
+        QVERIFY(painter && painter->metaObject()->indexOfProperty("grow") >= 0);
+
+        // Created while connected: the full ring at once.
+        QCOMPARE(painter->property("grow").toReal(), 1.0);
+        // Leaving connected: gone at once.
+        object->setProperty("status", 0);
+        QCOMPARE(painter->property("grow").toReal(), 0.0);
+        // Reaching connected: drawn in over 300 ms.
+        object->setProperty("status", 1);
+        object->setProperty("status", 2);
+        QVERIFY(painter->property("grow").toReal() < 1.0);
+        QTRY_COMPARE(painter->property("grow").toReal(), 1.0);
+    }
+
     void longWordIsShrunkNotWrapped() {
         Fixture f;
         f.lang.setLangName(QStringLiteral("ru"));
