@@ -1,5 +1,6 @@
 #include "demo/simulated_windows_host.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -75,10 +76,25 @@ SimulatedWindowsHost::SimulatedWindowsHost() {
     routes.append(Route{QStringLiteral("0.0.0.0/0"), kPhysicalGateway, kPhysicalIndex, 25, false});
 }
 
+SimulatedWindowsHost::~SimulatedWindowsHost() {
+    *_alive = false;
+}
+
 QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringList arguments,
                                                      CommandOptions /*options*/) {
     const Call call{program, arguments};
     calls.append(call);
+    if (answerDelayMs) {
+        if (const int ms = answerDelayMs(); ms > 0) {
+            const std::shared_ptr<bool> alive = _alive;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+            if (!*alive) {
+                CommandResult gone;
+                gone.error = QStringLiteral("the machine is gone");
+                co_return gone;
+            }
+        }
+    }
     if (missingPrograms.contains(program)) {
         CommandResult r;
         r.error = QStringLiteral("The system cannot find the file specified.");
@@ -187,7 +203,10 @@ CommandResult SimulatedWindowsHost::netshLine(const QStringList& args) {
             return exited(
                 1, QStringLiteral("The filename, directory name, or volume label syntax is incorrect."));
         }
-        (command.endsWith(QLatin1String("dns")) ? a->dns : a->address) = args.value(5);
+        // "… name=12 static 172.19.0.1 255.255.255.0": the address follows "static".
+        const qsizetype at = args.indexOf(QStringLiteral("static"));
+        (command.endsWith(QLatin1String("dns")) ? a->dns : a->address) =
+            at >= 0 ? args.value(at + 1) : QString();
         return exited(0);
     }
     if (command == QLatin1String("interface ipv6 add route") ||
@@ -215,6 +234,12 @@ CommandResult SimulatedWindowsHost::netshLine(const QStringList& args) {
         if (command.contains(QLatin1String("add"))) {
             if (!findAdapter(ifIndex)) {
                 return exited(1, QStringLiteral("The parameter is incorrect."));
+            }
+            const bool exists = std::any_of(routes.cbegin(), routes.cend(), [&](const Route& r) {
+                return !r.v6 && r.prefix == prefix && r.ifIndex == ifIndex;
+            });
+            if (exists) {
+                return exited(1, QStringLiteral("The object already exists."));
             }
             routes.append(Route{prefix, kv.value(QStringLiteral("nexthop")), ifIndex,
                                 kv.value(QStringLiteral("metric")).toInt(), false});
@@ -460,6 +485,17 @@ bool SimulatedWindowsHost::ipv6Blocked() const {
         });
     };
     return blocked("::/1") && blocked("8000::/1");
+}
+
+QString SimulatedWindowsHost::visibleV4() const {
+    return trafficIntoTunnel() ? exitV4 : homeV4;
+}
+
+std::optional<QString> SimulatedWindowsHost::visibleV6() const {
+    if (homeV6.isEmpty() || ipv6Blocked()) {
+        return std::nullopt;
+    }
+    return homeV6;
 }
 
 void SimulatedWindowsHost::countTunnelTraffic(qint64 received, qint64 sent) {

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace mirvalo {
 
@@ -54,6 +56,9 @@ public:
     static constexpr int kLoopbackIndex = 1;
 
     SimulatedWindowsHost();
+    ~SimulatedWindowsHost() override;
+    SimulatedWindowsHost(const SimulatedWindowsHost&) = delete;
+    SimulatedWindowsHost& operator=(const SimulatedWindowsHost&) = delete;
 
     QCoro::Task<CommandResult> run(QString program, QStringList arguments, CommandOptions options) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
@@ -70,6 +75,18 @@ public:
     QString account = QStringLiteral("DEMO-PC\\demo");
     QList<QPair<QString, QString>> startApps{{QStringLiteral("Telegram"), QStringLiteral("Telegram.Desktop")},
                                              {QStringLiteral("Firefox"), QStringLiteral("308046B0AF4A39CB")}};
+
+    // The public addresses the outside world sees: the home line's, or the tunnel's exit while
+    // ordinary traffic goes into the core's adapter. An empty home IPv6 means the line has none.
+    QString homeV4 = QStringLiteral("198.51.100.7");
+    QString exitV4 = QStringLiteral("203.0.113.99");
+    QString homeV6 = QStringLiteral("2001:db8::7");
+    QString visibleV4() const;
+    // None while IPv6 is blocked beside the tunnel or the line has no IPv6.
+    std::optional<QString> visibleV6() const;
+
+    // A pause in milliseconds before each answer, as a busy machine gives; none when unset.
+    std::function<int()> answerDelayMs;
 
     // Faults.
     QList<Fault> faults;
@@ -115,6 +132,8 @@ private:
     // The interface a route without "if" goes out of: the one that already reaches the gateway.
     int interfaceFor(const QString& gateway) const;
 
+    // Answers that wait outlive nothing: they check this before touching the model.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     qint64 _seenGeneration = 0;
     int _nextIndex = 40;
 };

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 using namespace mirvalo;
 
@@ -89,6 +90,7 @@ private Q_SLOTS:
                                                  "static", "172.19.0.1", "255.255.255.0"})
                      .exitCode,
                  0);
+        QCOMPARE(h.host.adapter(up[0])->address, QStringLiteral("172.19.0.1"));
         QVERIFY(!h.host.trafficIntoTunnel());
         QCOMPARE(h.run(QStringLiteral("route"),
                        {"add", "0.0.0.0", "mask", "128.0.0.0", "172.19.0.1", "metric", "1", "if", idx})
@@ -199,6 +201,55 @@ private Q_SLOTS:
         QVERIFY(h.host.ipv6Blocked());
         h.run(QStringLiteral("netsh"), {"interface", "ipv6", "delete", "route", "::/1", "interface=1"});
         QVERIFY(!h.host.ipv6Blocked());
+    }
+
+    void visibleAddressesFollowTheRoutes() {
+        Host h;
+        QCOMPARE(h.host.visibleV4(), h.host.homeV4);
+        QCOMPARE(h.host.visibleV6(), std::optional<QString>(h.host.homeV6));
+        h.tunUp();
+        const QString idx = QString::number(h.tunIndexes().value(0));
+        for (const char* half : {"0.0.0.0", "128.0.0.0"}) {
+            h.run(QStringLiteral("route"),
+                  {"add", half, "mask", "128.0.0.0", "172.19.0.1", "metric", "1", "if", idx});
+        }
+        QCOMPARE(h.host.visibleV4(), h.host.exitV4);
+        for (const char* prefix : {"::/1", "8000::/1"}) {
+            h.run(QStringLiteral("netsh"),
+                  {"interface", "ipv6", "add", "route", prefix, "interface=1", "metric=1", "store=active"});
+        }
+        QCOMPARE(h.host.visibleV6(), std::nullopt);
+        h.host.homeV6.clear();
+        h.core.running = false; // the core stopped: traffic no longer enters the tunnel
+        QCOMPARE(h.host.visibleV4(), h.host.homeV4);
+    }
+
+    void aRouteIsAddedOnce() {
+        Host h;
+        QTemporaryDir dir;
+        const QString add = dir.filePath(QStringLiteral("add.txt"));
+        writeScript(add, {"interface ipv4 add route prefix=5.3.0.0/16 interface=12 nexthop=192.0.2.1 "
+                          "metric=1 store=active"});
+        QCOMPARE(h.run(QStringLiteral("netsh"), {QStringLiteral("-f"), add}).exitCode, 0);
+        QCOMPARE(h.run(QStringLiteral("netsh"), {QStringLiteral("-f"), add}).exitCode, 1);
+        QCOMPARE(h.host.routes.size(), 2); // the default route and the one prefix
+    }
+
+    void answersCanWait() {
+        int delays = 0;
+        auto host = std::make_unique<SimulatedWindowsHost>();
+        host->answerDelayMs = [&delays] {
+            ++delays;
+            return 20;
+        };
+        auto pending = host->run(QStringLiteral("whoami"), {}, {});
+        QVERIFY(!pending.isReady());
+        QCOMPARE(QCoro::waitFor(pending).out.trimmed(), QStringLiteral("DEMO-PC\\demo"));
+        auto orphan = host->run(QStringLiteral("whoami"), {}, {});
+        host.reset(); // the machine goes while an answer waits
+        QVERIFY(QTest::qWaitFor([&] { return orphan.isReady(); }, 1000));
+        QVERIFY(!QCoro::waitFor(orphan).started);
+        QCOMPARE(delays, 2);
     }
 
     void scheduledTaskAndAccount() {

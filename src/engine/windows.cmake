@@ -1,0 +1,15 @@
+# The Windows engine: connect and disconnect, routes and adapters, exit verification and the
+# watchdog (included from CMakeLists.txt).
+mirvalo_library(engine_windows
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pending_step.h ${CMAKE_CURRENT_LIST_DIR}/pending_step.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tcp_probe.h ${CMAKE_CURRENT_LIST_DIR}/tcp_probe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.h
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_connect.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_config.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_routes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_verify.cpp
+  DEPS
+    mirvalo_engine mirvalo_engine_config mirvalo_routing mirvalo_parental mirvalo_diag mirvalo_api
+    mirvalo_mcore mirvalo_i18n QCoro6::Core QCoro6::Network Qt6::Network)

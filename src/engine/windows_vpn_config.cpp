@@ -1,0 +1,61 @@
+// The configuration request and the rewriting of its answer for the core.
+#include "engine/windows_vpn_controller.h"
+
+#include <QUrl>
+
+namespace mirvalo {
+
+namespace {
+
+// The version the service sees in every configuration request.
+const QString kConfAppVersion = QStringLiteral("1.1.39");
+
+QString queryValue(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+QString WindowsVpnController::_confUrl(const QString& uid, int serverId, const QString& deviceId,
+                                       const QString& base) const {
+    // Values are percent-encoded: an account id or device id with '&' or '#' must not change the
+    // request's other parameters.
+    QString url = base + QStringLiteral("/api/conf/xray?uid=") + queryValue(uid) +
+                  QStringLiteral("&server_id=") + QString::number(serverId) + QStringLiteral("&device_id=") +
+                  queryValue(deviceId) + QStringLiteral("&platform=windows&app_ver=") + kConfAppVersion;
+    if (_transport)
+        url += QStringLiteral("&transport=") + queryValue(*_transport);
+    return url + evictParams();
+}
+
+QCoro::Task<QString> WindowsVpnController::_prepareConfiguration(QString body, int serverId) {
+    QPointer<WindowsVpnController> self(this);
+
+    // Binding of direct traffic to the physical adapter.
+    if (_config->_sockoptDisabled()) {
+        _sockoptIface.reset();
+    } else {
+        const auto path = co_await _outboundPath();
+        if (!self)
+            co_return {};
+        _sockoptIface = co_await _config->_physIfName(path ? std::optional<int>(path->index) : std::nullopt);
+        if (!self)
+            co_return {};
+    }
+    if (_sockoptIface) {
+        _log(QStringLiteral("direct через sockopt, адаптер \"") + *_sockoptIface + QLatin1Char('"'));
+    } else {
+        _log(QStringLiteral("direct через sockopt недоступен — старый путь с bypass-маршрутами"));
+    }
+
+    _russiaAccess = serverId == kRussiaAccessServer;
+
+    const QString routed = _config->_rewriteRouting(body, _sockoptIface, _russiaAccess);
+    const CoreConfig::Pinned pinned = co_await _config->_pinServerIp(routed, _retryEntry, serverId);
+    if (!self)
+        co_return {};
+    _entry = pinned.entry;
+    co_return pinned.text;
+}
+
+} // namespace mirvalo

@@ -1,0 +1,378 @@
+// Connect and disconnect: the session counter, cancellation, rollback and the error retry.
+#include "engine/windows_vpn_controller.h"
+
+#include "api/api_directory.h"
+#include "auth/device_id.h"
+#include "engine/entry_directory.h"
+#include "i18n/mstrings.h"
+#include "mcore/mcore_api.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+namespace mirvalo {
+
+namespace {
+
+QString orNull(const std::optional<QString>& value) {
+    return value.value_or(QStringLiteral("null"));
+}
+
+// A failed service request as the log shows it.
+QString requestFailure(const HttpResult& result) {
+    QString text = result.error ? result.error->message : QString();
+    if (result.response) {
+        text = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(text).trimmed();
+        const QByteArray body = result.response->body.left(200).trimmed();
+        if (!body.isEmpty())
+            text += QStringLiteral(": ") + QString::fromUtf8(body);
+    }
+    return text.isEmpty() ? QStringLiteral("request failed") : text;
+}
+
+} // namespace
+
+QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
+    if (_connecting) {
+        _log(QStringLiteral("connect: подключение уже идёт — игнор повторного запуска"));
+        co_return;
+    }
+    QPointer<WindowsVpnController> self(this);
+    _connecting = true;
+    _tunIndex.reset();
+    const auto done = std::make_shared<PendingStep>();
+    _connectDone = done;
+    setServerId(serverId);
+    if (!_autoReconnecting) {
+        // A connect that the user started begins every fallback afresh.
+        _tier1Used = false;
+        _tier2Used = false;
+        _transport.reset();
+        _retryEntry.reset();
+        _cancelRetry();
+        _deps.entries.resetCycle();
+    }
+    _verified = false;
+    _watchdog.reset();
+    _missedReads = 0;
+    const int session = ++_session;
+    _log(QStringLiteral("=== connect(server=%1, transport=%2%3) ===")
+             .arg(serverId)
+             .arg(_transport.value_or(QStringLiteral("tcp")),
+                  _autoReconnecting ? QStringLiteral(", auto") : QString()));
+
+    // A disconnect still tearing down would stop the core this connect is about to start.
+    if (const std::shared_ptr<PendingStep> teardown = _disconnectDone) {
+        co_await teardown->wait(_platform.timing.engineWaitLimit);
+        if (!self) {
+            done->finish();
+            co_return;
+        }
+    }
+
+    if (session != _session) {
+        co_await _abortedDuringConnect(session);
+        if (!self) {
+            done->finish();
+            co_return;
+        }
+    } else if (!uid() || uid()->isEmpty()) {
+        _log(QStringLiteral("нет uuid аккаунта"));
+        setStatus(VpnStatus::error, {.error = mt(QStringLiteral("vpn.noAccount"))});
+    } else {
+        setStatus(VpnStatus::connecting);
+        std::optional<ConnectFailure> failure;
+        try {
+            failure = co_await _connectSteps(serverId, keepBypass, session);
+        } catch (const std::exception& e) {
+            failure = ConnectFailure{QString::fromUtf8(e.what()), std::nullopt};
+        }
+        if (!self) {
+            done->finish();
+            co_return;
+        }
+        if (failure) {
+            _log(QStringLiteral("connect EXC: ") + failure->text);
+            if (failure->response && handleEvicted(*failure->response)) {
+                _cancelRetry();
+            } else if (session == _session) {
+                setStatus(VpnStatus::error, {.error = mt(QStringLiteral("vpn.connectFailed"))});
+                if (_autoReconnecting || _errorRetrying)
+                    _scheduleErrorRetry(serverId);
+            }
+        }
+    }
+
+    _connecting = false;
+    if (_connectDone == done)
+        _connectDone.reset();
+    done->finish();
+}
+
+QCoro::Task<std::optional<WindowsVpnController::ConnectFailure>>
+WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) {
+    QPointer<WindowsVpnController> self(this);
+    const auto gone = [&] { return !self; };
+
+    // The previous bypass set: wait for its removal, or judge what an earlier run left.
+    if (!keepBypass) {
+        if (const std::shared_ptr<PendingStep> removal = _bypassDel) {
+            _log(QStringLiteral("bypass: жду незавершённое снятие прошлого набора"));
+            co_await removal->wait(_platform.timing.engineWaitLimit);
+            if (gone())
+                co_return std::nullopt;
+            if (_bypassDel == removal)
+                _bypassDel.reset();
+        }
+        if (!_sockoptIface) {
+            co_await _sweepOrphanBypass();
+            if (gone())
+                co_return std::nullopt;
+        } else {
+            auto step = std::make_shared<PendingStep>();
+            _bypassDel = step;
+            PendingStep::track(_delBypassRoutes(), step);
+        }
+    }
+
+    // The public addresses before the tunnel, both at once.
+    auto v4Probe = _publicIp(false);
+    auto v6Probe = _publicIp(true);
+    const std::optional<QString> v4 = co_await v4Probe;
+    if (gone())
+        co_return std::nullopt;
+    const std::optional<QString> v6 = co_await v6Probe;
+    if (gone())
+        co_return std::nullopt;
+    _baseV4 = v4;
+    _baseV6 = v6;
+    _log(QStringLiteral("базовый публичный IP: v4=") + orNull(v4) + QStringLiteral(" v6=") + orNull(v6));
+
+    // The configuration.
+    const QString device = _deps.deviceId.get();
+    const QString account = uid().value_or(QString());
+    const QPointer<WindowsVpnController> owner(this);
+    // A named function, not a temporary: GCC destroys temporaries of an awaited expression twice.
+    const ApiDirectory::UrlForBase urlFor = [owner, account, serverId, device](const QString& base) {
+        return owner ? QUrl(owner->_confUrl(account, serverId, device, base)) : QUrl();
+    };
+    const HttpResult answer = co_await _deps.api.getString(urlFor);
+    if (gone())
+        co_return std::nullopt;
+    if (!answer.ok())
+        co_return ConnectFailure{requestFailure(answer), answer};
+    const QString body = QString::fromUtf8(answer.body());
+    const int status = answer.status();
+    if (status == 200 && !body.isEmpty())
+        confOk();
+    _log(QStringLiteral("conf: http %1, %2 байт%3")
+             .arg(status)
+             .arg(body.size())
+             .arg(_deps.api.index() != 0 ? QStringLiteral(" (резервный адрес API)") : QString()));
+    if (status != 200 || body.isEmpty()) {
+        _failConnect(session, mt(QStringLiteral("vpn.noConfig")));
+        co_return std::nullopt;
+    }
+
+    const QString configuration = co_await _prepareConfiguration(body, serverId);
+    if (gone())
+        co_return std::nullopt;
+    if (co_await _abortedDuringConnect(session))
+        co_return std::nullopt;
+    if (gone())
+        co_return std::nullopt;
+
+    // The core.
+    if (!_assetSet) {
+        const QString dir = mcoreAssetDir(_platform.system.executableDir());
+        _ffi.setAsset(dir);
+        _assetSet = true;
+        _log(QStringLiteral("MSetAsset(") + dir + QLatin1Char(')'));
+    }
+    const McoreResult started = _ffi.start(configuration);
+    _log(QStringLiteral("MStart -> ") + (started.ok() ? QStringLiteral("ok") : started.text));
+    if (!started.ok()) {
+        _failConnect(session, mt(QStringLiteral("vpn.coreFailed"), {{QStringLiteral("e"), started.text}}));
+        co_return std::nullopt;
+    }
+
+    // The adapter: clear what earlier runs left, then see which one appears.
+    co_await _dropStaleTunAdapters(-1);
+    if (gone())
+        co_return std::nullopt;
+    co_await _dropOrphanTunRoutes();
+    if (gone())
+        co_return std::nullopt;
+    const QList<int> before = co_await _tunAdapters();
+    if (gone())
+        co_return std::nullopt;
+    const McoreResult tun = _ffi.startTun(kTunUrl, kTunProxy, kTunMtu);
+    _log(QStringLiteral("MStartTun(%1, %2, mtu=%3) -> %4")
+             .arg(kTunUrl, kTunProxy)
+             .arg(kTunMtu)
+             .arg(tun.ok() ? QStringLiteral("ok") : tun.text));
+    if (!tun.ok()) {
+        _ffi.stop();
+        _failConnect(session, mt(QStringLiteral("vpn.tunFailed"), {{QStringLiteral("e"), tun.text}}));
+        co_return std::nullopt;
+    }
+
+    _tunIndex = co_await _resolveTunIndex(before);
+    if (gone())
+        co_return std::nullopt;
+    if (!_tunIndex) {
+        _log(QStringLiteral("tun: свой адаптер не опознан — отказываюсь подключаться"));
+        _stopCore();
+        _failConnect(session, mt(QStringLiteral("vpn.tunStale")));
+        co_return std::nullopt;
+    }
+    _log(QStringLiteral("tun: свой адаптер ifIndex=%1").arg(*_tunIndex));
+    _dropStaleTunAdapters(*_tunIndex);
+
+    if (co_await _abortedDuringConnect(session))
+        co_return std::nullopt;
+    if (gone())
+        co_return std::nullopt;
+    if (const std::optional<QString> failed = co_await _bringUpRoutes(configuration)) {
+        if (gone())
+            co_return std::nullopt;
+        _log(QStringLiteral("routes FAILED: ") + *failed);
+        co_await _tearDownRoutes(false);
+        if (gone())
+            co_return std::nullopt;
+        _stopCore();
+        _failConnect(session, *failed);
+        co_return std::nullopt;
+    }
+    if (gone())
+        co_return std::nullopt;
+    if (co_await _abortedDuringConnect(session))
+        co_return std::nullopt;
+    if (gone())
+        co_return std::nullopt;
+
+    _log(QStringLiteral("=== connected ==="));
+    setStatus(VpnStatus::connected, {.ping = 0});
+    _startMonitor();
+    _verifyExitInBackground(session);
+    if (_sockoptIface) {
+        _log(QStringLiteral("bypass: не нужен — direct уходит через sockopt"));
+    } else if (keepBypass) {
+        _log(QStringLiteral("bypass: набор сохранён с прошлой страны — не раскладываю заново"));
+    } else {
+        auto step = std::make_shared<PendingStep>();
+        _bypassAdd = step;
+        PendingStep::track(_addBypassRoutes(session), step);
+    }
+    co_return std::nullopt;
+}
+
+void WindowsVpnController::_failConnect(int session, const QString& message) {
+    if (session == _session)
+        setStatus(VpnStatus::error, {.error = message});
+}
+
+QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
+    QPointer<WindowsVpnController> self(this);
+    if (!_autoReconnecting)
+        _cancelRetry();
+    ++_session;
+    const auto done = std::make_shared<PendingStep>();
+    _disconnectDone = done;
+    _log(QStringLiteral("=== disconnect") +
+         (keepBypass ? QStringLiteral(" (смена страны, bypass сохраняем)") : QString()) +
+         QStringLiteral(" ==="));
+    _stopMonitor();
+    setStatus(VpnStatus::disconnecting);
+
+    // The moved counter makes a running connect roll itself back at its next check.
+    if (const std::shared_ptr<PendingStep> running = _connectDone) {
+        _log(QStringLiteral("disconnect: жду сворачивания незавершённого connect"));
+        co_await running->wait(_platform.timing.engineWaitLimit);
+        if (!self) {
+            done->finish();
+            co_return;
+        }
+    }
+
+    co_await _tearDownRoutes(keepBypass);
+    if (!self) {
+        done->finish();
+        co_return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    _stopCore();
+    _log(QStringLiteral("ядро остановлено за %1 мс").arg(timer.elapsed()));
+
+    setServerId(std::nullopt);
+    setSpeed(0, 0);
+    setStatus(VpnStatus::disconnected, {.ping = 0});
+    _log(QStringLiteral("=== disconnected ==="));
+    if (_disconnectDone == done)
+        _disconnectDone.reset();
+    done->finish();
+}
+
+QCoro::Task<void> WindowsVpnController::toggle(int serverId) {
+    if (status() == VpnStatus::connected || status() == VpnStatus::connecting)
+        co_await disconnect();
+    else
+        co_await connect(serverId);
+}
+
+QCoro::Task<void> WindowsVpnController::switchTo(int serverId) {
+    QPointer<WindowsVpnController> self(this);
+    const bool keep = _bypassActive;
+    if (status() == VpnStatus::connected || status() == VpnStatus::connecting) {
+        co_await disconnect(keep);
+        if (!self)
+            co_return;
+    }
+    co_await connect(serverId, keep);
+}
+
+QCoro::Task<bool> WindowsVpnController::_abortedDuringConnect(int session) {
+    if (session == _session)
+        co_return false;
+    QPointer<WindowsVpnController> self(this);
+    _log(QStringLiteral("connect: сессия отменена — сворачиваюсь, «подключено» не показываю"));
+    // The bypass set is left to the disconnect that moved the counter.
+    co_await _tearDownRoutes(true);
+    if (self)
+        _stopCore();
+    co_return true;
+}
+
+QCoro::Task<> WindowsVpnController::_autoReconnect(std::optional<int> serverId) {
+    QPointer<WindowsVpnController> self(this);
+    const int id = this->serverId().value_or(serverId.value_or(0));
+    const bool keep = _bypassActive;
+    _autoReconnecting = true;
+    co_await disconnect(keep);
+    if (!self)
+        co_return;
+    _reportVerdict(false, serverId);
+    co_await connect(id, keep);
+    if (!self)
+        co_return;
+    _autoReconnecting = false;
+}
+
+void WindowsVpnController::_scheduleErrorRetry(int serverId) {
+    _log(QStringLiteral("connect: автоматическое подключение не удалось — повтор через минуту"));
+    _armRetry([this, serverId] { _onErrorRetry(serverId); });
+}
+
+QCoro::Task<> WindowsVpnController::_onErrorRetry(int serverId) {
+    if (status() != VpnStatus::error)
+        co_return;
+    QPointer<WindowsVpnController> self(this);
+    _log(QStringLiteral("connect: повтор после ошибки подключения"));
+    _errorRetrying = true;
+    co_await connect(serverId);
+    if (self)
+        _errorRetrying = false;
+}
+
+} // namespace mirvalo

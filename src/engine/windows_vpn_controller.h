@@ -1,0 +1,228 @@
+#pragma once
+
+#include "engine/core_config.h"
+#include "engine/pending_step.h"
+#include "engine/tunnel_watchdog.h"
+#include "engine/vpn_controller.h"
+#include "platform/platform.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mirvalo {
+
+class ApiDirectory;
+class DeviceId;
+class DiagLog;
+class EntryDirectory;
+class HostResolver;
+class McoreApi;
+class ParentalController;
+class RoutingController;
+
+// The Windows VPN engine: fetches the user's configuration, rewrites it, starts the native core and
+// its TUN adapter, steers the machine's traffic into the adapter with Windows routes, proves that the
+// traffic leaves through the tunnel, and watches the tunnel afterwards.
+//
+// Its implementation is split by concern: windows_vpn_controller.cpp (construction, log, commands),
+// windows_vpn_connect.cpp (connect and disconnect), windows_vpn_config.cpp (the configuration
+// request and rewriting), windows_vpn_routes.cpp (routes, adapters, bypass set) and
+// windows_vpn_verify.cpp (exit verification, monitor, watchdog).
+//
+// Every background step carries the session number of the connect that started it and does nothing
+// visible once a disconnect or a new connect has moved the counter.
+class WindowsVpnController final : public VpnController {
+    Q_OBJECT
+public:
+    // What the engine works with besides the platform seams; all outlive it.
+    struct Deps {
+        McoreApi& core;
+        ApiDirectory& api;
+        DeviceId& deviceId;
+        RoutingController& routing;
+        ParentalController& parental;
+        EntryDirectory& entries;
+        HostResolver& resolver;
+    };
+
+    static inline const QString kLogFile = QStringLiteral("mirvalo_vpn.log");
+    static inline const QString kTunGateway = QStringLiteral("172.19.0.1");
+    static inline const QString kTunPrefix = QStringLiteral("Mirvalo");
+    static inline const QString kBypassAddFile = QStringLiteral("mirv_bypass_add.txt");
+    static inline const QString kBypassDelFile = QStringLiteral("mirv_bypass_del.txt");
+    static inline const QString kBypassCtxFile = QStringLiteral("mirv_bypass_ctx.txt");
+    static constexpr int kRussiaAccessServer = 4;
+
+    WindowsVpnController(Platform platform, Deps deps, DiagLog& diag, QObject* parent = nullptr);
+    WindowsVpnController(Platform platform, Deps deps, DiagSink diag, QObject* parent = nullptr);
+    ~WindowsVpnController() override;
+
+    QCoro::Task<void> connect(int serverId, bool keepBypass = false) override;
+    QCoro::Task<void> disconnect(bool keepBypass = false) override;
+    QCoro::Task<void> toggle(int serverId) override;
+    QCoro::Task<void> switchTo(int serverId) override;
+
+    // What the engine holds, for the shell's diagnostics and for tests.
+    bool connecting() const { return _connecting; }
+    bool connectPending() const { return _connectDone != nullptr; }
+    bool bypassActive() const { return _bypassActive; }
+    bool retryArmed() const { return _retryTimer != nullptr; }
+    std::optional<int> tunIndex() const { return _tunIndex; }
+    const std::optional<QString>& exitIp() const { return _exitIp; }
+    const std::optional<QString>& entry() const { return _entry; }
+    const std::optional<QString>& transport() const { return _transport; }
+    bool verified() const { return _verified; }
+    int session() const { return _session; }
+
+    // --- Commands and log (windows_vpn_controller.cpp) ---
+
+    // Appends a time-stamped line to the engine log beside the executable and, with `diag`, to the
+    // diagnostic journal.
+    void _log(const QString& text, bool toDiag = true);
+    // Runs a route or netsh command and logs it with its exit code and output; -1 when it did not run.
+    QCoro::Task<int> _run(QString executable, QStringList arguments);
+
+    // --- Configuration (windows_vpn_config.cpp) ---
+
+    QString _confUrl(const QString& uid, int serverId, const QString& deviceId, const QString& base) const;
+    // The service's answer turned into what the core receives: the binding of direct traffic, the
+    // client's routing, the entry point or pinned server address.
+    QCoro::Task<QString> _prepareConfiguration(QString body, int serverId);
+
+    // --- Routes, adapters, bypass set (windows_vpn_routes.cpp) ---
+
+    // The next hop and interface of the best physical default route.
+    struct OutboundPath {
+        QString gateway;
+        int index = 0;
+    };
+    QCoro::Task<std::optional<OutboundPath>> _outboundPath();
+    // Interface indexes of the adapters named "Mirvalo…", in the order Windows lists them.
+    QCoro::Task<QList<int>> _tunAdapters();
+    QCoro::Task<std::optional<int>> _resolveTunIndex(QList<int> before);
+    QCoro::Task<> _dropStaleTunAdapters(int keep);
+    QCoro::Task<> _dropOrphanTunRoutes();
+    // None on success, else the message to show.
+    QCoro::Task<std::optional<QString>> _bringUpRoutes(QString configuration);
+    QCoro::Task<> _tearDownRoutes(bool keepBypass = false);
+    QCoro::Task<> _addBypassRoutes(int session);
+    QCoro::Task<> _delBypassRoutes();
+    QCoro::Task<> _runDelFile(QString path);
+    QCoro::Task<> _sweepOrphanBypass();
+    QCoro::Task<std::optional<QString>> _bypassCtxKey();
+
+    // The bypass files as the netsh scripts and the context file hold them.
+    static QByteArray bypassAddScript(const QStringList& prefixes, int index, const QString& gateway);
+    static QByteArray bypassDelScript(const QStringList& prefixes, int index);
+    // Writes both scripts and the context file of a set into `dir`, each whole; why it failed otherwise.
+    static std::optional<QString> writeBypassFiles(const QString& dir, const QStringList& prefixes, int index,
+                                                   const QString& gateway, const QString& mode);
+
+    // --- Exit verification and watchdog (windows_vpn_verify.cpp) ---
+
+    QCoro::Task<std::optional<QString>> _publicIp(bool v6);
+    QCoro::Task<bool> _tunnelReachable();
+    QCoro::Task<bool> _plainHttpCarries();
+    QCoro::Task<std::optional<QString>> _traceIpViaRoutes();
+    QCoro::Task<std::optional<QString>> _verifyExit();
+    QCoro::Task<> _verifyExitInBackground(int session);
+    void _startMonitor();
+    void _stopMonitor();
+    QCoro::Task<> _tick();
+    QCoro::Task<std::optional<QList<qint64>>> _readAdapterBytes();
+    QCoro::Task<std::optional<int>> _measurePing(QString ip);
+    QCoro::Task<> _sessionProbe(int session);
+    QCoro::Task<bool> _carriesNow();
+    QCoro::Task<> _onSessionDead();
+    void _scheduleRetry();
+    QCoro::Task<> _reportVerdict(bool ok, std::optional<int> serverId);
+
+    // --- Connect and disconnect (windows_vpn_connect.cpp) ---
+
+    QCoro::Task<> _autoReconnect(std::optional<int> serverId);
+    void _scheduleErrorRetry(int serverId);
+    QCoro::Task<bool> _abortedDuringConnect(int session);
+
+private:
+    // What ended the steps of a connect that run under its failure handler.
+    struct ConnectFailure {
+        QString text;                       // for the log
+        std::optional<HttpResult> response; // a failed service request, for the refusals
+    };
+
+    void _makeConfig();
+    QString _tempPath(const QString& name) const;
+    QCoro::Task<std::optional<ConnectFailure>> _connectSteps(int serverId, bool keepBypass, int session);
+    // The status `error` with `message`, unless the session was cancelled meanwhile: the disconnect
+    // that cancelled it sets the final status.
+    void _failConnect(int session, const QString& message);
+    QCoro::Task<> _onErrorRetry(int serverId);
+    QCoro::Task<> _onWatchdogRetry();
+    void _cancelRetry();
+    void _armRetry(std::function<void()> fire);
+    // MStopTun and MStop, whatever they answer.
+    void _stopCore();
+    bool _parentalBlocksNow() const;
+    CommandOptions _commandOptions(CommandOptions::Encoding encoding) const;
+    QCoro::Task<CommandResult> _powershell(QString command, CommandOptions::Encoding encoding);
+
+    Platform _platform;
+    Deps _deps;
+    std::unique_ptr<CoreConfig> _config;
+    QFile _logFile;
+
+    // Fields of the engine, in the order of their use.
+    McoreApi& _ffi;
+    bool _assetSet = false;
+    std::optional<QString> _routedServerIp;
+    std::optional<QString> _routedGateway;
+    QStringList _splitRoutes;
+    bool _v6Blocked = false;
+    bool _bypassActive = false;
+    std::optional<QString> _bypassDelFile;
+    int _session = 0;
+    std::shared_ptr<PendingStep> _bypassAdd;
+    std::shared_ptr<PendingStep> _bypassDel;
+    std::shared_ptr<PendingStep> _connectDone;
+    // Completes when the running disconnect has torn everything down; a connect waits for it.
+    std::shared_ptr<PendingStep> _disconnectDone;
+    std::optional<QString> _sockoptIface;
+    std::optional<int> _tunIndex;
+    bool _leftoverBypassValid = false;
+    bool _connecting = false;
+    std::optional<QString> _baseV4;
+    std::optional<QString> _baseV6;
+    std::optional<QString> _node;
+    std::optional<QString> _exitIp;
+    bool _tier1Used = false;
+    bool _tier2Used = false;
+    bool _autoReconnecting = false;
+    std::optional<QString> _transport;
+    bool _noTraffic = false;
+    std::optional<QString> _entry;
+    std::optional<QString> _retryEntry;
+    TunnelWatchdog _watchdog;
+    bool _verified = false;
+    bool _probing = false;
+    int _missedReads = 0;
+    QTimer* _retryTimer = nullptr;
+    int _probeTick = 0;
+    QTimer* _monitor = nullptr;
+    std::optional<qint64> _lastRx;
+    std::optional<qint64> _lastTx;
+    std::optional<QDateTime> _lastSample;
+    bool _errorRetrying = false;
+    int _pingTick = 0;
+    bool _russiaAccess = false;
+};
+
+} // namespace mirvalo

@@ -1,0 +1,499 @@
+// Exit verification, the 2-second monitor, the watchdog and the verdicts sent to the service.
+#include "engine/windows_vpn_controller.h"
+
+#include "api/api_directory.h"
+#include "engine/entry_directory.h"
+#include "engine/tcp_probe.h"
+#include "i18n/mstrings.h"
+#include "parental/parental_controller.h"
+#include "routing/routing_controller.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+
+namespace mirvalo {
+
+namespace {
+
+QString orNull(const std::optional<QString>& value) {
+    return value.value_or(QStringLiteral("null"));
+}
+
+QString kindName(HttpError::Kind kind) {
+    switch (kind) {
+    case HttpError::Kind::ConnectTimeout:
+        return QStringLiteral("connectionTimeout");
+    case HttpError::Kind::SendTimeout:
+        return QStringLiteral("sendTimeout");
+    case HttpError::Kind::ReceiveTimeout:
+        return QStringLiteral("receiveTimeout");
+    case HttpError::Kind::BadCertificate:
+        return QStringLiteral("badCertificate");
+    case HttpError::Kind::ConnectionError:
+        return QStringLiteral("connectionError");
+    case HttpError::Kind::BadResponse:
+        return QStringLiteral("badResponse");
+    case HttpError::Kind::Cancelled:
+        return QStringLiteral("cancel");
+    case HttpError::Kind::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+// The underlying error of a failed probe or post, else its kind.
+QString failureDetail(const HttpResult& result) {
+    if (!result.error)
+        return QStringLiteral("HTTP %1").arg(result.status());
+    QString detail = result.error->message;
+    if (detail.isEmpty())
+        detail = kindName(result.error->kind);
+    if (result.response)
+        detail = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(detail);
+    return detail;
+}
+
+// The value of the first "ip=" line of a trace answer; none when it is missing or empty.
+std::optional<QString> traceIp(const QString& text) {
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("ip="))) {
+            const QString ip = line.mid(3).trimmed();
+            return ip.isEmpty() ? std::nullopt : std::optional<QString>(ip);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> WindowsVpnController::_publicIp(bool v6) {
+    QPointer<WindowsVpnController> self(this);
+    const Ms limit = v6 ? _platform.timing.traceTimeoutV6 : _platform.timing.traceTimeoutV4;
+    HttpRequest request;
+    request.url = v6 ? _platform.endpoints.traceV6 : _platform.endpoints.traceV4;
+    // A client of its own: no service headers go to the resolver.
+    QNetworkAccessManager client;
+    const HttpResult result =
+        co_await performRequest(&client, request, {limit, limit}, _platform.endpoints.extraCaCertificates);
+    if (!self)
+        co_return std::nullopt;
+    if (!result.ok()) {
+        _log(QStringLiteral("publicIp(%1): отказ — ").arg(v6 ? QStringLiteral("v6") : QStringLiteral("v4")) +
+             failureDetail(result));
+        co_return std::nullopt;
+    }
+    co_return traceIp(QString::fromUtf8(result.body()));
+}
+
+QCoro::Task<bool> WindowsVpnController::_tunnelReachable() {
+    co_return co_await tcpOpens(_platform.endpoints.tcpProbeHost, _platform.endpoints.tcpProbeTlsPort,
+                                _platform.timing.tcpProbeTimeout);
+}
+
+QCoro::Task<bool> WindowsVpnController::_plainHttpCarries() {
+    QPointer<WindowsVpnController> self(this);
+    const QString host = _platform.endpoints.tcpProbeHost;
+    const QByteArray request =
+        "GET /cdn-cgi/trace HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n\r\n";
+    const TcpAnswer answer = co_await tcpExchange(host, _platform.endpoints.tcpProbePlainPort, request,
+                                                  _platform.timing.plainProbeConnectTimeout,
+                                                  _platform.timing.probeReadTimeout, false);
+    if (!self)
+        co_return false;
+    if (!answer.ok()) {
+        _log(QStringLiteral("plain-http проба: отказ — ") + answer.error);
+        co_return false;
+    }
+    const QString head = QString::fromLatin1(answer.data.left(12)).trimmed();
+    _log(QStringLiteral("plain-http проба: \"") + head + QLatin1Char('"'));
+    co_return head.startsWith(QLatin1String("HTTP/"));
+}
+
+QCoro::Task<std::optional<QString>> WindowsVpnController::_traceIpViaRoutes() {
+    const QString host = _platform.endpoints.tcpProbeHost;
+    const QByteArray request = "GET /cdn-cgi/trace HTTP/1.1\r\nHost: " + host.toLatin1() +
+                               "\r\nUser-Agent: mirvalo-probe\r\nConnection: close\r\n\r\n";
+    const TcpAnswer answer = co_await tcpExchange(host, _platform.endpoints.tcpProbePlainPort, request,
+                                                  _platform.timing.traceProbeConnectTimeout,
+                                                  _platform.timing.probeReadTimeout, true);
+    if (!answer.ok())
+        co_return std::nullopt;
+    const QString text = QString::fromLatin1(answer.data);
+    if (!text.startsWith(QLatin1String("HTTP/")))
+        co_return std::nullopt;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("ip="))) {
+            const QString ip = line.mid(3).trimmed();
+            co_return ip.isEmpty() ? QStringLiteral("http-ok") : ip;
+        }
+    }
+    co_return QStringLiteral("http-ok");
+}
+
+QCoro::Task<std::optional<QString>> WindowsVpnController::_verifyExit() {
+    QPointer<WindowsVpnController> self(this);
+    // An exit seen in an earlier session says nothing about this one.
+    _exitIp.reset();
+    for (int i = 0; i < 12; ++i) {
+        const bool reachable = co_await _tunnelReachable();
+        if (!self)
+            co_return std::nullopt;
+        if (reachable)
+            break;
+        co_await QCoro::sleepFor(_platform.timing.verifyPause);
+        if (!self)
+            co_return std::nullopt;
+    }
+
+    _noTraffic = false;
+    const bool checkV6 = _baseV6.has_value();
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        const std::optional<QString> v4 = co_await _publicIp(false);
+        if (!self)
+            co_return std::nullopt;
+        std::optional<QString> v6;
+        if (checkV6) {
+            v6 = co_await _publicIp(true);
+            if (!self)
+                co_return std::nullopt;
+        }
+        _log(QStringLiteral("verify #%1: v4=%2 v6=%3 (было v4=%4 v6=%5)")
+                 .arg(attempt)
+                 .arg(orNull(v4), orNull(v6), orNull(_baseV4), orNull(_baseV6)));
+        if (checkV6 && v6 && v6 == _baseV6)
+            co_return mt(QStringLiteral("vpn.leakV6"));
+        if (v4) {
+            if (_baseV4 && *_baseV4 == *v4)
+                co_return mt(QStringLiteral("vpn.noTunnel"));
+            _exitIp = v4;
+            co_return std::nullopt;
+        }
+        if (attempt < 3) {
+            co_await QCoro::sleepFor(_platform.timing.verifyRetryPause);
+            if (!self)
+                co_return std::nullopt;
+        }
+    }
+
+    const bool plain = co_await _plainHttpCarries();
+    if (!self)
+        co_return std::nullopt;
+    if (plain) {
+        _log(QStringLiteral("verify: IP не подтверждён (HTTPS-проверка не ответила), но трафик через туннель "
+                            "идёт — подключение оставляю"));
+        co_return std::nullopt;
+    }
+    _log(QStringLiteral("verify: внешний IP не получен ни разу — туннель не пропускает трафик"));
+    _noTraffic = true;
+    co_return mt(QStringLiteral("vpn.noTraffic"));
+}
+
+QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
+    if (_parentalBlocksNow())
+        co_return;
+    QPointer<WindowsVpnController> self(this);
+    const std::optional<int> id = serverId();
+    const bool autoServer = !id || *id == 0;
+
+    std::optional<QString> failed;
+    try {
+        failed = co_await _verifyExit();
+    } catch (const std::exception& e) {
+        if (self)
+            _log(QStringLiteral("verify EXC: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+
+    if (!failed) {
+        if (session == _session) {
+            _verified = true;
+            if (_entry)
+                _deps.entries.markGood(*_entry);
+        }
+        _reportVerdict(true, id);
+        co_return;
+    }
+    if (session != _session || status() != VpnStatus::connected) {
+        _log(QStringLiteral("verify FAILED, но сессия уже другая — игнор: ") + *failed);
+        co_return;
+    }
+    _log(QStringLiteral("verify FAILED: ") + *failed);
+
+    if (_noTraffic) {
+        if (_entry) {
+            if (const std::optional<QString> next = _deps.entries.next(_entry, autoServer)) {
+                _log(QStringLiteral("fallback: вход ") + *_entry +
+                     QStringLiteral(" не пропустил трафик — пробую ") + *next);
+                _retryEntry = next;
+                co_await _autoReconnect(id);
+                co_return;
+            }
+            _tier1Used = true;
+            _deps.entries.resetCycle();
+            _retryEntry = _deps.entries.pick(autoServer);
+        }
+        if (!_tier1Used) {
+            _tier1Used = true;
+            _log(QStringLiteral("fallback: тир 1 — авто-реконнект тем же транспортом"));
+            co_await _autoReconnect(id);
+            co_return;
+        }
+        if (!_tier2Used) {
+            _tier2Used = true;
+            _transport = QStringLiteral("xhttp");
+            _log(QStringLiteral("fallback: тир 2 — та же страна по XHTTP"));
+            co_await _autoReconnect(id);
+            co_return;
+        }
+        _log(QStringLiteral("fallback: тир 3 — и XHTTP не понёс, показываю ошибку"));
+    }
+
+    // Give up: everything comes down and the error shows.
+    _stopMonitor();
+    setStatus(VpnStatus::disconnecting);
+    const auto done = std::make_shared<PendingStep>();
+    _disconnectDone = done;
+    co_await _tearDownRoutes(false);
+    if (!self) {
+        done->finish();
+        co_return;
+    }
+    _stopCore();
+    _log(QStringLiteral("verify: маршруты сняты, ядро остановлено"));
+    // A disconnect that came meanwhile sets the final status itself.
+    if (session == _session) {
+        setServerId(std::nullopt);
+        setSpeed(0, 0);
+        setStatus(VpnStatus::error, {.error = *failed});
+    }
+    _reportVerdict(false, id);
+    if (_disconnectDone == done)
+        _disconnectDone.reset();
+    done->finish();
+}
+
+void WindowsVpnController::_startMonitor() {
+    _stopMonitor();
+    _pingTick = 0;
+    _lastRx.reset();
+    _lastTx.reset();
+    _lastSample.reset();
+    _monitor = new QTimer(this);
+    QObject::connect(_monitor, &QTimer::timeout, this, [this] { _tick(); });
+    _monitor->start(_platform.timing.monitorTick);
+    _tick();
+}
+
+void WindowsVpnController::_stopMonitor() {
+    if (!_monitor)
+        return;
+    _monitor->stop();
+    _monitor->deleteLater();
+    _monitor = nullptr;
+}
+
+QCoro::Task<> WindowsVpnController::_tick() {
+    if (status() != VpnStatus::connected) {
+        _stopMonitor();
+        co_return;
+    }
+    QPointer<WindowsVpnController> self(this);
+    if (_routedServerIp) {
+        // Counted at once: ticks overlap while a measurement waits.
+        if (_pingTick++ % 15 == 0) {
+            const std::optional<int> ms = co_await _measurePing(*_routedServerIp);
+            if (!self)
+                co_return;
+            if (ms && status() == VpnStatus::connected)
+                setPing(*ms);
+        }
+    }
+
+    const std::optional<QList<qint64>> counters = co_await _readAdapterBytes();
+    if (!self)
+        co_return;
+    _missedReads = counters ? 0 : _missedReads + 1;
+
+    if (_verified && status() == VpnStatus::connected) {
+        if (_probeTick++ % 15 == 14)
+            _sessionProbe(_session);
+    }
+
+    if (counters) {
+        const QDateTime now = _platform.clock.now();
+        const qint64 rx = counters->at(0);
+        const qint64 tx = counters->at(1);
+        if (_lastSample && _lastRx && _lastTx) {
+            const double dt = double(_lastSample->msecsTo(now)) / 1000.0;
+            if (dt > 0) {
+                const double down = std::max(0.0, double(rx - *_lastRx) * 8 / 1'000'000 / dt);
+                const double up = std::max(0.0, double(tx - *_lastTx) * 8 / 1'000'000 / dt);
+                if (status() == VpnStatus::connected)
+                    setSpeed(down, up);
+            }
+        }
+        _lastRx = rx;
+        _lastTx = tx;
+        _lastSample = now;
+    }
+}
+
+QCoro::Task<std::optional<QList<qint64>>> WindowsVpnController::_readAdapterBytes() {
+    if (!_tunIndex)
+        co_return std::nullopt;
+    QPointer<WindowsVpnController> self(this);
+    const QString query =
+        QStringLiteral(
+            "Get-NetAdapter -InterfaceIndex %1 -ErrorAction SilentlyContinue | "
+            "Get-NetAdapterStatistics | Select-Object ReceivedBytes,SentBytes | ConvertTo-Json -Compress")
+            .arg(*_tunIndex);
+    const CommandResult result = co_await _powershell(query, CommandOptions::Encoding::SystemCodePage);
+    if (!self || !result.started || result.timedOut)
+        co_return std::nullopt;
+    const QByteArray out = result.out.trimmed().toUtf8();
+    if (out.isEmpty())
+        co_return std::nullopt;
+    const QJsonObject stats = QJsonDocument::fromJson(out).object();
+    const QJsonValue rx = stats.value(QStringLiteral("ReceivedBytes"));
+    const QJsonValue tx = stats.value(QStringLiteral("SentBytes"));
+    if (!rx.isDouble() || !tx.isDouble())
+        co_return std::nullopt;
+    co_return QList<qint64>{rx.toInteger(), tx.toInteger()};
+}
+
+QCoro::Task<std::optional<int>> WindowsVpnController::_measurePing(QString ip) {
+    QElapsedTimer timer;
+    timer.start();
+    const bool open = co_await tcpOpens(ip, 443, _platform.timing.pingTimeout);
+    if (!open)
+        co_return std::nullopt;
+    co_return int(timer.elapsed());
+}
+
+QCoro::Task<> WindowsVpnController::_sessionProbe(int session) {
+    if (_parentalBlocksNow()) {
+        _watchdog.reset();
+        co_return;
+    }
+    if (_probing)
+        co_return;
+    _probing = true;
+    QPointer<WindowsVpnController> self(this);
+    const bool ok = co_await _carriesNow();
+    if (!self)
+        co_return;
+    if (session != _session || status() != VpnStatus::connected || _autoReconnecting) {
+        _probing = false;
+        co_return;
+    }
+    if (ok) {
+        _watchdog.reset();
+        if (health() == TunnelHealth::noTraffic)
+            setHealth(TunnelHealth::ok);
+        _probing = false;
+        co_return;
+    }
+    const bool dead = _watchdog.record(false);
+    _log(QStringLiteral("сторож: проба не прошла (%1/%2)").arg(_watchdog.failures).arg(_watchdog.threshold));
+    if (dead) {
+        co_await _onSessionDead();
+        if (!self)
+            co_return;
+    }
+    _probing = false;
+}
+
+QCoro::Task<bool> WindowsVpnController::_carriesNow() {
+    if (_missedReads >= 3) {
+        _log(QStringLiteral("сторож: адаптера туннеля нет (%1 тиков)").arg(_missedReads));
+        co_return false;
+    }
+    QPointer<WindowsVpnController> self(this);
+    const std::optional<QString> seen = co_await _traceIpViaRoutes();
+    if (!self || !seen)
+        co_return false;
+    // The Russia-access rules send ordinary traffic directly, so the home address is expected there.
+    if ((_russiaAccess && _deps.routing.mode() == RouteMode::smart) || !_baseV4 || *seen != *_baseV4)
+        co_return true;
+    _log(QStringLiteral("сторож: трафик идёт мимо туннеля (виден домашний IP)"));
+    co_return false;
+}
+
+QCoro::Task<> WindowsVpnController::_onSessionDead() {
+    if (status() != VpnStatus::connected || _autoReconnecting)
+        co_return;
+    _watchdog.reset();
+    const std::optional<int> id = serverId();
+    const bool autoServer = !id || *id == 0;
+    const std::optional<QString> next = _entry ? _deps.entries.next(_entry, autoServer) : std::nullopt;
+    if (!next) {
+        _log(QStringLiteral("сторож: входы перебраны — нет трафика, повтор через минуту"));
+        _reportVerdict(false, id);
+        setHealth(TunnelHealth::noTraffic);
+        _scheduleRetry();
+        co_return;
+    }
+    _log(QStringLiteral("сторож: вход ") + *_entry + QStringLiteral(" не несёт трафик — перезаход на ") +
+         *next);
+    _retryEntry = next;
+    _tier1Used = false;
+    _tier2Used = false;
+    _transport.reset();
+    co_await _autoReconnect(id);
+}
+
+void WindowsVpnController::_scheduleRetry() {
+    _armRetry([this] { _onWatchdogRetry(); });
+}
+
+QCoro::Task<> WindowsVpnController::_onWatchdogRetry() {
+    if (status() != VpnStatus::connected || health() != TunnelHealth::noTraffic)
+        co_return;
+    QPointer<WindowsVpnController> self(this);
+    _log(QStringLiteral("сторож: повтор — новый цикл перебора входов"));
+    // Taken before the disconnect, which clears it: the retry goes back to the same server.
+    const int id = serverId().value_or(0);
+    co_await disconnect();
+    if (!self)
+        co_return;
+    co_await connect(id);
+}
+
+QCoro::Task<> WindowsVpnController::_reportVerdict(bool ok, std::optional<int> serverId) {
+    if (!uid() || uid()->isEmpty() || !_node)
+        co_return;
+    QPointer<WindowsVpnController> self(this);
+    const QString node = *_node;
+    const QJsonObject body{
+        {QStringLiteral("uid"), *uid()},
+        {QStringLiteral("node"), node},
+        {QStringLiteral("ok"), ok},
+        {QStringLiteral("server_id"), serverId ? QJsonValue(*serverId) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("exit"), ok && _exitIp ? QJsonValue(*_exitIp) : QJsonValue(QJsonValue::Null)},
+    };
+    HttpRequest request;
+    request.method = "POST";
+    request.url = QUrl(_deps.api.base() + QStringLiteral("/probe/client-verdict"));
+    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    request.contentType = "application/json";
+    // A client of its own: the verdict carries no session headers.
+    QNetworkAccessManager client;
+    const Ms limit = _platform.timing.verdictTimeout;
+    const HttpResult result =
+        co_await performRequest(&client, request, {limit, limit}, _platform.endpoints.extraCaCertificates);
+    if (!self)
+        co_return;
+    if (result.ok()) {
+        _log(QStringLiteral("вердикт клиента: node=%1 ok=%2 — отправлен")
+                 .arg(node, ok ? QStringLiteral("true") : QStringLiteral("false")));
+    } else {
+        _log(QStringLiteral("вердикт клиента не ушёл: ") + failureDetail(result));
+    }
+}
+
+} // namespace mirvalo
