@@ -62,7 +62,8 @@ QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
                   _autoReconnecting ? QStringLiteral(", auto") : QString()));
 
     // A disconnect still tearing down would stop the core this connect is about to start.
-    if (const std::shared_ptr<PendingStep> teardown = _disconnectDone) {
+    const QList<std::shared_ptr<PendingStep>> teardowns = _teardowns;
+    for (const std::shared_ptr<PendingStep>& teardown : teardowns) {
         co_await teardown->wait(_platform.timing.engineWaitLimit);
         if (!self) {
             done->finish();
@@ -277,8 +278,7 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     if (!_autoReconnecting)
         _cancelRetry();
     ++_session;
-    const auto done = std::make_shared<PendingStep>();
-    _disconnectDone = done;
+    const std::shared_ptr<PendingStep> done = _beginTeardown();
     _log(QStringLiteral("=== disconnect") +
          (keepBypass ? QStringLiteral(" (смена страны, bypass сохраняем)") : QString()) +
          QStringLiteral(" ==="));
@@ -309,9 +309,7 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     setSpeed(0, 0);
     setStatus(VpnStatus::disconnected, {.ping = 0});
     _log(QStringLiteral("=== disconnected ==="));
-    if (_disconnectDone == done)
-        _disconnectDone.reset();
-    done->finish();
+    _endTeardown(done);
 }
 
 QCoro::Task<void> WindowsVpnController::toggle(int serverId) {

@@ -81,6 +81,17 @@ QCoro::Task<CommandResult> WindowsVpnController::_powershell(QString command,
                                               _commandOptions(encoding));
 }
 
+std::shared_ptr<PendingStep> WindowsVpnController::_beginTeardown() {
+    auto step = std::make_shared<PendingStep>();
+    _teardowns.append(step);
+    return step;
+}
+
+void WindowsVpnController::_endTeardown(const std::shared_ptr<PendingStep>& step) {
+    _teardowns.removeAll(step);
+    step->finish();
+}
+
 void WindowsVpnController::_stopCore() {
     _ffi.stopTun();
     _ffi.stop();

@@ -160,6 +160,8 @@ private:
     };
 
     void _makeConfig();
+    std::shared_ptr<PendingStep> _beginTeardown();
+    void _endTeardown(const std::shared_ptr<PendingStep>& step);
     QString _tempPath(const QString& name) const;
     QCoro::Task<std::optional<ConnectFailure>> _connectSteps(int serverId, bool keepBypass, int session);
     // The status `error` with `message`, unless the session was cancelled meanwhile: the disconnect
@@ -193,8 +195,8 @@ private:
     std::shared_ptr<PendingStep> _bypassAdd;
     std::shared_ptr<PendingStep> _bypassDel;
     std::shared_ptr<PendingStep> _connectDone;
-    // Completes when the running disconnect has torn everything down; a connect waits for it.
-    std::shared_ptr<PendingStep> _disconnectDone;
+    // Teardowns still running (disconnects, a give-up after verification); a connect waits for them.
+    QList<std::shared_ptr<PendingStep>> _teardowns;
     std::optional<QString> _sockoptIface;
     std::optional<int> _tunIndex;
     bool _leftoverBypassValid = false;

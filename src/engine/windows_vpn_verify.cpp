@@ -256,8 +256,7 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
     // Give up: everything comes down and the error shows.
     _stopMonitor();
     setStatus(VpnStatus::disconnecting);
-    const auto done = std::make_shared<PendingStep>();
-    _disconnectDone = done;
+    const std::shared_ptr<PendingStep> done = _beginTeardown();
     co_await _tearDownRoutes(false);
     if (!self) {
         done->finish();
@@ -272,9 +271,7 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         setStatus(VpnStatus::error, {.error = *failed});
     }
     _reportVerdict(false, id);
-    if (_disconnectDone == done)
-        _disconnectDone.reset();
-    done->finish();
+    _endTeardown(done);
 }
 
 void WindowsVpnController::_startMonitor() {

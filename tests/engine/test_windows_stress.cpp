@@ -1,0 +1,90 @@
+// Many toggles, switches and disconnects in random order, with random answer delays, end in a
+// consistent machine once the last disconnect is done.
+#include "test_windows_world.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <vector>
+
+using namespace mirvalo;
+using test::WindowsWorld;
+
+class TestWindowsStress : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void randomOperationsEndConsistent_data() {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("bypassRoutes");
+        QTest::newRow("bypass routes, seed 7") << 7u << true;
+        QTest::newRow("socket binding, seed 2024") << 2024u << false;
+    }
+    void randomOperationsEndConsistent() {
+        QFETCH(quint32, seed);
+        QFETCH(bool, bypassRoutes);
+        QRandomGenerator rng(seed);
+        WindowsWorld w;
+        if (bypassRoutes)
+            w.useBypassRoutes();
+        w.host.answerDelayMs = [&rng] { return int(rng.bounded(4)); };
+        const QByteArray config = WindowsWorld::configFor();
+        w.service.route("GET", QStringLiteral("/api/conf/xray"), [&rng, config](const LocalRequest&) {
+            LocalReply reply = LocalReply::text(config);
+            reply.delayMs = int(rng.bounded(25));
+            return reply;
+        });
+
+        std::vector<QCoro::Task<>> running;
+        for (int i = 0; i < 200; ++i) {
+            const int server = int(rng.bounded(5));
+            switch (rng.bounded(3)) {
+            case 0:
+                running.push_back(w.vpn().toggle(server));
+                break;
+            case 1:
+                running.push_back(w.vpn().switchTo(server));
+                break;
+            default:
+                running.push_back(w.vpn().disconnect());
+                break;
+            }
+            // Mostly quick succession; now and then long enough for a connect to reach the tunnel.
+            QTest::qWait(rng.bounded(8) == 0 ? 200 : int(rng.bounded(20)));
+        }
+        QVERIFY(w.waitUntil(
+            [&] {
+                for (const auto& task : running) {
+                    if (!task.isReady())
+                        return false;
+                }
+                return true;
+            },
+            60000));
+
+        QCoro::waitFor(w.vpn().disconnect());
+        // The removal of the bypass set runs on after the disconnect.
+        QVERIFY(w.waitUntil([&] {
+            w.host.syncCore();
+            return w.engineRoutes().isEmpty() && !w.hasTemp(WindowsVpnController::kBypassDelFile);
+        }));
+
+        QCOMPARE(w.vpn().status(), VpnStatus::disconnected);
+        QCOMPARE(w.statuses.last(), VpnStatus::disconnected);
+        QVERIFY(!w.vpn().connectPending());
+        QVERIFY(!w.vpn().connecting());
+        QVERIFY(!w.vpn().bypassActive());
+        QCOMPARE(w.host.tunnelAdapterIndexes(), QList<int>());
+        QVERIFY(!w.core.adapterState().running);
+        QVERIFY(!w.core.adapterState().tunUp);
+        QVERIFY(!w.host.trafficIntoTunnel());
+        QVERIFY(!w.hasTemp(WindowsVpnController::kBypassCtxFile));
+        QVERIFY(!w.engineLog().contains(QStringLiteral("MStart -> core is already running")));
+        const auto connected = w.engineLog().filter(QStringLiteral("=== connected ===")).size();
+        QVERIFY2(connected > 0,
+                 qPrintable(QStringLiteral("only %1 connects reached the tunnel").arg(connected)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWindowsStress)
+#include "test_windows_stress.moc"
