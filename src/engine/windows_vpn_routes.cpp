@@ -59,17 +59,17 @@ QString orNull(const std::optional<QString>& value) {
     return value.value_or(QStringLiteral("null"));
 }
 
-// Lines joined by CR LF with no line break after the last, as netsh reads its scripts.
-QByteArray crlfLines(const QStringList& lines) {
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
+// One line per prefix, `head` + prefix + `tail`, joined by CR LF with no line break after the last, as
+// netsh reads its scripts. Built as bytes at once: a set can hold tens of thousands of prefixes.
+QByteArray scriptLines(const QStringList& prefixes, const QByteArray& head, const QByteArray& tail) {
     QByteArray out;
-    out.reserve(size);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    out.reserve(prefixes.size() * (head.size() + tail.size() + 22));
+    for (qsizetype i = 0; i < prefixes.size(); ++i) {
         if (i > 0)
             out += "\r\n";
-        out += lines[i].toUtf8();
+        out += head;
+        out += prefixes[i].toUtf8();
+        out += tail;
     }
     return out;
 }
@@ -86,22 +86,14 @@ std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) 
 
 QByteArray WindowsVpnController::bypassAddScript(const QStringList& prefixes, int index,
                                                  const QString& gateway) {
-    const QString tail =
-        QStringLiteral(" interface=%1 nexthop=%2 metric=1 store=active").arg(index).arg(gateway);
-    QStringList lines;
-    lines.reserve(prefixes.size());
-    for (const QString& prefix : prefixes)
-        lines << QStringLiteral("interface ipv4 add route prefix=") + prefix + tail;
-    return crlfLines(lines);
+    return scriptLines(
+        prefixes, "interface ipv4 add route prefix=",
+        QStringLiteral(" interface=%1 nexthop=%2 metric=1 store=active").arg(index).arg(gateway).toUtf8());
 }
 
 QByteArray WindowsVpnController::bypassDelScript(const QStringList& prefixes, int index) {
-    const QString tail = QStringLiteral(" interface=%1 store=active").arg(index);
-    QStringList lines;
-    lines.reserve(prefixes.size());
-    for (const QString& prefix : prefixes)
-        lines << QStringLiteral("interface ipv4 delete route prefix=") + prefix + tail;
-    return crlfLines(lines);
+    return scriptLines(prefixes, "interface ipv4 delete route prefix=",
+                       QStringLiteral(" interface=%1 store=active").arg(index).toUtf8());
 }
 
 std::optional<QString> WindowsVpnController::writeBypassFiles(const QString& dir, const QStringList& prefixes,
