@@ -9,10 +9,12 @@ namespace mirvalo {
 AppContext::AppContext(Options options)
     : _settings(options.settingsFile.isEmpty() ? std::make_unique<SettingsStore>()
                                                : std::make_unique<SettingsStore>(options.settingsFile))
-    , _commands(std::make_unique<ProcessCommandRunner>())
+    , _ownCommands(options.commands ? nullptr : std::make_unique<ProcessCommandRunner>())
+    , _commands(options.commands ? options.commands : _ownCommands.get())
     , _clock(std::make_unique<SystemClock>())
     , _system(std::make_unique<HostSystemInfo>())
     , _endpoints(options.endpoints.value_or(ServiceEndpoints())) {
+    _paymentLinks = options.paymentLinks.value_or(PaymentLinks());
     if (options.memorySecrets) {
         _secrets = std::make_unique<MemorySecretStore>();
     } else {
@@ -27,10 +29,42 @@ AppContext::AppContext(Options options)
     _deviceId = std::make_unique<DeviceId>(*_settings);
     _refInvite = std::make_unique<RefInvite>(*_settings);
     _api = std::make_unique<MirvaloApi>(*_directory, *_session, *_deviceId);
-    _root = std::make_unique<RootState>(*_api, *_session, _timing);
+    _routing = std::make_unique<RoutingController>(*_settings);
+    _parental = std::make_unique<ParentalController>(*_settings, *_clock, _timing);
+    _diag = std::make_unique<DiagLog>(platform());
+    _entries = std::make_unique<EntryDirectory>(platform(), *_directory);
+    _coreState = std::make_unique<McoreStateChannel>(mcoreStateDir(_system->executableDir()));
+    _vpn = std::make_unique<WindowsVpnController>(platform(),
+                                                  WindowsVpnController::Deps{_core, *_directory, *_deviceId,
+                                                                             *_routing, *_parental, *_entries,
+                                                                             _resolver},
+                                                  *_diag);
+    _deviceNotice = std::make_unique<DeviceNotice>(*_deviceId, _timing);
+    _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
 }
 
 AppContext::~AppContext() = default;
+
+RootState::Hooks AppContext::rootHooks() {
+    RootState::Hooks hooks;
+    hooks.loadControllers = [this] {
+        _routing->load();
+        _parental->load();
+    };
+    hooks.startDiagnostics = [this] {
+        _diag->setUploader(
+            [this](QStringList lines) { return _api->submitDiag(std::move(lines), _system->appVersion()); });
+        _diag->init();
+    };
+    hooks.clearParental = [this] { _parental->clear(); };
+    hooks.clearNative = [this] { _coreState->clearNative(); };
+    hooks.makeShell = [this] {
+        return std::make_unique<MainShell>(MainShell::Deps{platform(), *_api, *_vpn, *_routing, *_parental,
+                                                           *_deviceNotice, *_refInvite, _links, _shellProcess,
+                                                           _paymentLinks, [this] { _root->shellLogout(); }});
+    };
+    return hooks;
+}
 
 Platform AppContext::platform() {
     return Platform{*_settings, *_secrets, *_commands, *_clock, *_system, _timing, _endpoints};

@@ -2,13 +2,26 @@
 
 #include "api/api_directory.h"
 #include "api/mirvalo_api.h"
+#include "app/main_shell.h"
+#include "app/open_link.h"
+#include "app/plan_table.h"
 #include "app/root_state.h"
+#include "app/shell_process.h"
 #include "auth/device_id.h"
+#include "auth/device_notice.h"
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
+#include "diag/diag_log.h"
+#include "engine/entry_directory.h"
+#include "engine/host_resolver.h"
+#include "engine/windows_vpn_controller.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
+#include "mcore/mcore_channel.h"
+#include "mcore/mcore_ffi.h"
+#include "parental/parental_controller.h"
 #include "platform/platform.h"
+#include "routing/routing_controller.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
@@ -28,6 +41,10 @@ public:
         bool memorySecrets = false;
         // Where the service and the probes are; empty: the product's own addresses.
         std::optional<ServiceEndpoints> endpoints;
+        // Runs the system's commands instead of real processes (the demo's simulated host); not owned.
+        CommandRunner* commands = nullptr;
+        // The plan sheet's payment links; empty: the product's own.
+        std::optional<PaymentLinks> paymentLinks;
     };
 
     explicit AppContext(Options options);
@@ -42,11 +59,19 @@ public:
     MTexts& texts() { return *_texts; }
     RootState& root() { return *_root; }
     MirvaloApi& api() { return *_api; }
+    RoutingController& routing() { return *_routing; }
+    ParentalController& parental() { return *_parental; }
+    DiagLog& diag() { return *_diag; }
+    VpnController& vpn() { return *_vpn; }
+    ShellProcess& shellProcess() { return _shellProcess; }
 
 private:
+    RootState::Hooks rootHooks();
+
     std::unique_ptr<KeyValueStore> _settings;
     std::unique_ptr<SecretStore> _secrets;
-    std::unique_ptr<CommandRunner> _commands;
+    std::unique_ptr<CommandRunner> _ownCommands;
+    CommandRunner* _commands = nullptr;
     std::unique_ptr<Clock> _clock;
     std::unique_ptr<SystemInfo> _system;
     Timing _timing;
@@ -62,6 +87,18 @@ private:
     std::unique_ptr<DeviceId> _deviceId;
     std::unique_ptr<RefInvite> _refInvite;
     std::unique_ptr<MirvaloApi> _api;
+    std::unique_ptr<RoutingController> _routing;
+    std::unique_ptr<ParentalController> _parental;
+    std::unique_ptr<DiagLog> _diag;
+    std::unique_ptr<EntryDirectory> _entries;
+    SystemHostResolver _resolver;
+    McoreFfi _core;
+    std::unique_ptr<McoreStateChannel> _coreState;
+    std::unique_ptr<WindowsVpnController> _vpn;
+    std::unique_ptr<DeviceNotice> _deviceNotice;
+    ShellProcess _shellProcess;
+    DesktopLinkOpener _links;
+    PaymentLinks _paymentLinks;
     std::unique_ptr<RootState> _root;
 };
 

@@ -1,4 +1,5 @@
 #include "app/app_context.h"
+#include "demo/demo_world.h"
 #include "theme/text_styles.h"
 #include "ui/qml_singletons.h"
 
@@ -42,7 +43,22 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("/demo/settings.ini");
         }
         options.memorySecrets = true;
-        options.endpoints = mirvalo::ServiceEndpoints::loopback({1, 1, 1}, 1);
+    }
+    // The demo world outlives the context that uses it.
+    std::unique_ptr<mirvalo::DemoWorld> world;
+    if (parser.isSet(demo)) {
+        world = std::make_unique<mirvalo::DemoWorld>();
+        if (!world->start()) {
+            qCritical("demo: the local service could not open a port on 127.0.0.1");
+            return 1;
+        }
+        options.endpoints = world->endpoints();
+        options.commands = &world->host;
+        options.paymentLinks = mirvalo::PaymentLinks{world->service.paymentPage(QStringLiteral("basic")),
+                                                     world->service.paymentPage(QStringLiteral("standard")),
+                                                     world->service.paymentPage(QStringLiteral("family"))};
+        qInfo("demo: service on %s; sign in as %s", qPrintable(world->service.origin()),
+              qPrintable(mirvalo::DemoService::kEmail));
     }
     mirvalo::AppContext context(options);
     // Start-up order: the theme, then the language, then the engine, then the window.
