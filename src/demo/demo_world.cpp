@@ -21,22 +21,11 @@ DemoWorld::DemoWorld(QString coreLibrary) {
 
 void DemoWorld::addProbeRoutes() {
     probe.route("GET", QStringLiteral("/cdn-cgi/trace"),
-                [this](const LocalRequest&) { return trace(visibleV4()); });
+                [this](const LocalRequest&) { return trace(host.visibleV4()); });
     probe.route("GET", QStringLiteral("/cdn-cgi/trace6"), [this](const LocalRequest&) {
-        const std::optional<QString> v6 = visibleV6();
+        const std::optional<QString> v6 = host.visibleV6();
         return v6 ? trace(*v6) : LocalReply::faulty(LocalReply::Fault::Drop);
     });
-}
-
-QString DemoWorld::visibleV4() const {
-    return host.trafficIntoTunnel() ? exitV4 : homeV4;
-}
-
-std::optional<QString> DemoWorld::visibleV6() const {
-    if (homeV6.isEmpty() || host.ipv6Blocked()) {
-        return std::nullopt;
-    }
-    return homeV6;
 }
 
 bool DemoWorld::start() {

@@ -5,8 +5,6 @@
 #include "demo/simulated_windows_host.h"
 #include "platform/service_endpoints.h"
 
-#include <optional>
-
 namespace mirvalo {
 
 // Everything `mirvalo --demo` runs against, on this machine: the demo service, the simulated
@@ -22,14 +20,6 @@ public:
     bool start();
     // Every address of the client pointed at this world.
     ServiceEndpoints endpoints() const;
-
-    // The public addresses the far side sees: the home line's, or the tunnel's exit once ordinary
-    // traffic goes into the core's adapter. IPv6 is the home line's until blocked beside the tunnel.
-    QString homeV4 = QStringLiteral("198.51.100.7");
-    QString exitV4 = QStringLiteral("203.0.113.99");
-    QString homeV6 = QStringLiteral("2001:db8::7");
-    QString visibleV4() const;
-    std::optional<QString> visibleV6() const;
 
     DemoService service;
     LocalHttpServer probe;

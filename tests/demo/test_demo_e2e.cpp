@@ -102,7 +102,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(vpn.status(), VpnStatus::connected, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(vpn.verified(), 30000);
         QVERIFY(world.host.trafficIntoTunnel());
-        QCOMPARE(vpn.exitIp(), std::optional<QString>(world.exitV4));
+        QCOMPARE(vpn.exitIp(), std::optional<QString>(world.host.exitV4));
         QTRY_VERIFY_WITH_TIMEOUT(
             !world.service.server.requestsTo(QStringLiteral("/vpnapi/probe/client-verdict")).isEmpty(),
             15000);

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(world.start());
         const ServiceEndpoints e = world.endpoints();
         // No core loaded here: the traffic walks past any tunnel, so the home address shows.
-        QCOMPARE(traceIp(e.traceV4), world.homeV4);
+        QCOMPARE(traceIp(e.traceV4), world.host.homeV4);
         world.host.coreState = [] {
             McoreAdapterState s;
             s.running = true;
@@ -97,7 +97,7 @@ private Q_SLOTS:
         world.host.addRoute(QStringLiteral("0.0.0.0/1"), QStringLiteral("172.19.0.1"), tun);
         world.host.addRoute(QStringLiteral("128.0.0.0/1"), QStringLiteral("172.19.0.1"), tun);
         QCOMPARE(world.host.trafficIntoTunnel(), true);
-        QCOMPARE(traceIp(e.traceV4), world.exitV4);
+        QCOMPARE(traceIp(e.traceV4), world.host.exitV4);
     }
 };
 
