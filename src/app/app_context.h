@@ -63,6 +63,8 @@ public:
     ParentalController& parental() { return *_parental; }
     DiagLog& diag() { return *_diag; }
     VpnController& vpn() { return *_vpn; }
+    RefInvite& refInvite() { return *_refInvite; }
+    LinkOpener& links() { return _links; }
     ShellProcess& shellProcess() { return _shellProcess; }
 
 private:

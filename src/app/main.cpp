@@ -1,7 +1,9 @@
 #include "app/app_context.h"
+#include "app/open_link.h"
 #include "demo/demo_world.h"
 #include "theme/text_styles.h"
 #include "ui/qml_singletons.h"
+#include "ui/signin/signin_services.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -66,9 +68,17 @@ int main(int argc, char* argv[]) {
     context.lang().load();
     mirvalo::installQmlSingletons(context.texts(), context.colors(), context.theme(), context.motion());
 
+    const mirvalo::Platform platform = context.platform();
+    mirvalo::SignInServices signIn(
+        context.api(), context.vpn(), context.refInvite(), platform.clock, platform.timing,
+        [&context](const QString& link) { return mirvalo::openExternal(link, context.links()); });
+
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&context.root())}});
+    engine.setInitialProperties(
+        {{QStringLiteral("root"), QVariant::fromValue(&context.root())},
+         {QStringLiteral("signIn"), QVariant::fromValue(&signIn)},
+         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&context.vpn()))}});
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreated, &app,
         [](QObject* object, const QUrl&) {

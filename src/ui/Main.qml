@@ -5,6 +5,9 @@ import Mirvalo
 ApplicationWindow {
     id: window
     required property RootState root
+    required property SignInServices signIn
+    // The tunnel the main shell shows.
+    property QtObject vpn
 
     width: 420
     height: 760
@@ -45,46 +48,45 @@ ApplicationWindow {
     Component { id: spinner; SpinnerPage { objectName: "spinnerPage" } }
     Component {
         id: onboarding
-        PlaceholderPage {
+        OnboardingScreen {
             objectName: "onboardingPage"
-            heading: Texts.t("onb.title")
-            actions: [
-                { label: Texts.t("onb.start"), run: () => window.root.openAuth(false) },
-                { label: Texts.t("onb.haveAccount"), run: () => window.root.openAuth(true) }
-            ]
+            onStart: window.root.openAuth(false)
+            onHaveAccount: window.root.openAuth(true)
         }
     }
     Component {
         id: auth
-        PlaceholderPage {
-            property bool loginFirst: true
+        AuthScreen {
             objectName: "authPage"
-            heading: loginFirst ? "Sign in" : "Sign up"
-            actions: [{ label: "Back", run: () => stack.pop() }]
+            services: window.signIn
+            onDone: window.root.authDone()
         }
     }
     Component {
         id: activation
-        PlaceholderPage {
+        AuthScreen {
             objectName: "activationPage"
-            heading: "Activation"
-            actions: [{ label: "Cancel", run: () => window.root.activationCancelled() }]
+            services: window.signIn
+            resumeActivation: true
+            onDone: window.root.activationDone()
+            onActivationCancelled: window.root.activationCancelled()
         }
     }
     Component {
         id: emailRequired
-        PlaceholderPage {
+        EmailRequiredScreen {
             objectName: "emailRequiredPage"
-            heading: "E-mail"
-            actions: [{ label: "Sign out", run: () => window.root.emailLogout() }]
+            services: window.signIn
+            onDone: window.root.emailDone()
+            onLogout: window.root.emailLogout()
         }
     }
     Component {
         id: mainShell
-        PlaceholderPage {
+        MainShellView {
             objectName: "mainShellPage"
-            heading: "Mirvalo"
-            actions: [{ label: "Sign out", run: () => window.root.shellLogout() }]
+            shell: window.root.shell
+            vpn: window.vpn
         }
     }
 }

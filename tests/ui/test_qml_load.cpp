@@ -1,7 +1,9 @@
 // Every screen of the QML module loads without a single warning.
 #include "api/mirvalo_api.h"
+#include "app/fake_vpn.h"
 #include "app/root_state.h"
 #include "auth/device_id.h"
+#include "auth/ref_invite.h"
 #include "auth/session_store.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
@@ -11,6 +13,7 @@
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
+#include "ui/signin/signin_services.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -67,7 +70,13 @@ private Q_SLOTS:
 
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.setInitialProperties({{QStringLiteral("root"), QVariant::fromValue(&root)}});
+        FakeVpn vpn;
+        RefInvite invite(tp.settings);
+        SignInServices signIn(api, vpn, invite, tp.clock, tp.timing, [](const QString&) { return false; });
+        engine.setInitialProperties(
+            {{QStringLiteral("root"), QVariant::fromValue(&root)},
+             {QStringLiteral("signIn"), QVariant::fromValue(&signIn)},
+             {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&vpn))}});
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         QObject* window = engine.rootObjects().first();
