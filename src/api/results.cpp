@@ -5,7 +5,8 @@
 namespace mirvalo {
 
 bool RefApplyResult::definitive() const {
-    return reason != QLatin1String("network") && reason != QLatin1String("unknown");
+    // An accepted code is settled even when the service names no reason.
+    return ok || (reason != QLatin1String("network") && reason != QLatin1String("unknown"));
 }
 
 TavrinCode TavrinCode::read(JsonReader& json) {

@@ -22,6 +22,8 @@ private Q_SLOTS:
         QTest::newRow("own code") << "AB12" << 200 << QByteArray(R"({"ok":false,"reason":"own_code"})")
                                   << "0,own_code" << false;
         QTest::newRow("no reason") << "AB12" << 200 << QByteArray("{}") << "0,unknown" << true;
+        QTest::newRow("accepted without a reason")
+            << "AB12" << 200 << QByteArray(R"({"ok":true})") << "1,unknown" << false;
         QTest::newRow("server error")
             << "AB12" << 500 << QByteArray(R"({"detail":"x"})") << "0,unknown" << true;
         QTest::newRow("no connection") << "AB12" << 0 << QByteArray() << "0,network" << true;
