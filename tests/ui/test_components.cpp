@@ -20,22 +20,14 @@
 #include <QQuickView>
 #include <QtTest>
 
+#include "support/qml_warnings.h"
+
 Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 
 using namespace mirvalo;
 using namespace mirvalo::test;
 
 namespace {
-
-QStringList gWarnings;
-QtMessageHandler gPrevious = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
-        gWarnings << message;
-    }
-    gPrevious(type, context, message);
-}
 
 bool near(QRgb actual, QRgb expected, int tolerance = 10) {
     return qAbs(qRed(actual) - qRed(expected)) <= tolerance &&
@@ -87,9 +79,9 @@ private Q_SLOTS:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QCOMPARE(registerMirvaloFonts(), QStringList());
-        gPrevious = qInstallMessageHandler(collect);
+        installWarningCollector();
     }
-    void cleanupTestCase() { qInstallMessageHandler(gPrevious); }
+    void cleanupTestCase() { removeWarningCollector(); }
     void init() { gWarnings.clear(); }
 
     void ringLooks_data() {

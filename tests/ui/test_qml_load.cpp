@@ -21,33 +21,21 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "support/qml_warnings.h"
+
 Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 
 using namespace mirvalo;
 using namespace mirvalo::test;
-
-namespace {
-
-QStringList gWarnings;
-QtMessageHandler gPrevious = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
-        gWarnings << message;
-    }
-    gPrevious(type, context, message);
-}
-
-} // namespace
 
 class TestQmlLoad : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        gPrevious = qInstallMessageHandler(collect);
+        installWarningCollector();
     }
-    void cleanupTestCase() { qInstallMessageHandler(gPrevious); }
+    void cleanupTestCase() { removeWarningCollector(); }
 
     void rootShowsEveryScreenWithoutWarnings() {
         FakeService service;

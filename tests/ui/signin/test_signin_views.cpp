@@ -14,20 +14,12 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include "support/qml_warnings.h"
+
 using namespace mirvalo;
 using namespace mirvalo::test;
 
 namespace {
-
-QStringList gWarnings;
-QtMessageHandler gPrevious = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtDebugMsg && type != QtInfoMsg && !message.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
-        gWarnings << message;
-    }
-    gPrevious(type, context, message);
-}
 
 QUrl view(const QString& file) {
     return QUrl::fromLocalFile(QStringLiteral(MIRVALO_SOURCE_DIR "/src/ui/signin/") + file);
@@ -66,7 +58,7 @@ class TestSignInViews : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        gPrevious = qInstallMessageHandler(collect);
+        installWarningCollector();
         qmlRegisterType<AuthViewModel>("Mirvalo", 1, 0, "AuthViewModel");
         qmlRegisterType<EmailRequiredViewModel>("Mirvalo", 1, 0, "EmailRequiredViewModel");
         qmlRegisterType<LoginCodeViewModel>("Mirvalo", 1, 0, "LoginCodeViewModel");
@@ -74,7 +66,7 @@ private Q_SLOTS:
         qmlRegisterUncreatableType<SignInServices>("Mirvalo", 1, 0, "SignInServices",
                                                    QStringLiteral("Made by the composition root"));
     }
-    void cleanupTestCase() { qInstallMessageHandler(gPrevious); }
+    void cleanupTestCase() { removeWarningCollector(); }
 
     void init() {
         gWarnings.clear();
