@@ -46,11 +46,7 @@ QCoro::Task<HttpResult> MirvaloApi::post(QString path) {
 }
 
 QCoro::Task<HttpResult> MirvaloApi::patchJson(QString path, QJsonObject body) {
-    Call call;
-    call.method = "PATCH";
-    call.path = std::move(path);
-    call.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    call.contentType = "application/json";
+    Call call = jsonCall("PATCH", std::move(path), body);
     co_return co_await send(std::move(call));
 }
 

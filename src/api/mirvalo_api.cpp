@@ -103,12 +103,17 @@ QCoro::Task<HttpResult> MirvaloApi::get(QString path, QUrlQuery query) {
     co_return co_await send(std::move(call));
 }
 
-QCoro::Task<HttpResult> MirvaloApi::postJson(QString path, QJsonObject body) {
+MirvaloApi::Call MirvaloApi::jsonCall(QByteArray method, QString path, const QJsonObject& body) {
     Call call;
-    call.method = "POST";
+    call.method = std::move(method);
     call.path = std::move(path);
     call.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     call.contentType = "application/json";
+    return call;
+}
+
+QCoro::Task<HttpResult> MirvaloApi::postJson(QString path, QJsonObject body) {
+    Call call = jsonCall("POST", std::move(path), body);
     co_return co_await send(std::move(call));
 }
 

@@ -46,6 +46,8 @@ public:
     // POST without a body.
     QCoro::Task<HttpResult> post(QString path);
     QCoro::Task<HttpResult> patchJson(QString path, QJsonObject body);
+    // A call that carries `body` as compact JSON.
+    static Call jsonCall(QByteArray method, QString path, const QJsonObject& body);
 
     // Sign-in and registration. Each one that receives a token stores it before it returns; only
     // the e-mail-based ones store the e-mail.
