@@ -1,0 +1,45 @@
+#pragma once
+
+// The whole client in one object: the composition root, the sign-in services and the window's
+// engine, assembled in start-up order. `main` and the window tests build the same thing.
+
+#include "app/app_context.h"
+
+#include <QString>
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace mirvalo {
+
+class DemoWorld;
+class SignInServices;
+
+class AppWindow {
+public:
+    explicit AppWindow(AppContext::Options options);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    // Loads the window and starts the root flow; false when the window could not be made.
+    bool load();
+
+    AppContext& context() { return *_context; }
+    SignInServices& signIn() { return *_signIn; }
+    QQmlApplicationEngine& engine() { return *_engine; }
+    // The loaded window; null before load() or when it failed.
+    QQuickWindow* window() const;
+
+private:
+    std::unique_ptr<AppContext> _context;
+    std::unique_ptr<SignInServices> _signIn;
+    std::unique_ptr<QQmlApplicationEngine> _engine;
+};
+
+// Every address, the command runner and the payment links pointed at the demo world;
+// `settingsFile` is the demo's own profile.
+AppContext::Options demoOptions(DemoWorld& world, QString settingsFile);
+
+} // namespace mirvalo
