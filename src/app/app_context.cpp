@@ -13,12 +13,18 @@ AppContext::AppContext(Options options)
     , _commands(options.commands ? options.commands : _ownCommands.get())
     , _clock(std::make_unique<SystemClock>())
     , _system(std::make_unique<HostSystemInfo>())
+    , _timing(options.timing.value_or(Timing()))
     , _endpoints(options.endpoints.value_or(ServiceEndpoints())) {
     _paymentLinks = options.paymentLinks.value_or(PaymentLinks());
-    if (options.memorySecrets) {
-        _secrets = std::make_unique<MemorySecretStore>();
+    if (options.secrets != nullptr) {
+        _secrets = options.secrets;
+    } else if (options.memorySecrets) {
+        _ownSecrets = std::make_unique<MemorySecretStore>();
     } else {
-        _secrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Mirvalo"));
+        _ownSecrets = std::make_unique<KeychainSecretStore>(QStringLiteral("Mirvalo"));
+    }
+    if (_secrets == nullptr) {
+        _secrets = _ownSecrets.get();
     }
     _colors = std::make_unique<MColors>();
     _theme = std::make_unique<ThemeController>(*_settings, *_system, *_colors);

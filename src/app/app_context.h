@@ -39,6 +39,10 @@ public:
         // A separate settings profile (an INI file); empty: the user's own profile.
         QString settingsFile;
         bool memorySecrets = false;
+        // A secret store made by the caller (a test or the demo, already holding a session); not owned.
+        SecretStore* secrets = nullptr;
+        // Every period of the client; empty: the product's own.
+        std::optional<Timing> timing;
         // Where the service and the probes are; empty: the product's own addresses.
         std::optional<ServiceEndpoints> endpoints;
         // Runs the system's commands instead of real processes (the demo's simulated host); not owned.
@@ -71,7 +75,8 @@ private:
     RootState::Hooks rootHooks();
 
     std::unique_ptr<KeyValueStore> _settings;
-    std::unique_ptr<SecretStore> _secrets;
+    std::unique_ptr<SecretStore> _ownSecrets;
+    SecretStore* _secrets = nullptr;
     std::unique_ptr<CommandRunner> _ownCommands;
     CommandRunner* _commands = nullptr;
     std::unique_ptr<Clock> _clock;
