@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirvalo
+
+// A text button of the sign-in family: words in gold (or the muted colour) that wrap, no frame.
+Button {
+    id: link
+    property color tint: MColors.gold
+    property real size: 14
+    property int weight: 600
+    property int align: Text.AlignHCenter
+
+    Layout.fillWidth: true
+    flat: true
+    topPadding: 8
+    bottomPadding: 8
+    leftPadding: 4
+    rightPadding: 4
+    focusPolicy: Qt.TabFocus
+
+    contentItem: Text {
+        text: link.text
+        font: MStyles.ui(link.size, link.weight)
+        color: link.tint
+        opacity: !link.enabled ? 0.45 : (link.down ? 0.65 : 1)
+        wrapMode: Text.WordWrap
+        horizontalAlignment: link.align
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Rectangle {
+        radius: 8
+        color: "transparent"
+        border.width: link.visualFocus ? 1 : 0
+        border.color: MColors.alpha(MColors.gold, 0.5)
+    }
+}
