@@ -65,9 +65,9 @@ RootState::Hooks AppContext::rootHooks() {
     hooks.clearParental = [this] { _parental->clear(); };
     hooks.clearNative = [this] { _coreState->clearNative(); };
     hooks.makeShell = [this] {
-        return std::make_unique<MainShell>(MainShell::Deps{platform(), *_api, *_vpn, *_routing, *_parental,
-                                                           *_deviceNotice, *_refInvite, _links, _shellProcess,
-                                                           _paymentLinks, [this] { _root->shellLogout(); }});
+        return std::make_unique<MainShell>(MainShell::Deps{
+            platform(), *_api, *_vpn, *_routing, *_parental, *_deviceNotice, *_refInvite, _links,
+            _shellProcess, _paymentLinks, [this] { _root->shellLogout(); }, _diag.get()});
     };
     return hooks;
 }

@@ -5,6 +5,7 @@
 #include "app/shell_process.h"
 #include "auth/device_notice.h"
 #include "auth/ref_invite.h"
+#include "diag/diag_log.h"
 #include "engine/vpn_controller.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
@@ -54,6 +55,7 @@ MainShell::MainShell(Deps deps, QObject* parent)
     _reconnectTimer.setSingleShot(true);
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, &MainShell::_reconnectNow);
     QObject::connect(&_parentalTimer, &QTimer::timeout, this, [this] { _refreshParental(); });
+    QObject::connect(&_d.routing, &RoutingController::changed, this, &MainShell::routingChanged);
 }
 
 MainShell::~MainShell() {
@@ -115,6 +117,18 @@ void MainShell::setTab(int tab) {
         _tab = tab;
         Q_EMIT tabChanged();
     }
+}
+
+bool MainShell::allVpn() const {
+    return _d.routing.allVpn();
+}
+
+QObject* MainShell::diagObject() const {
+    return _d.diag;
+}
+
+void MainShell::showNotice(const QString& text) {
+    _showMessage(text, _d.platform.timing.shellBarDefault);
 }
 
 bool MainShell::back() {

@@ -16,6 +16,7 @@
 namespace mirvalo {
 
 class DeviceNotice;
+class DiagLog;
 class LinkOpener;
 class MirvaloApi;
 class ParentalController;
@@ -48,6 +49,10 @@ class MainShell : public QObject {
     Q_PROPERTY(bool evictDialogOpen READ evictDialogOpen NOTIFY evictDialogChanged)
     Q_PROPERTY(QString evictBody READ evictBody NOTIFY evictDialogChanged)
     Q_PROPERTY(bool linking READ linking NOTIFY linkingChanged)
+    // The routing controller's mode, live: the home screen's routing card follows it directly.
+    Q_PROPERTY(bool allVpn READ allVpn NOTIFY routingChanged)
+    // The diagnostic journal, for the home screen's send card; null without one.
+    Q_PROPERTY(QObject* diag READ diagObject CONSTANT)
 
 public:
     struct Deps {
@@ -62,6 +67,7 @@ public:
         ShellProcess& process;
         PaymentLinks paymentLinks;
         std::function<void()> onLogout;
+        DiagLog* diag = nullptr;
     };
 
     static inline const QString kSelectedServerKey = QStringLiteral("m_selected_server_id");
@@ -90,6 +96,8 @@ public:
     bool evictDialogOpen() const { return _evictDialogOpen; }
     QString evictBody() const { return _evictBody; }
     bool linking() const { return _linking; }
+    bool allVpn() const;
+    QObject* diagObject() const;
     const QString& exclSig() const { return _exclSig; }
     QList<PlanTile> planTiles() const;
 
@@ -115,6 +123,8 @@ public:
     void trayToggle();
     // The eviction dialog closed: `reclaim` for "Connect again", false for "Not now" or dismissed.
     Q_INVOKABLE void closeEvictDialog(bool reclaim);
+    // A result line of a view (the diagnostic send) in the message bar, for the usual time.
+    Q_INVOKABLE void showNotice(const QString& text);
 
     // Renewal, plans, Telegram linking, locked servers.
     Q_INVOKABLE void onRenew() { _onRenew(); }
@@ -152,6 +162,7 @@ Q_SIGNALS:
     void trialBannerHiddenChanged();
     void evictDialogChanged();
     void linkingChanged();
+    void routingChanged();
 
     // A transient message bar; `warning` is the white-on-dark-red look.
     void messageRequested(const QString& text, int durationMs, bool warning);
