@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUuid>
 
 namespace mirvalo {
 
@@ -26,6 +27,27 @@ QJsonObject serverEntry(int id, const char* code, const char* country, const cha
 QJsonObject requestJson(const LocalRequest& request) {
     return QJsonDocument::fromJson(request.body).object();
 }
+
+LocalReply refusal(const char* detail, int status) {
+    return LocalReply::json(QJsonDocument(QJsonObject{{"detail", detail}}).toJson(QJsonDocument::Compact),
+                            status);
+}
+
+QString normalEmail(const QJsonObject& body) {
+    return body.value("email").toString().trimmed().toLower();
+}
+
+bool plausibleEmail(const QString& email) {
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1 &&
+           !email.contains(QLatin1Char(' '));
+}
+
+// Registered accounts count up from here; the demo account is 1001.
+constexpr int kFirstRegisteredId = 2001;
+// An unconfirmed trial runs for three hours, a confirmed one for fourteen days.
+constexpr qint64 kPendingTrialSecs = 3 * 3600;
+constexpr qint64 kTrialDays = 14;
 
 } // namespace
 
@@ -51,6 +73,106 @@ void DemoService::route(const QByteArray& method, const QString& path, LocalHttp
 
 bool DemoService::signedIn(const LocalRequest& request) const {
     return tokens.contains(QString::fromUtf8(request.header("X-Session-Token")));
+}
+
+QString DemoService::newToken() {
+    const QString token = QStringLiteral("demo-session-%1").arg(++_tokenCount);
+    tokens.insert(token);
+    return token;
+}
+
+const DemoService::Registration* DemoService::registrationOf(const LocalRequest& request) const {
+    const auto session = _registeredSessions.constFind(QString::fromUtf8(request.header("X-Session-Token")));
+    if (session == _registeredSessions.cend()) {
+        return nullptr;
+    }
+    const auto found = _registrations.constFind(*session);
+    return found == _registrations.cend() ? nullptr : &*found;
+}
+
+QString DemoService::activationLink(const QString& email) const {
+    const auto found = _registrations.constFind(email.trimmed().toLower());
+    if (found == _registrations.cend()) {
+        return {};
+    }
+    return origin() + QStringLiteral("/telegram/activate?start=") + found->nonce;
+}
+
+QJsonObject DemoService::registeredAccount(const Registration& registration) const {
+    QJsonObject a = account();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    a["id"] = registration.id;
+    a["name"] = registration.name;
+    a["uuid"] = registration.uuid;
+    a["email"] = registration.email;
+    a["is_trial"] = true;
+    a["trial_pending"] = !registration.confirmed;
+    a["expires_at"] = (registration.confirmed ? now.addDays(kTrialDays) : now.addSecs(kPendingTrialSecs))
+                          .toString(Qt::ISODate);
+    a.remove("tg_username");
+    if (registration.confirmed) {
+        a["telegram_id"] = 700200000 + registration.id;
+    } else {
+        a.remove("telegram_id");
+    }
+    return a;
+}
+
+LocalReply DemoService::registerAccount(const LocalRequest& request) {
+    const QJsonObject body = requestJson(request);
+    const QString email = normalEmail(body);
+    const QString name = body.value("name").toString().trimmed();
+    const QString password = body.value("password").toString();
+    if (name.isEmpty()) {
+        return refusal("name_required", 422);
+    }
+    if (!plausibleEmail(email)) {
+        return refusal("invalid_email", 422);
+    }
+    if (password.size() < 8) {
+        return refusal("password_too_short", 422);
+    }
+    if (email == kEmail.toLower() || _registrations.contains(email)) {
+        return refusal("email_exists", 409);
+    }
+    Registration r;
+    r.id = kFirstRegisteredId + int(_registrations.size());
+    r.name = name;
+    r.email = email;
+    r.password = password;
+    r.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    r.nonce = QUuid::createUuid().toString(QUuid::Id128);
+    _registrations.insert(email, r);
+    const QString token = newToken();
+    _registeredSessions.insert(token, email);
+    return ok(QJsonObject{{"token", token}, {"activated", false}, {"activate_link", activationLink(email)}});
+}
+
+void DemoService::addRegistrationRoutes() {
+    route("POST", QStringLiteral("/api/web/auth/register"),
+          [this](const LocalRequest& request) { return registerAccount(request); });
+    route("POST", QStringLiteral("/api/web/resend-activation"), guarded([this](const LocalRequest& request) {
+              const Registration* r = registrationOf(request);
+              // Nothing to confirm for the demo account or a confirmed one.
+              return r != nullptr && !r->confirmed
+                         ? ok(QJsonObject{{"activate_link", activationLink(r->email)}})
+                         : ok(QJsonObject{});
+          }));
+    // Stands in for the bot's Start button: opening the link confirms the registration.
+    server.route("GET", QStringLiteral("/telegram/activate"), [this](const LocalRequest& request) {
+        const QString nonce = request.query.queryItemValue(QStringLiteral("start"));
+        for (Registration& r : _registrations) {
+            if (!nonce.isEmpty() && r.nonce == nonce) {
+                r.confirmed = true;
+                return LocalReply::html("<html><body><h1>Mirvalo demo</h1><p>Registration confirmed: go back "
+                                        "to the app.</p></body></html>",
+                                        200);
+            }
+        }
+        return LocalReply::html("<html><body><h1>Mirvalo demo</h1><p>This link confirms nothing.</p>"
+                                "</body></html>",
+                                404);
+    });
 }
 
 LocalHttpServer::Handler DemoService::guarded(LocalHttpServer::Handler handler) const {
@@ -120,16 +242,24 @@ QByteArray DemoService::configuration(const QString& entryHost) {
 void DemoService::addRoutes() {
     route("POST", QStringLiteral("/api/web/auth/email"), [this](const LocalRequest& request) {
         const QJsonObject body = requestJson(request);
-        if (body.value("email").toString().trimmed().compare(kEmail, Qt::CaseInsensitive) != 0 ||
-            body.value("password").toString() != kPassword) {
-            return LocalReply::json(R"({"detail":"invalid_credentials"})", 401);
+        const QString email = normalEmail(body);
+        const QString password = body.value("password").toString();
+        if (email == kEmail.toLower() && password == kPassword) {
+            return ok(QJsonObject{{"token", newToken()}});
         }
-        const QString token = QStringLiteral("demo-session-%1").arg(++_tokenCount);
-        tokens.insert(token);
-        return ok(QJsonObject{{"token", token}});
+        const auto registered = _registrations.constFind(email);
+        if (registered != _registrations.cend() && registered->password == password) {
+            const QString token = newToken();
+            _registeredSessions.insert(token, email);
+            return ok(QJsonObject{{"token", token}});
+        }
+        return refusal("invalid_credentials", 401);
     });
-    route("GET", QStringLiteral("/api/web/me"),
-          guarded([this](const LocalRequest&) { return ok(account()); }));
+    addRegistrationRoutes();
+    route("GET", QStringLiteral("/api/web/me"), guarded([this](const LocalRequest& request) {
+              const Registration* r = registrationOf(request);
+              return ok(r != nullptr ? registeredAccount(*r) : account());
+          }));
     route("GET", QStringLiteral("/servers"),
           [this](const LocalRequest&) { return ok(account().value("servers").toArray()); });
     // The engine asks for its configuration by the account's UUID, without the session header.

@@ -3,6 +3,7 @@
 #include "demo/local_http_server.h"
 #include "platform/service_endpoints.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
@@ -13,6 +14,10 @@ namespace mirvalo {
 // service for (account, servers with locked ones, the configuration and entries, verdicts, devices,
 // sessions, referral, Telegram linking, parental rules, a household device, FAQ, a release feed and
 // payment pages). It answers under all three base prefixes.
+//
+// Registration works as well: a new address gets an account that waits for its Telegram
+// confirmation. Opening the activation link (the demo's stand-in for the bot's Start button, a page
+// of this service) confirms it.
 class DemoService {
 public:
     // The demo account's sign-in, as README.md gives it.
@@ -33,6 +38,8 @@ public:
     // The configuration that the engine receives: the entry host as the server address.
     static QByteArray configuration(const QString& entryHost);
     QJsonObject account() const;
+    // The page that confirms the registration of `email`; empty when the address is not registered.
+    QString activationLink(const QString& email) const;
 
     // Tokens handed out by sign-ins in this run.
     QSet<QString> tokens;
@@ -41,14 +48,36 @@ public:
     LocalHttpServer server;
 
 private:
+    // An account made by registration in this run.
+    struct Registration {
+        int id = 0;
+        QString name;
+        QString email;
+        QString password;
+        QString uuid;
+        // Names the registration in its activation link; the session token never goes into a link.
+        QString nonce;
+        bool confirmed = false;
+    };
+
     void route(const QByteArray& method, const QString& path, LocalHttpServer::Handler handler);
     bool signedIn(const LocalRequest& request) const;
     // Answers 401 for a request without a valid session.
     LocalHttpServer::Handler guarded(LocalHttpServer::Handler handler) const;
     void addRoutes();
+    void addRegistrationRoutes();
+    QString newToken();
+    // The registration a request's session belongs to; null for the demo account's sessions.
+    const Registration* registrationOf(const LocalRequest& request) const;
+    QJsonObject registeredAccount(const Registration& registration) const;
+    LocalReply registerAccount(const LocalRequest& request);
 
     int _linkPolls = 0;
     int _tokenCount = 0;
+    // By e-mail in lower case.
+    QHash<QString, Registration> _registrations;
+    // Session token → e-mail of a registered account.
+    QHash<QString, QString> _registeredSessions;
 };
 
 } // namespace mirvalo
