@@ -368,6 +368,37 @@ private Q_SLOTS:
         QVERIFY(w.hasTemp(WindowsVpnController::kBypassDelFile)); // the next addition overwrites it
     }
 
+    // Routes through the tunnel's gateway that Windows refused to remove are named, not hidden.
+    void orphanRouteCleanupReportsWhatIsLeft_data() {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("two left") << true << QStringLiteral("2\r\n")
+                                  << QStringLiteral("чистка маршрутов на 172.19.0.1: осталось 2");
+        QTest::newRow("all gone") << true << QStringLiteral("0") << QString();
+        QTest::newRow("no answer") << true << QString() << QString();
+        QTest::newRow("not started") << false << QString()
+                                     << QStringLiteral("чистка маршрутов EXC: no powershell");
+    }
+    void orphanRouteCleanupReportsWhatIsLeft() {
+        QFETCH(bool, started);
+        QFETCH(QString, out);
+        QFETCH(QString, line);
+        WindowsWorld w;
+        CommandResult answer;
+        answer.started = started;
+        answer.exitCode = started ? 0 : -1;
+        answer.out = out;
+        answer.error = started ? QString() : QStringLiteral("no powershell");
+        w.host.faults.append({QStringLiteral("powershell -NoProfile -Command Get-NetRoute -ErrorAction "
+                                             "SilentlyContinue | Where-Object NextHop -eq '172.19.0.1' | "
+                                             "Remove-NetRoute"),
+                              answer});
+        QCoro::waitFor(w.vpn()._dropOrphanTunRoutes());
+        const QStringList cleanup = w.engineLog().filter(QStringLiteral("чистка маршрутов"));
+        QCOMPARE(cleanup, line.isEmpty() ? QStringList() : QStringList{line});
+    }
+
     void disconnectWhileTheAdditionResolvesHosts() {
         WindowsWorld w;
         w.useBypassRoutes();
