@@ -1,0 +1,401 @@
+// The whole client in its window in the demo world: the real QML driven by objectName the way a
+// user does it (typing into fields, pressing buttons, tapping the ring), against the demo service,
+// the simulated Windows host and the stand-in core loaded by name.
+#include "auth/session_store.h"
+#include "demo/demo_world.h"
+#include "engine/windows_vpn_controller.h"
+#include "i18n/mstrings.h"
+#include "mcore/mcore_adapter_state.h"
+#include "platform/memory_secret_store.h"
+#include "theme/text_styles.h"
+#include "ui/app_window.h"
+
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
+
+using namespace mirvalo;
+
+namespace {
+
+// The longest wait for one visible result; the machine is shared and loaded.
+constexpr int kWait = 20000;
+
+// Periods shrunk so that polls and pauses come quickly; waits on the network keep room enough.
+Timing windowTiming() {
+    Timing t = Timing().shrunk(20);
+    for (Ms* wait :
+         {&t.apiConnectTimeout, &t.traceTimeoutV4, &t.traceTimeoutV6, &t.tcpProbeTimeout, &t.pingTimeout,
+          &t.plainProbeConnectTimeout, &t.traceProbeConnectTimeout, &t.probeReadTimeout, &t.verdictTimeout,
+          &t.entryFetchTimeout, &t.dnsResolveTimeout, &t.systemCommandTimeout}) {
+        *wait = 5s;
+    }
+    t.apiReceiveTimeout = 10s;
+    t.engineWaitLimit = 60s;
+    return t;
+}
+
+void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (item->objectName() == name) {
+        found << item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collect(child, name, found);
+    }
+}
+
+// Every item of the window's scene whose `row` is a server tile of the list.
+void collectTiles(QQuickItem* item, QList<QQuickItem*>& found) {
+    if (item->property("row").toMap().value(QStringLiteral("kind")) == QLatin1String("tile")) {
+        found << item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectTiles(child, found);
+    }
+}
+
+// The line "Connected. Your traffic goes through {country}" for any country.
+bool isConnectedLine(const QString& text) {
+    const QString marker = QStringLiteral("\x01");
+    const QStringList around =
+        mt(QStringLiteral("home.statusConnected"), {{QStringLiteral("country"), marker}}).split(marker);
+    return around.size() == 2 && text.size() > around[0].size() + around[1].size() &&
+           text.startsWith(around[0]) && text.endsWith(around[1]);
+}
+
+// Opens a link the way the user's browser would.
+int browse(const QString& link) {
+    QNetworkAccessManager http;
+    QNetworkReply* reply = http.get(QNetworkRequest(QUrl(link)));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!finished.wait(kWait)) {
+        reply->abort();
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->deleteLater();
+    return status;
+}
+
+// One client window in a demo world of its own, with a fresh settings profile and secret store.
+class DemoClient {
+public:
+    bool start() {
+        if (!world.start() || !dir.isValid()) {
+            return false;
+        }
+        AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
+        options.secrets = &secrets;
+        options.timing = windowTiming();
+        app = std::make_unique<AppWindow>(std::move(options));
+        // The views show their end states at once, so nothing moves under a tap.
+        app->context().motion().setEnabled(false);
+        if (!app->load()) {
+            return false;
+        }
+        // Keys go to the active window.
+        app->window()->requestActivate();
+        return QTest::qWaitForWindowActive(app->window());
+    }
+
+    QQuickWindow* window() const { return app->window(); }
+
+    // The visible item of that name; null when there is none.
+    QQuickItem* shown(const QString& name) const {
+        QList<QQuickItem*> found;
+        collect(window()->contentItem(), name, found);
+        for (QQuickItem* item : found) {
+            if (item->isVisible()) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // The page the root shows, once no transition runs.
+    QString page() const {
+        QQuickItem* stack = shown(QStringLiteral("rootStack"));
+        if (stack == nullptr || stack->property("busy").toBool()) {
+            return {};
+        }
+        const auto* current = stack->property("currentItem").value<QQuickItem*>();
+        return current != nullptr ? current->objectName() : QString();
+    }
+
+    QString text(const QString& name) const {
+        QQuickItem* item = shown(name);
+        return item != nullptr ? item->property("text").toString() : QString();
+    }
+
+    // Types into a field as a user does: focus it, select what is there, then one key at a time.
+    bool type(const QString& name, const QString& text) const {
+        QQuickItem* field = shown(name);
+        if (field == nullptr) {
+            qWarning("no visible field %s", qPrintable(name));
+            return false;
+        }
+        field->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) {
+            QTest::keyClick(window(), c.toLatin1());
+        }
+        return field->property("text").toString() == text;
+    }
+
+    // Presses a visible, enabled button.
+    bool press(const QString& name) const {
+        QQuickItem* button = shown(name);
+        if (button == nullptr || !button->isEnabled()) {
+            qWarning("no visible enabled button %s", qPrintable(name));
+            return false;
+        }
+        // Buttons of the controls library say clicked(), our own taps tapped().
+        const bool clicks = button->metaObject()->indexOfSignal("clicked()") >= 0;
+        return QMetaObject::invokeMethod(button, clicks ? "clicked" : "tapped");
+    }
+
+    // Taps the middle of a visible item with the mouse.
+    bool tap(QQuickItem* item) const {
+        if (item == nullptr || !item->isVisible()) {
+            return false;
+        }
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        if (!QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(middle)) {
+            qWarning("%s is off the window", qPrintable(item->objectName()));
+            return false;
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+        return true;
+    }
+    bool tap(const QString& name) const { return tap(shown(name)); }
+
+    DemoWorld world;
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    // Last, so that it goes first: the window uses all of the above.
+    std::unique_ptr<AppWindow> app;
+};
+
+// Every text an item showed, in order, from now on.
+class TextLog : public QObject {
+    Q_OBJECT
+public:
+    explicit TextLog(QQuickItem* item)
+        : _item(item) {
+        const QMetaObject* meta = item->metaObject();
+        const QMetaMethod changed = meta->property(meta->indexOfProperty("text")).notifySignal();
+        connect(item, changed, this, metaObject()->method(metaObject()->indexOfSlot("record()")));
+        record();
+    }
+    QStringList seen;
+
+public Q_SLOTS:
+    void record() {
+        if (_item) {
+            const QString text = _item->property("text").toString();
+            if (seen.isEmpty() || seen.last() != text) {
+                seen << text;
+            }
+        }
+    }
+
+private:
+    QPointer<QQuickItem> _item;
+};
+
+} // namespace
+
+class TestWindowE2e : public QObject {
+    Q_OBJECT
+
+    // From onboarding through the e-mail tab into the main shell with the demo account.
+    static void signInByEmail(DemoClient& c) {
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        QVERIFY(c.press(QStringLiteral("onboardingHaveAccount")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("authPage"), kWait);
+        // "Already have an account" opens on the e-mail tab.
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authEmail")), kWait);
+        QVERIFY(c.type(QStringLiteral("authEmail"), DemoService::kEmail));
+        QVERIFY(c.type(QStringLiteral("authPassword"), DemoService::kPassword));
+        QVERIFY(c.press(QStringLiteral("authLogin")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("homeRing")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("homeStatus")), mt(QStringLiteral("home.statusIdle")),
+                                  kWait);
+    }
+
+    // Taps the ring to disconnect; the simulated host is left with no tunnel, route or core.
+    static void disconnectLeavesNoTunnel(DemoClient& c) {
+        QVERIFY(c.tap(QStringLiteral("homeRing")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("homeStatus")), mt(QStringLiteral("home.statusIdle")),
+                                  kWait);
+        QVERIFY(!c.shown(QStringLiteral("homeChip")));
+        // The host learns of adapters the core removed on its next look.
+        c.world.host.syncCore();
+        QVERIFY(c.world.host.tunnelAdapterIndexes().isEmpty());
+        QVERIFY(!c.world.host.trafficIntoTunnel());
+        for (const SimulatedWindowsHost::Route& r : c.world.host.routes) {
+            QVERIFY2(r.nextHop != WindowsVpnController::kTunGateway, qPrintable(r.prefix));
+        }
+        const std::optional<McoreAdapterState> state = readStandinState();
+        QVERIFY(state.has_value());
+        QVERIFY(!state->running);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QGuiApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        for (const QString& family : registerMirvaloFonts()) {
+            qWarning("font family %s is missing from the build", qPrintable(family));
+        }
+        QGuiApplication::setFont(mUiFont(14));
+    }
+
+    void signInByEmailFromOnboarding() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(c.secrets.contains(SessionStore::kTokenKey));
+    }
+
+    void wrongPasswordShowsTheRefusal() {
+        DemoClient c;
+        QVERIFY(c.start());
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        QVERIFY(c.press(QStringLiteral("onboardingHaveAccount")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authEmail")), kWait);
+        QVERIFY(c.type(QStringLiteral("authEmail"), DemoService::kEmail));
+        QVERIFY(c.type(QStringLiteral("authPassword"), QStringLiteral("not-the-password")));
+        QVERIFY(c.press(QStringLiteral("authLogin")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("authError")), mt(QStringLiteral("err.invalidCreds")),
+                                  kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("authPage"), kWait);
+        // The form stays usable: the button is back and the fields keep what was typed.
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authLogin")), kWait);
+        QCOMPARE(c.text(QStringLiteral("authEmail")), DemoService::kEmail);
+        QVERIFY(!c.secrets.contains(SessionStore::kTokenKey));
+    }
+
+    // Sign-up from onboarding: the activation overlay with its temporary tunnel, the confirmation
+    // in the (demo) bot, then the main shell, still connected.
+    void registerConfirmAndReachTheShell() {
+        DemoClient c;
+        QVERIFY(c.start());
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        QVERIFY(c.press(QStringLiteral("onboardingStart")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("authPage"), kWait);
+        // "Get started" opens on the sign-up tab.
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authName")), kWait);
+        const QString email = QStringLiteral("ann.new@mirvalo.test");
+        QVERIFY(c.type(QStringLiteral("authName"), QStringLiteral("Ann")));
+        QVERIFY(c.type(QStringLiteral("authRegEmail"), email));
+        QVERIFY(c.type(QStringLiteral("authRegPassword"), QStringLiteral("ann-pass-2024")));
+        QVERIFY(c.press(QStringLiteral("authRegister")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("activationOverlay")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("authPage"), kWait);
+
+        // Not confirmed yet: "check now" says so and the overlay stays.
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("activationCheck")) &&
+                                     c.shown(QStringLiteral("activationCheck"))->isEnabled(),
+                                 kWait);
+        QVERIFY(c.press(QStringLiteral("activationCheck")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("activationError")),
+                                  mt(QStringLiteral("auth.activateNotYet")), kWait);
+        QVERIFY(c.shown(QStringLiteral("activationOverlay")));
+
+        // The temporary tunnel comes up for the new account so that Telegram can open.
+        QTRY_COMPARE_WITH_TIMEOUT(c.app->context().vpn().status(), VpnStatus::connected, kWait);
+
+        // The user presses Start in the bot: here, the demo's activation page opens in the browser.
+        const QString link = c.world.service.activationLink(email);
+        QVERIFY(!link.isEmpty());
+        QCOMPARE(browse(link), 200);
+        // The activation poll notices it; the root checks its gates and shows the main shell.
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("homeRing")), kWait);
+        // Completing the activation keeps the tunnel.
+        QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
+        QVERIFY(c.shown(QStringLiteral("homeChip")));
+
+        disconnectLeavesNoTunnel(c);
+    }
+
+    // Signed in, on home: tap the ring, connect, switch country in the servers tab, disconnect.
+    void ringConnectSwitchDisconnect() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QQuickItem* status = c.shown(QStringLiteral("homeStatus"));
+        QVERIFY(status);
+        TextLog log(status);
+        QVERIFY(c.tap(QStringLiteral("homeRing")));
+        QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
+        QVERIFY2(log.seen.contains(mt(QStringLiteral("home.statusConnecting"))),
+                 qPrintable(log.seen.join('|')));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("homeChip")), kWait);
+        QVERIFY(c.world.host.trafficIntoTunnel());
+
+        // Another country from the servers tab: an unlocked tile that is neither chosen nor special.
+        QVERIFY(c.tap(QStringLiteral("navCountries")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("serversList")), kWait);
+        QQuickItem* list = c.shown(QStringLiteral("serversList"));
+        QQuickItem* tile = nullptr;
+        QVariantMap server;
+        const auto pickTile = [&] {
+            QList<QQuickItem*> tiles;
+            collectTiles(list, tiles);
+            for (QQuickItem* t : tiles) {
+                const QVariantMap row = t->property("row").toMap();
+                const QVariantMap s = row.value(QStringLiteral("server")).toMap();
+                const int id = s.value(QStringLiteral("id")).toInt();
+                const qreal y = t->mapToItem(list, QPointF(0, t->height() / 2)).y();
+                if (t->isVisible() && !row.value(QStringLiteral("locked")).toBool() &&
+                    !row.value(QStringLiteral("selected")).toBool() && id != 0 && id != 4 && y > 0 &&
+                    y < list->height()) {
+                    tile = t;
+                    server = s;
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pickTile(), kWait);
+        const int id = server.value(QStringLiteral("id")).toInt();
+        const QString expected =
+            mt(QStringLiteral("home.statusConnected"),
+               {{QStringLiteral("country"), mCountry(server.value(QStringLiteral("name")).toString(),
+                                                     server.value(QStringLiteral("title")).toString())}});
+        TextLog switchLog(status);
+        QVERIFY(c.tap(tile));
+        // Choosing a country returns to home; the tunnel goes down and up again, and the status line
+        // ends naming the new country.
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("homeRing")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(switchLog.seen.contains(mt(QStringLiteral("home.statusConnecting"))), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("homeStatus")), expected, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.app->context().vpn().status(), VpnStatus::connected, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("homeChip")), kWait);
+        QCOMPARE(c.app->context().vpn().serverId(), std::optional<int>(id));
+        QVERIFY(c.world.host.trafficIntoTunnel());
+
+        disconnectLeavesNoTunnel(c);
+    }
+};
+
+QTEST_MAIN(TestWindowE2e)
+#include "test_window_e2e.moc"
