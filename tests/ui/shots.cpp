@@ -1,22 +1,30 @@
 // Renders each screen in both palettes and both languages, in the tall and the wide window, to PNG
-// files, with animations off. For review: mirvalo_shots <output folder>.
+// files, with animations off. For review: mirvalo_shots <output folder> [name prefix].
+// The sign-in screens run their real view models against a local fake service; each shot first
+// brings its view model to the state it shows.
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
-#include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/text_styles.h"
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
+#include "ui/signin/auth_view_model.h"
+#include "ui/signin/email_required_view_model.h"
+#include "ui/signin/login_code_view_model.h"
+#include "ui/signin/signin_fixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTimer>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 
@@ -24,17 +32,178 @@ using namespace mirvalo;
 
 namespace {
 
+// Brings the shown view to the state of the shot; false when it did not get there.
+using Prepare = std::function<bool(QQuickItem* root)>;
+
 struct Screen {
     const char* name;
     const char* screen;
-    int status;
-    int health;
+    int status = 0;
+    int health = 0;
+    Prepare prepare = {};
 };
 
 void settle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+bool waitUntil(const std::function<bool()>& reached) {
+    QDeadlineTimer deadline(3000);
+    while (!reached()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        settle(10);
+    }
+    return true;
+}
+
+template <typename Vm> Vm* viewModel(QQuickItem* root) {
+    return root->findChild<Vm*>();
+}
+
+// The fake service's answers for every sign-in call a shot makes. The account answers late, so that
+// the activation overlay shows its tunnel note while it is asked for.
+void serveSignIn(test::FakeService& service) {
+    service.json("POST", QStringLiteral("/api/web/auth/telegram/start"),
+                 QJsonObject{{"deep_link", "https://t.me/Mirvalo_bot?start=n1"}, {"nonce", "n1"}});
+    service.json("POST", QStringLiteral("/api/web/auth/telegram/poll"), QJsonObject{{"status", "pending"}});
+    service.json("POST", QStringLiteral("/api/web/auth/register"),
+                 QJsonObject{{"token", "tok-shot"},
+                             {"activated", false},
+                             {"activate_link", "https://t.me/Mirvalo_bot?start=act"}});
+    service.json("POST", QStringLiteral("/api/web/resend-activation"),
+                 QJsonObject{{"activate_link", "https://t.me/Mirvalo_bot?start=act"}});
+    service.route("GET", QStringLiteral("/api/web/me"),
+                  test::FakeService::delayed(
+                      LocalReply::json(QJsonDocument(test::SignInFixture::account(false)).toJson()), 2500));
+    service.json("POST", QStringLiteral("/api/web/auth/email-code/send"), QJsonObject{});
+    service.json("POST", QStringLiteral("/api/web/email-verify/send"), QJsonObject{{"needs_merge", true}});
+    service.json("POST", QStringLiteral("/device/generate-code"),
+                 QJsonObject{{"code", "482913"}, {"ttl", 600}});
+}
+
+bool authTab(QQuickItem* root, int tab) {
+    auto* vm = viewModel<AuthViewModel>(root);
+    if (!vm) {
+        return false;
+    }
+    vm->switchTab(tab);
+    return true;
+}
+
+const QString kShotEmail = QStringLiteral("vera.ivanova@example.org");
+
+std::vector<Screen> signInScreens() {
+    std::vector<Screen> screens;
+    screens.push_back({"onboarding", "onboarding"});
+    screens.push_back({"auth-signup", "auth", 0, 0, [](QQuickItem* root) { return authTab(root, 0); }});
+    screens.push_back({"auth-signup-invite", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->setName(QStringLiteral("Вера"));
+                           vm->setEmail(kShotEmail);
+                           vm->setPassword(QStringLiteral("short"));
+                           vm->expandInvite();
+                           vm->setInvite(QStringLiteral("K7M2PQ4"));
+                           vm->registerAccount();
+                           return !vm->error().isEmpty();
+                       }});
+    screens.push_back({"auth-telegram", "auth", 0, 0, [](QQuickItem* root) { return authTab(root, 1); }});
+    screens.push_back({"auth-telegram-wait", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->switchTab(1);
+                           vm->continueWithTelegram();
+                           return waitUntil([vm] { return vm->tgWaiting(); });
+                       }});
+    screens.push_back({"auth-code", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->switchTab(2);
+                           vm->setCode(QStringLiteral("4829"));
+                           vm->verifyCode();
+                           return !vm->error().isEmpty();
+                       }});
+    screens.push_back({"auth-email", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->switchTab(3);
+                           vm->setEmail(kShotEmail);
+                           vm->setPassword(QStringLiteral("secret-pass"));
+                           return true;
+                       }});
+    screens.push_back({"auth-email-code", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->switchTab(3);
+                           vm->showEmailCodeForm();
+                           return true;
+                       }});
+    screens.push_back({"auth-email-code-sent", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->switchTab(3);
+                           vm->showEmailCodeForm();
+                           vm->setEmail(kShotEmail);
+                           vm->emailCodeSend();
+                           return waitUntil([vm] { return vm->emailCodeSent(); });
+                       }});
+    screens.push_back({"email-required", "email-required"});
+    screens.push_back({"email-required-code", "email-required", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<EmailRequiredViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->setEmail(QStringLiteral("Vera.Ivanova@Example.org"));
+                           vm->send();
+                           if (!waitUntil([vm] { return vm->sent(); })) {
+                               return false;
+                           }
+                           vm->setCode(QStringLiteral("12a"));
+                           vm->confirm();
+                           return !vm->error().isEmpty();
+                       }});
+    screens.push_back({"login-code", "login-code"});
+    screens.push_back({"login-code-shown", "login-code", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<LoginCodeViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->get();
+                           return waitUntil([vm] { return vm->showing(); });
+                       }});
+    // Last: their account request answers late and holds a connection of the service client.
+    screens.push_back({"auth-activation", "auth", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->setName(QStringLiteral("Вера"));
+                           vm->setEmail(kShotEmail);
+                           vm->setPassword(QStringLiteral("secret-pass"));
+                           vm->registerAccount();
+                           return waitUntil([vm] { return vm->activating(); });
+                       }});
+    screens.push_back({"auth-resume", "auth-resume", 0, 0, [](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           return vm && waitUntil([vm] { return vm->activating(); });
+                       }});
+    return screens;
 }
 
 } // namespace
@@ -46,9 +215,14 @@ int main(int argc, char* argv[]) {
     registerMirvaloFonts();
     QGuiApplication::setFont(mUiFont(14));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     QDir().mkpath(out);
 
-    test::TestPlatform tp;
+    // The product's own periods: a shot must not see a poll fire between its steps.
+    test::SignInFixture signIn;
+    signIn.platform.timing = Timing();
+    serveSignIn(signIn.service);
+    test::TestPlatform& tp = signIn.platform;
     LangController lang(tp.platform());
     lang.load();
     MTexts texts(lang);
@@ -59,24 +233,30 @@ int main(int argc, char* argv[]) {
     motion.setEnabled(false);
     installQmlSingletons(texts, colors, theme, motion);
 
-    const Screen screens[] = {
-        {"gallery", "gallery", 0, 0},
-        {"home-off", "home", 0, 0},
+    std::vector<Screen> screens{
+        {"gallery", "gallery"},
+        {"home-off", "home"},
         {"home-connected", "home", 2, 2},
         {"home-notraffic", "home", 2, 3},
         {"home-ru", "home-ru", 4, 0},
-        {"servers", "servers", 0, 0},
-        {"servers-abroad", "servers-abroad", 0, 0},
+        {"servers", "servers"},
+        {"servers-abroad", "servers-abroad"},
         {"shell", "shell", 2, 2},
-        {"shell-evict", "shell-evict", 0, 0},
+        {"shell-evict", "shell-evict"},
         {"shell-message", "shell-message", 1, 0},
     };
+    for (Screen& screen : signInScreens()) {
+        screens.push_back(std::move(screen));
+    }
     const QSize sizes[] = {QSize(420, 760), QSize(1100, 640)};
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     int written = 0;
     for (const Screen& screen : screens) {
+        if (!QLatin1String(screen.name).startsWith(only)) {
+            continue;
+        }
         for (const char* palette : {"light", "dark"}) {
             theme.setModeName(QString::fromLatin1(palette));
             for (const char* language : {"ru", "en"}) {
@@ -84,10 +264,14 @@ int main(int argc, char* argv[]) {
                 for (const QSize& size : sizes) {
                     view.setSource(QUrl());
                     view.engine()->clearComponentCache();
+                    // An invite code typed in one shot would show, expanded, in every later one.
+                    signIn.refInvite->save(QString());
                     view.resize(size);
-                    view.setInitialProperties({{QStringLiteral("screen"), QString::fromLatin1(screen.screen)},
-                                               {QStringLiteral("status"), screen.status},
-                                               {QStringLiteral("health"), screen.health}});
+                    view.setInitialProperties(
+                        {{QStringLiteral("screen"), QString::fromLatin1(screen.screen)},
+                         {QStringLiteral("status"), screen.status},
+                         {QStringLiteral("health"), screen.health},
+                         {QStringLiteral("services"), QVariant::fromValue(signIn.services.get())}});
                     view.setResizeMode(QQuickView::SizeRootObjectToView);
                     view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
                     if (view.status() != QQuickView::Ready) {
@@ -95,6 +279,11 @@ int main(int argc, char* argv[]) {
                         return 1;
                     }
                     view.show();
+                    settle(50);
+                    if (screen.prepare && !screen.prepare(view.rootObject())) {
+                        qWarning("The shot %s did not reach its state", screen.name);
+                        return 1;
+                    }
                     settle(150);
                     const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
                                              .arg(out, QLatin1String(screen.name), QLatin1String(palette),

@@ -15,6 +15,7 @@ Page {
     signal activationCancelled()
 
     readonly property color telegramBlue: "#2AABEE"
+    readonly property int tab: vm.tab
 
     AuthViewModel {
         id: vm
@@ -26,202 +27,305 @@ Page {
     }
     Component.onCompleted: vm.start()
 
+    // A new tab's form fades in while it slides from 6 % of its width on the right.
+    onTabChanged: {
+        if (Motion.enabled)
+            tabSwitch.restart()
+    }
+
+    background: MQuietBackground {}
+
     component AuthTab: Button {
+        id: tabButton
         required property int tabIndex
+        readonly property bool selected: vm.tab === tabIndex
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        checkable: true
-        checked: vm.tab === tabIndex
+        padding: 6
+        topPadding: 10
+        bottomPadding: 10
+        focusPolicy: Qt.TabFocus
         onClicked: vm.switchTab(tabIndex)
+        contentItem: Text {
+            text: tabButton.text
+            font: MStyles.ui(13, 600)
+            color: tabButton.selected ? MColors.ink : MColors.mint
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 9
+        }
+        background: Rectangle {
+            radius: 9
+            color: tabButton.selected ? MColors.gold : "transparent"
+            border.width: tabButton.visualFocus ? 1 : 0
+            border.color: MColors.gold
+        }
     }
-    component EmailField: TextField {
+    component Caption: Text {
         Layout.fillWidth: true
-        placeholderText: "name@example.com"
-        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-        text: vm.email
-        onTextEdited: vm.email = text
+        Layout.topMargin: 4
+        font: MStyles.ui(13, 600)
+        color: MColors.mint
+        wrapMode: Text.WordWrap
     }
-    component CodeField: TextField {
+    component Body: Text {
+        Layout.fillWidth: true
+        font: MStyles.ui(14)
+        lineHeightMode: Text.FixedHeight
+        lineHeight: Math.round(font.pixelSize * 1.45)
+        color: MColors.text
+        wrapMode: Text.WordWrap
+    }
+    component Note: Text {
+        Layout.fillWidth: true
+        font: MStyles.ui(12.5)
+        lineHeightMode: Text.FixedHeight
+        lineHeight: Math.round(font.pixelSize * 1.45)
+        color: MColors.mint
+        wrapMode: Text.WordWrap
+    }
+    component EmailField: SignInField {
+        Layout.fillWidth: true
+        hint: "name@example.com"
+        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+        text: vm.email
+        onTextChanged: if (text !== vm.email) vm.email = text
+    }
+    component CodeField: SignInField {
         Layout.fillWidth: true
         maximumLength: 6
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 24
-        font.letterSpacing: 8
+        // The spacing after the last digit would pull the centred code to the left.
+        leftPadding: 20
+        rightPadding: 12
+        font: {
+            const spaced = MStyles.mono(24, 600)
+            spaced.letterSpacing = 8
+            return spaced
+        }
+        hintFont: MStyles.ui(15)
         inputMethodHints: Qt.ImhDigitsOnly
-        placeholderText: Texts.t("auth.codeHint")
+        hint: Texts.t("auth.codeHint")
         text: vm.code
-        onTextEdited: vm.code = text
+        onTextChanged: if (text !== vm.code) vm.code = text
     }
-    component PasswordField: RowLayout {
-        property alias hint: field.placeholderText
-        property alias fieldObjectName: field.objectName
-        signal accepted()
+    component PasswordField: SignInField {
         Layout.fillWidth: true
-        TextField {
-            id: field
-            Layout.fillWidth: true
-            echoMode: vm.obscure ? TextInput.Password : TextInput.Normal
-            text: vm.password
-            onTextEdited: vm.password = text
-            onAccepted: parent.accepted()
-        }
-        ToolButton {
-            objectName: "authPasswordEye"
-            text: vm.obscure ? "Aa" : "••"
-            onClicked: vm.toggleObscure()
-        }
-    }
-    // A call-to-action: a spinner while a call runs.
-    component Cta: Item {
-        id: cta
-        property alias text: button.text
-        property alias buttonObjectName: button.objectName
-        property color fill: "transparent"
-        signal clicked()
-        Layout.fillWidth: true
-        implicitHeight: button.implicitHeight
-        Button {
-            id: button
-            anchors.fill: parent
-            visible: !vm.busy
-            highlighted: cta.fill.a === 0
-            onClicked: cta.clicked()
-            // Only a given fill replaces the style's own.
-            Component.onCompleted: {
-                if (cta.fill.a > 0) {
-                    palette.button = cta.fill
-                    palette.buttonText = "white"
-                }
-            }
-        }
-        BusyIndicator {
-            anchors.centerIn: parent
-            height: parent.height
-            visible: vm.busy
-            running: visible
-        }
+        secret: true
+        revealed: !vm.obscure
+        toggleObjectName: "authPasswordEye"
+        text: vm.password
+        onTextChanged: if (text !== vm.password) vm.password = text
+        onRevealToggled: vm.toggleObscure()
     }
 
     ScrollView {
+        id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
 
         ColumnLayout {
             id: column
-            width: Math.min(parent.width - 48, 520)
-            x: (parent.width - width) / 2
+            // Narrow windows keep more room for the longest button label.
+            width: Math.min(scroll.availableWidth - (scroll.availableWidth < 400 ? 32 : 48), 520)
+            x: (scroll.availableWidth - width) / 2
             spacing: 12
 
-            Item { Layout.preferredHeight: 24 }
-            Label {
+            // Header.
+            Item { Layout.preferredHeight: 20 }
+            MLogo {
+                Layout.alignment: Qt.AlignHCenter
+                size: 56
+            }
+            Text {
                 objectName: "authTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 24
-                font.bold: true
+                wrapMode: Text.WordWrap
+                font: MStyles.display(32)
+                lineHeight: 1.05
+                color: MColors.text
                 text: vm.tab === 0 ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
             }
-            Label {
+            Text {
                 Layout.fillWidth: true
+                Layout.topMargin: -4
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(14)
+                color: MColors.mint
                 text: vm.tab === 0 ? Texts.t("auth.regSub") : Texts.t("auth.loginSub")
             }
 
-            RowLayout {
+            // Tab bar.
+            Rectangle {
                 Layout.fillWidth: true
-                spacing: 4
-                AuthTab { objectName: "authTab0"; tabIndex: 0; text: Texts.t("auth.tabReg") }
-                AuthTab { objectName: "authTab1"; tabIndex: 1; text: "Telegram" }
-                AuthTab { objectName: "authTab2"; tabIndex: 2; text: Texts.t("auth.tabCode") }
-                AuthTab { objectName: "authTab3"; tabIndex: 3; text: "Email" }
+                Layout.topMargin: 8
+                implicitHeight: tabRow.implicitHeight + 8
+                radius: 12
+                color: MColors.alpha(MColors.card, 0.7)
+                border.width: 1
+                border.color: MColors.hairline
+                RowLayout {
+                    id: tabRow
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    spacing: 4
+                    AuthTab { objectName: "authTab0"; tabIndex: 0; text: Texts.t("auth.tabReg") }
+                    AuthTab { objectName: "authTab1"; tabIndex: 1; text: "Telegram" }
+                    AuthTab { objectName: "authTab2"; tabIndex: 2; text: Texts.t("auth.tabCode") }
+                    AuthTab { objectName: "authTab3"; tabIndex: 3; text: "Email" }
+                }
             }
 
-            StackLayout {
+            // The forms: only the current tab's takes room.
+            ColumnLayout {
+                id: forms
+                property real slide: 0
                 Layout.fillWidth: true
-                currentIndex: vm.tab
+                Layout.topMargin: 6
+                spacing: 0
+                opacity: 1 - slide
+                transform: Translate { x: forms.slide * forms.width * 0.06 }
+
+                NumberAnimation {
+                    id: tabSwitch
+                    target: forms
+                    property: "slide"
+                    from: 1
+                    to: 0
+                    duration: 220
+                    easing.type: Easing.OutCubic
+                }
 
                 // Sign up.
                 ColumnLayout {
-                    spacing: 8
+                    visible: vm.tab === 0
+                    Layout.fillWidth: true
+                    spacing: 10
                     GridLayout {
                         Layout.fillWidth: true
                         columns: column.width > 460 ? 2 : 1
-                        TextField {
-                            objectName: "authName"
+                        columnSpacing: 12
+                        rowSpacing: 10
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            placeholderText: Texts.t("auth.yourNameHint")
-                            text: vm.name
-                            onTextEdited: vm.name = text
+                            Layout.preferredWidth: 1
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 6
+                            Caption { text: Texts.t("auth.yourName") }
+                            SignInField {
+                                objectName: "authName"
+                                Layout.fillWidth: true
+                                hint: Texts.t("auth.yourNameHint")
+                                text: vm.name
+                                onTextChanged: if (text !== vm.name) vm.name = text
+                                onAccepted: regEmail.forceActiveFocus()
+                            }
                         }
-                        EmailField { objectName: "authRegEmail" }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 6
+                            Caption { text: "Email" }
+                            EmailField {
+                                id: regEmail
+                                objectName: "authRegEmail"
+                                onAccepted: regPassword.forceActiveFocus()
+                            }
+                        }
                     }
+                    Caption { text: Texts.t("auth.password") }
                     PasswordField {
-                        fieldObjectName: "authRegPassword"
+                        id: regPassword
+                        Layout.topMargin: -4
+                        objectName: "authRegPassword"
                         hint: Texts.t("auth.passHint")
                         onAccepted: vm.registerAccount()
                     }
-                    Label {
+                    Rectangle {
                         Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: 12
-                        text: Texts.t("auth.regTgNote")
+                        Layout.topMargin: 4
+                        implicitHeight: tgNote.implicitHeight + 24
+                        radius: 12
+                        color: "transparent"
+                        border.width: 1
+                        border.color: MColors.hairline
+                        RowLayout {
+                            id: tgNote
+                            anchors.fill: parent
+                            anchors.margins: 12
+                            spacing: 10
+                            TelegramLogo {
+                                Layout.alignment: Qt.AlignTop
+                                size: 18
+                            }
+                            Note { text: Texts.t("auth.regTgNote") }
+                        }
                     }
-                    Cta {
+                    SignInCta {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
                         buttonObjectName: "authRegister"
-                        text: Texts.t("auth.regCta")
+                        busy: vm.busy
+                        label: Texts.t("auth.regCta")
                         onClicked: vm.registerAccount()
                     }
-                    Label {
-                        Layout.fillWidth: true
+                    Note {
                         horizontalAlignment: Text.AlignHCenter
-                        font.pixelSize: 11
+                        font: MStyles.ui(11.5)
                         text: Texts.t("auth.terms")
                     }
                 }
 
                 // Telegram.
                 ColumnLayout {
-                    spacing: 8
-                    Label {
-                        Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
-                        text: Texts.t("auth.tgIntro")
-                    }
-                    Cta {
+                    visible: vm.tab === 1
+                    Layout.fillWidth: true
+                    spacing: 12
+                    Body { text: Texts.t("auth.tgIntro") }
+                    SignInCta {
                         visible: !vm.tgWaiting
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
                         buttonObjectName: "authTelegramContinue"
+                        busy: vm.busy
                         fill: page.telegramBlue
-                        text: Texts.t("auth.tgContinue")
+                        icon: Component { TelegramLogo { size: 18 } }
+                        label: Texts.t("auth.tgContinue")
                         onClicked: vm.continueWithTelegram()
                     }
                     ColumnLayout {
                         visible: vm.tgWaiting
                         Layout.fillWidth: true
-                        BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
-                        Label {
+                        spacing: 6
+                        SignInSpinner {
                             Layout.alignment: Qt.AlignHCenter
+                            visible: vm.tgWaiting
+                        }
+                        Body {
+                            horizontalAlignment: Text.AlignHCenter
                             text: Texts.t("auth.tgWaiting")
                         }
-                        Button {
+                        SignInLink {
                             objectName: "authTelegramAgain"
-                            flat: true
-                            Layout.alignment: Qt.AlignHCenter
                             text: Texts.t("auth.tgOpenAgain")
                             onClicked: vm.openTelegramAgain()
                         }
-                        Button {
+                        SignInLink {
                             objectName: "authTelegramCancel"
-                            flat: true
-                            Layout.alignment: Qt.AlignHCenter
+                            Layout.topMargin: -6
+                            tint: MColors.mint
                             text: Texts.t("auth.cancel")
                             onClicked: vm.cancelTelegram()
                         }
-                        Label {
+                        Note {
                             objectName: "authTelegramFallback"
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            font.pixelSize: 12
-                            font.bold: vm.linkFailed
+                            horizontalAlignment: Text.AlignHCenter
+                            // After a link that could not open, this is the way on: said louder.
+                            color: vm.linkFailed ? MColors.warn : MColors.mint
                             text: Texts.t("auth.tgFallback")
                         }
                     }
@@ -229,129 +333,140 @@ Page {
 
                 // Connection code.
                 ColumnLayout {
-                    spacing: 8
-                    Label {
-                        Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
-                        text: Texts.t("auth.codeIntro")
-                    }
-                    Button {
+                    visible: vm.tab === 2
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Body { text: Texts.t("auth.codeIntro") }
+                    SignInLink {
                         objectName: "authOpenBotCode"
-                        flat: true
+                        Layout.topMargin: -4
+                        align: Text.AlignLeft
+                        leftPadding: 0
                         text: Texts.t("auth.openBotCode")
                         onClicked: vm.openBotForCode()
                     }
-                    Label { text: Texts.t("auth.codeLabel") }
+                    Caption { text: Texts.t("auth.codeLabel") }
                     CodeField {
                         objectName: "authBotCode"
+                        Layout.topMargin: -4
                         onAccepted: vm.verifyCode()
                     }
-                    Cta {
+                    SignInCta {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
                         buttonObjectName: "authVerifyCode"
-                        text: Texts.t("auth.signIn")
+                        busy: vm.busy
+                        label: Texts.t("auth.signIn")
                         onClicked: vm.verifyCode()
                     }
                 }
 
-                // E-mail: password form, or the e-mailed code form.
+                // E-mail: the password form, or the e-mailed code form.
                 ColumnLayout {
-                    spacing: 8
-                    ColumnLayout {
-                        visible: !vm.emailCodeMode
-                        Layout.fillWidth: true
-                        Label { text: "Email" }
-                        EmailField { objectName: "authEmail" }
-                        Label { text: Texts.t("auth.password") }
-                        PasswordField {
-                            fieldObjectName: "authPassword"
-                            hint: Texts.t("auth.passHint2")
-                            onAccepted: vm.login()
-                        }
-                        Button {
-                            objectName: "authForgot"
-                            flat: true
-                            Layout.alignment: Qt.AlignRight
-                            text: Texts.t("auth.forgot")
-                            onClicked: vm.showEmailCodeForm()
-                        }
-                        Cta {
-                            buttonObjectName: "authLogin"
-                            text: Texts.t("auth.signIn")
-                            onClicked: vm.login()
-                        }
-                        Button {
-                            objectName: "authEmailCodeLink"
-                            flat: true
-                            Layout.alignment: Qt.AlignHCenter
-                            text: Texts.t("auth.emailCodeLink")
-                            onClicked: vm.showEmailCodeForm()
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            font.pixelSize: 12
-                            text: Texts.t("auth.emailNote")
-                        }
+                    visible: vm.tab === 3 && !vm.emailCodeMode
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Caption { text: "Email" }
+                    EmailField {
+                        objectName: "authEmail"
+                        Layout.topMargin: -4
+                        onAccepted: loginPassword.forceActiveFocus()
                     }
-                    ColumnLayout {
-                        visible: vm.emailCodeMode && !vm.emailCodeSent
-                        Layout.fillWidth: true
-                        Label {
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            text: Texts.t("auth.emailCodeIntro")
-                        }
-                        Label { text: "Email" }
-                        EmailField {
-                            objectName: "authCodeEmail"
-                            onAccepted: vm.emailCodeSend()
-                        }
-                        Cta {
-                            buttonObjectName: "authEmailCodeSend"
-                            text: Texts.t("auth.emailCodeSend")
-                            onClicked: vm.emailCodeSend()
-                        }
-                        Button {
-                            flat: true
-                            Layout.alignment: Qt.AlignHCenter
-                            text: Texts.t("auth.emailCodeBack")
-                            onClicked: vm.showPasswordForm()
-                        }
+                    Caption { text: Texts.t("auth.password") }
+                    PasswordField {
+                        id: loginPassword
+                        objectName: "authPassword"
+                        Layout.topMargin: -4
+                        hint: Texts.t("auth.passHint2")
+                        onAccepted: vm.login()
                     }
-                    ColumnLayout {
-                        visible: vm.emailCodeMode && vm.emailCodeSent
+                    SignInLink {
+                        objectName: "authForgot"
+                        Layout.topMargin: -6
+                        align: Text.AlignRight
+                        rightPadding: 0
+                        size: 13
+                        text: Texts.t("auth.forgot")
+                        onClicked: vm.showEmailCodeForm()
+                    }
+                    SignInCta {
                         Layout.fillWidth: true
-                        Label {
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            text: Texts.t("auth.emailCodeSent", { email: vm.email.trim() })
-                        }
-                        Label { text: Texts.t("auth.emailCodeLabel") }
-                        CodeField {
-                            objectName: "authEmailCode"
-                            onAccepted: vm.emailCodeVerify()
-                        }
-                        Cta {
-                            buttonObjectName: "authEmailCodeVerify"
-                            text: Texts.t("auth.signIn")
-                            onClicked: vm.emailCodeVerify()
-                        }
-                        Button {
-                            flat: true
-                            Layout.alignment: Qt.AlignHCenter
-                            text: Texts.t("auth.emailCodeOther")
-                            onClicked: vm.anotherAddress()
-                        }
+                        buttonObjectName: "authLogin"
+                        busy: vm.busy
+                        label: Texts.t("auth.signIn")
+                        onClicked: vm.login()
+                    }
+                    SignInLink {
+                        objectName: "authEmailCodeLink"
+                        text: Texts.t("auth.emailCodeLink")
+                        onClicked: vm.showEmailCodeForm()
+                    }
+                    Note {
+                        Layout.topMargin: -6
+                        horizontalAlignment: Text.AlignHCenter
+                        text: Texts.t("auth.emailNote")
+                    }
+                }
+                ColumnLayout {
+                    visible: vm.tab === 3 && vm.emailCodeMode && !vm.emailCodeSent
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Body { text: Texts.t("auth.emailCodeIntro") }
+                    Caption { text: "Email" }
+                    EmailField {
+                        objectName: "authCodeEmail"
+                        Layout.topMargin: -4
+                        onAccepted: vm.emailCodeSend()
+                    }
+                    SignInCta {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        buttonObjectName: "authEmailCodeSend"
+                        busy: vm.busy
+                        label: Texts.t("auth.emailCodeSend")
+                        onClicked: vm.emailCodeSend()
+                    }
+                    SignInLink {
+                        objectName: "authEmailCodeBack"
+                        text: Texts.t("auth.emailCodeBack")
+                        onClicked: vm.showPasswordForm()
+                    }
+                }
+                ColumnLayout {
+                    visible: vm.tab === 3 && vm.emailCodeMode && vm.emailCodeSent
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Body { text: Texts.t("auth.emailCodeSent", { email: vm.email.trim() }) }
+                    Caption { text: Texts.t("auth.emailCodeLabel") }
+                    CodeField {
+                        objectName: "authEmailCode"
+                        Layout.topMargin: -4
+                        onAccepted: vm.emailCodeVerify()
+                    }
+                    SignInCta {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        buttonObjectName: "authEmailCodeVerify"
+                        busy: vm.busy
+                        label: Texts.t("auth.signIn")
+                        onClicked: vm.emailCodeVerify()
+                    }
+                    SignInLink {
+                        objectName: "authEmailCodeOther"
+                        text: Texts.t("auth.emailCodeOther")
+                        onClicked: vm.anotherAddress()
                     }
                 }
             }
 
-            Label {
+            Text {
                 objectName: "authError"
                 visible: vm.error !== "" && !vm.activating
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                font: MStyles.ui(13.5, 600)
+                color: MColors.red
                 text: vm.error
             }
 
@@ -359,40 +474,45 @@ Page {
             ColumnLayout {
                 visible: vm.inviteVisible
                 Layout.fillWidth: true
-                Button {
+                spacing: 6
+                SignInLink {
                     objectName: "authHaveInvite"
                     visible: !vm.showInvite
-                    flat: true
-                    Layout.alignment: Qt.AlignHCenter
+                    size: 13
                     text: Texts.t("auth.haveInvite")
                     onClicked: vm.expandInvite()
                 }
-                Label { visible: vm.showInvite; text: Texts.t("auth.inviteLabel") }
-                TextField {
+                Caption {
+                    visible: vm.showInvite
+                    text: Texts.t("auth.inviteLabel")
+                }
+                SignInField {
                     objectName: "authInvite"
                     visible: vm.showInvite
                     Layout.fillWidth: true
-                    placeholderText: Texts.t("auth.inviteHint")
-                    inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
+                    font: MStyles.mono(15, 600)
+                    hintFont: MStyles.ui(14)
+                    hint: Texts.t("auth.inviteHint")
+                    inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     text: vm.invite
-                    onTextEdited: vm.invite = text
+                    onTextChanged: if (text !== vm.invite) vm.invite = text
                 }
-                Label {
+                Note {
                     visible: vm.showInvite
-                    Layout.fillWidth: true
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 12
                     text: Texts.t("auth.inviteNote")
                 }
             }
 
             // Footer switch.
-            Button {
+            SignInLink {
                 objectName: "authRegisterFree"
                 visible: vm.footerVisible
-                flat: true
-                Layout.alignment: Qt.AlignHCenter
-                text: Texts.t("auth.noAccount") + Texts.t("auth.registerFree")
+                Layout.topMargin: 4
+                size: 13.5
+                weight: 400
+                tint: MColors.mint
+                text: Texts.t("auth.noAccount") + "<font color=\"" + MColors.gold + "\"><b>"
+                      + Texts.t("auth.registerFree") + "</b></font>"
                 onClicked: vm.switchTab(0)
             }
             Item { Layout.preferredHeight: 24 }
@@ -407,92 +527,134 @@ Page {
 
         Rectangle {
             anchors.fill: parent
-            color: palette.shadow
-            opacity: 0.55
+            color: MColors.alpha(MColors.ink, 0.7)
         }
-        MouseArea { anchors.fill: parent }
+        // The page underneath takes no input while the overlay shows.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
 
-        Pane {
+        MCard {
+            id: activationCard
+            // The card takes no tap of its own; its controls do.
+            enabled: true
+            activeFocusOnTab: false
             anchors.centerIn: parent
             width: Math.min(parent.width - 32, 380)
-            height: Math.min(parent.height - 32, implicitHeight)
+            height: Math.min(parent.height - 32, activation.implicitHeight + 32)
 
-            ScrollView {
-                anchors.fill: parent
-                contentWidth: availableWidth
+            Flickable {
+                id: activationFlick
+                width: parent.width
+                height: parent.height
+                contentWidth: width
+                contentHeight: activation.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                 ColumnLayout {
-                    width: parent.width
-                    spacing: 10
-                    Label {
+                    id: activation
+                    width: activationFlick.width
+                    spacing: 12
+
+                    MLogo {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: 4
+                        size: 44
+                    }
+                    Text {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
-                        font.pixelSize: 20
-                        font.bold: true
+                        font: MStyles.display(26)
+                        lineHeight: 1.05
+                        color: MColors.text
                         text: Texts.t("auth.activateTitle")
                     }
-                    Label {
-                        Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
+                    Body {
                         text: vm.resumeActivation ? Texts.t("auth.activateResume") : Texts.t("auth.activateBody")
                     }
                     Repeater {
                         model: ["auth.activateStep1", "auth.activateStep2", "auth.activateStep3"]
-                        delegate: Label {
+                        delegate: RowLayout {
                             required property int index
                             required property string modelData
                             Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            text: (index + 1) + ". " + Texts.t(modelData)
+                            spacing: 10
+                            Rectangle {
+                                Layout.alignment: Qt.AlignTop
+                                implicitWidth: 22
+                                implicitHeight: 22
+                                radius: 11
+                                color: MColors.gold
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: String(index + 1)
+                                    font: MStyles.ui(12, 700)
+                                    color: MColors.ink
+                                }
+                            }
+                            Body {
+                                Layout.alignment: Qt.AlignVCenter
+                                font: MStyles.ui(13.5)
+                                text: Texts.t(modelData)
+                            }
                         }
                     }
-                    Label {
+                    Text {
                         objectName: "activationTunnelNote"
                         visible: vm.tunnelNote !== ""
                         Layout.fillWidth: true
                         wrapMode: Text.WordWrap
+                        font: MStyles.ui(13, 600)
+                        color: MColors.gold
                         text: vm.tunnelNote
                     }
-                    Button {
-                        objectName: "activationOpenBot"
+                    SignInCta {
                         Layout.fillWidth: true
-                        palette.button: page.telegramBlue
-                        palette.buttonText: "white"
-                        text: Texts.t("auth.activateCta")
+                        Layout.topMargin: 4
+                        buttonObjectName: "activationOpenBot"
+                        fill: page.telegramBlue
+                        icon: Component { TelegramLogo { size: 18 } }
+                        label: Texts.t("auth.activateCta")
                         onClicked: vm.openActivationBot()
                     }
-                    Label {
-                        Layout.fillWidth: true
-                        wrapMode: Text.WordWrap
-                        font.pixelSize: 12
-                        text: Texts.t("auth.activateHelp")
-                    }
+                    Note { text: Texts.t("auth.activateHelp") }
                     RowLayout {
-                        Layout.alignment: Qt.AlignHCenter
-                        BusyIndicator { running: vm.activating; implicitHeight: 24; implicitWidth: 24 }
-                        Label { text: Texts.t("auth.activateWaiting") }
+                        Layout.fillWidth: true
+                        spacing: 10
+                        SignInSpinner {
+                            size: 20
+                            visible: vm.activating
+                        }
+                        Note {
+                            color: MColors.text
+                            text: Texts.t("auth.activateWaiting")
+                        }
                     }
-                    Button {
+                    SignInLink {
                         objectName: "activationCheck"
                         enabled: !vm.busy
-                        flat: true
-                        Layout.alignment: Qt.AlignHCenter
                         text: Texts.t("auth.activateCheck")
                         onClicked: vm.checkActivation()
                     }
-                    Label {
+                    Text {
                         objectName: "activationError"
                         visible: vm.error !== ""
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
+                        font: MStyles.ui(13.5, 600)
+                        color: MColors.red
                         text: vm.error
                     }
-                    Button {
+                    SignInLink {
                         objectName: "activationCancel"
-                        flat: true
-                        Layout.alignment: Qt.AlignHCenter
+                        Layout.topMargin: -8
+                        tint: MColors.mint
                         text: Texts.t("auth.cancel")
                         onClicked: vm.cancelActivation()
                     }

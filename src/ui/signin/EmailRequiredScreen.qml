@@ -19,129 +19,172 @@ Page {
         onLogoutRequested: page.logout()
     }
 
+    background: MQuietBackground {}
+
+    component Note: Text {
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        font: MStyles.ui(12.5)
+        lineHeightMode: Text.FixedHeight
+        lineHeight: Math.round(font.pixelSize * 1.45)
+        color: MColors.mint
+        wrapMode: Text.WordWrap
+    }
+
     ScrollView {
+        id: scroll
         anchors.fill: parent
         contentWidth: availableWidth
 
         ColumnLayout {
-            width: Math.min(parent.width - 48, 420)
-            x: (parent.width - width) / 2
+            width: Math.min(scroll.availableWidth - (scroll.availableWidth < 400 ? 32 : 48), 420)
+            x: (scroll.availableWidth - width) / 2
             spacing: 12
 
             Item { Layout.preferredHeight: 32 }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: Texts.t("email.reqTitle")
-                font.pixelSize: 22
-                font.bold: true
+            MLogo {
+                Layout.alignment: Qt.AlignHCenter
+                size: 52
             }
-            Label {
+            Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                font: MStyles.ui(22, 700)
+                color: MColors.text
+                text: Texts.t("email.reqTitle")
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(14)
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.round(font.pixelSize * 1.45)
+                color: MColors.mint
                 text: Texts.t("email.reqBody")
             }
 
-            TextField {
+            // Before a code is sent: the address.
+            SignInField {
                 objectName: "emailRequiredEmail"
                 visible: !vm.sent
                 focus: visible
                 Layout.fillWidth: true
-                placeholderText: "name@example.com"
-                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                hint: "name@example.com"
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 text: vm.email
-                onTextEdited: vm.email = text
+                onTextChanged: if (text !== vm.email) vm.email = text
                 onAccepted: vm.send()
             }
-            Button {
-                objectName: "emailRequiredSend"
-                visible: !vm.sent && !vm.busy
+            SignInCta {
+                visible: !vm.sent
                 Layout.fillWidth: true
-                text: Texts.t("email.reqSend")
+                buttonObjectName: "emailRequiredSend"
+                busy: vm.busy
+                label: Texts.t("email.reqSend")
                 onClicked: vm.send()
             }
 
-            Label {
+            // After: the code.
+            Text {
                 visible: vm.sent
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                font: MStyles.ui(14)
+                color: MColors.text
                 text: vm.sentTo
             }
-            Label {
+            Text {
                 objectName: "emailRequiredMerge"
                 visible: vm.sent && vm.merge
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                font: MStyles.ui(13, 600)
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.round(font.pixelSize * 1.4)
+                color: MColors.gold
                 text: Texts.t("email.reqMerge")
             }
-            TextField {
+            SignInField {
                 objectName: "emailRequiredCode"
                 visible: vm.sent
                 focus: visible
                 Layout.fillWidth: true
                 maximumLength: 6
                 horizontalAlignment: Text.AlignHCenter
-                font.pixelSize: 24
-                font.letterSpacing: 8
+                // The spacing after the last digit would pull the centred code to the left.
+                leftPadding: 20
+                rightPadding: 12
+                font: {
+                    const spaced = MStyles.mono(24, 600)
+                    spaced.letterSpacing = 8
+                    return spaced
+                }
+                hintFont: MStyles.ui(15)
                 inputMethodHints: Qt.ImhDigitsOnly
-                placeholderText: Texts.t("email.reqCode")
+                hint: Texts.t("email.reqCode")
                 text: vm.code
-                onTextEdited: vm.code = text
+                onTextChanged: if (text !== vm.code) vm.code = text
                 onAccepted: vm.confirm()
             }
-            Button {
-                objectName: "emailRequiredConfirm"
-                visible: vm.sent && !vm.busy
+            SignInCta {
+                visible: vm.sent
                 Layout.fillWidth: true
-                text: Texts.t("email.reqConfirm")
+                buttonObjectName: "emailRequiredConfirm"
+                busy: vm.busy
+                label: Texts.t("email.reqConfirm")
                 onClicked: vm.confirm()
             }
-            Button {
+            SignInLink {
                 objectName: "emailRequiredChange"
                 visible: vm.sent
                 enabled: !vm.busy
-                flat: true
-                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: -6
+                tint: MColors.mint
                 text: Texts.t("email.reqChange")
                 onClicked: vm.changeAddress()
             }
-            BusyIndicator {
-                visible: vm.busy
-                running: visible
-                Layout.alignment: Qt.AlignHCenter
-            }
 
-            Label {
+            Text {
                 objectName: "emailRequiredError"
                 visible: vm.error !== ""
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                font: MStyles.ui(13.5, 600)
+                color: MColors.red
                 text: vm.error
             }
-            Label {
+
+            Rectangle {
                 Layout.fillWidth: true
-                wrapMode: Text.WordWrap
-                font.pixelSize: 12
+                Layout.topMargin: 12
+                implicitHeight: 1
+                color: MColors.hairline
+            }
+            Note {
+                Layout.topMargin: 4
                 text: Texts.t("email.reqElsewhere")
             }
-            Button {
+            SignInLink {
                 objectName: "emailRequiredCheck"
                 enabled: !vm.busy
-                flat: true
-                Layout.alignment: Qt.AlignHCenter
                 text: Texts.t("email.reqCheck")
                 onClicked: vm.check()
             }
-            Button {
+            SignInLink {
                 objectName: "emailRequiredLogout"
                 enabled: !vm.busy
-                flat: true
-                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: -6
+                tint: MColors.mint
                 text: Texts.t("email.reqLogout")
                 onClicked: vm.logout()
             }
+            Item { Layout.preferredHeight: 24 }
         }
     }
 }

@@ -1,14 +1,17 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirvalo
 
 // The account screen's card that issues a one-time connection code for another device.
-Frame {
+MCard {
     id: card
     objectName: "loginCodeCard"
 
     required property SignInServices services
+
+    // The card itself takes no tap; its button does.
+    enabled: true
+    activeFocusOnTab: false
 
     LoginCodeViewModel {
         id: vm
@@ -16,57 +19,79 @@ Frame {
     }
 
     ColumnLayout {
-        anchors.fill: parent
+        width: parent.width
         spacing: 10
 
-        Label {
+        Text {
+            Layout.fillWidth: true
             text: Texts.t("acct.loginCode")
-            font.pixelSize: 12
-            font.bold: true
-            font.letterSpacing: 1.2
+            font: MStyles.eyebrow()
+            color: MColors.gold
+            wrapMode: Text.WordWrap
         }
-        Label {
+        Text {
             visible: !vm.showing
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
+            font: MStyles.ui(13)
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Math.round(font.pixelSize * 1.45)
+            color: MColors.mint
             text: Texts.t("acct.loginCodeNote")
         }
-        Button {
-            objectName: "loginCodeGet"
-            visible: !vm.showing && !vm.busy
-            text: Texts.t("acct.loginCodeGet")
+        SignInCta {
+            visible: !vm.showing
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            buttonObjectName: "loginCodeGet"
+            busy: vm.busy
+            label: Texts.t("acct.loginCodeGet")
             onClicked: vm.get()
-        }
-        BusyIndicator {
-            visible: vm.busy
-            running: visible
         }
         TextEdit {
             objectName: "loginCodeValue"
             visible: vm.showing
+            Layout.alignment: Qt.AlignHCenter
             readOnly: true
             selectByMouse: true
             text: vm.loginCode
-            font.pixelSize: 34
-            font.letterSpacing: 8
-            color: palette.text
+            font: {
+                const spaced = MStyles.mono(34, 600)
+                spaced.letterSpacing = 8
+                return spaced
+            }
+            color: MColors.gold
+            selectionColor: MColors.alpha(MColors.gold, 0.3)
+            selectedTextColor: MColors.text
         }
-        Label {
+        Text {
             objectName: "loginCodeLeft"
             visible: vm.showing
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(13)
+            color: MColors.mint
             text: vm.leftText
         }
-        Label {
+        Text {
             visible: vm.showing
             Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
+            font: MStyles.ui(12.5, 600)
+            lineHeightMode: Text.FixedHeight
+            lineHeight: Math.round(font.pixelSize * 1.4)
+            color: MColors.gold
             text: Texts.t("acct.loginCodeWarn")
         }
-        Label {
+        Text {
             objectName: "loginCodeError"
             visible: vm.error !== ""
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
+            font: MStyles.ui(13, 600)
+            color: MColors.red
             text: vm.error
         }
     }

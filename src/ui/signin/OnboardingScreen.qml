@@ -17,57 +17,98 @@ Page {
         onHaveAccountRequested: page.haveAccount()
     }
 
-    // The entrance, 0 → 1 over 900 ms, once per appearance.
-    property real entranceProgress: 0
-    NumberAnimation on entranceProgress { from: 0; to: 1; duration: 900; running: true }
+    // The entrance, 0 → 1 over 900 ms, once per appearance; with motion off it is over at once.
+    property real entranceProgress: Motion.enabled ? 0 : 1
+    NumberAnimation on entranceProgress {
+        from: 0
+        to: 1
+        duration: 900
+        running: Motion.enabled
+    }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 64, 420)
-        spacing: 16
+    background: MQuietBackground {}
 
-        Label {
-            objectName: "onboardingTitle"
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: Texts.t("onb.title")
-            font.pixelSize: 38
-            lineHeight: 1.1
-            wrapMode: Text.WordWrap
-            opacity: vm.entrance(1, page.entranceProgress)
-            transform: Translate { y: (1 - opacity) * 18 }
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: 300
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            text: Texts.t("onb.body")
-            font.family: "Manrope"
-            font.pixelSize: 15
-            lineHeight: 1.5
-            wrapMode: Text.WordWrap
-            opacity: vm.entrance(2, page.entranceProgress)
-            transform: Translate { y: (1 - opacity) * 18 }
-        }
-        Button {
-            objectName: "onboardingStart"
-            Layout.fillWidth: true
-            text: Texts.t("onb.start")
-            opacity: vm.entrance(3, page.entranceProgress)
-            transform: Translate { y: (1 - opacity) * 18 }
-            onClicked: vm.start()
-        }
-        Button {
-            objectName: "onboardingHaveAccount"
-            Layout.alignment: Qt.AlignHCenter
-            flat: true
-            text: Texts.t("onb.haveAccount")
-            font.family: "Manrope"
-            font.weight: Font.DemiBold
-            opacity: vm.entrance(3, page.entranceProgress)
-            transform: Translate { y: (1 - opacity) * 18 }
-            onClicked: vm.haveAccount()
+    component Rise: Translate {
+        required property int piece
+        y: (1 - vm.entrance(piece, page.entranceProgress)) * 18
+    }
+
+    // Centred in the window; scrolls only when the window is shorter than the column.
+    Flickable {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: holder.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Item {
+            id: holder
+            width: scroll.width
+            height: Math.max(scroll.height, column.implicitHeight + 64)
+
+            ColumnLayout {
+                id: column
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 420)
+                spacing: 0
+
+                MSeedLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                    size: 72
+                    opacity: vm.entrance(0, page.entranceProgress)
+                    transform: Rise { piece: 0 }
+                }
+                Text {
+                    objectName: "onboardingTitle"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 28
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: Texts.t("onb.title")
+                    font: MStyles.display(38)
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(font.pixelSize * 1.1)
+                    color: MColors.text
+                    opacity: vm.entrance(1, page.entranceProgress)
+                    transform: Rise { piece: 1 }
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.maximumWidth: 300
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: Texts.t("onb.body")
+                    font: MStyles.ui(15)
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.round(font.pixelSize * 1.5)
+                    color: MColors.mint
+                    opacity: vm.entrance(2, page.entranceProgress)
+                    transform: Rise { piece: 2 }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 36
+                    spacing: 6
+                    opacity: vm.entrance(3, page.entranceProgress)
+                    transform: Rise { piece: 3 }
+
+                    SignInCta {
+                        Layout.fillWidth: true
+                        buttonObjectName: "onboardingStart"
+                        label: Texts.t("onb.start")
+                        onClicked: vm.start()
+                    }
+                    SignInLink {
+                        objectName: "onboardingHaveAccount"
+                        size: 15
+                        text: Texts.t("onb.haveAccount")
+                        onClicked: vm.haveAccount()
+                    }
+                }
+            }
         }
     }
 }

@@ -14,7 +14,7 @@ TextField {
     property font hintFont: field.font
     property bool secret: false
     property bool revealed: false
-    property alias toggleObjectName: eye.objectName
+    property string toggleObjectName: field.objectName + "Eye"
     signal revealToggled()
 
     echoMode: secret && !revealed ? TextInput.Password : TextInput.Normal
@@ -53,6 +53,7 @@ TextField {
 
     AbstractButton {
         id: eye
+        objectName: field.toggleObjectName
         visible: field.secret
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter

@@ -7,6 +7,8 @@ Item {
     property string screen: "gallery"
     property int status: 2
     property int health: 2
+    // The sign-in screens' services (their view models call a local fake service).
+    property SignInServices services
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -95,6 +97,39 @@ Item {
             servers: shot.sampleServers
             locked: shot.sampleLocked
             current: shot.screen === "servers-abroad" ? shot.sampleServers[4] : shot.sampleServers[1]
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "onboarding"
+        sourceComponent: OnboardingScreen {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen.startsWith("auth")
+        sourceComponent: AuthScreen {
+            services: shot.services
+            resumeActivation: shot.screen === "auth-resume"
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "email-required"
+        sourceComponent: EmailRequiredScreen {
+            services: shot.services
+        }
+    }
+    // The card as the account screen holds it: in a column with the page's margins.
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "login-code"
+        sourceComponent: Item {
+            LoginCodeCard {
+                services: shot.services
+                y: 24
+                width: Math.min(parent.width - 32, 520)
+                x: (parent.width - width) / 2
+            }
         }
     }
 }

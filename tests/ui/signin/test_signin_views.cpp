@@ -1,14 +1,20 @@
-// The sign-in family's QML views load and bind to their view models without a single warning.
+// The sign-in family's QML views, loaded from the QML module, bind to their view models without a
+// single warning, keep a name on every control a window test drives, and fit their texts.
 #include "i18n/lang_controller.h"
+#include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
 #include "signin_fixture.h"
+#include "theme/m_colors.h"
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
+#include "ui/qml_singletons.h"
 #include "ui/signin/auth_view_model.h"
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
-#include "ui/signin/onboarding_view_model.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -16,13 +22,42 @@
 
 #include "support/qml_warnings.h"
 
+Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
+
 using namespace mirvalo;
 using namespace mirvalo::test;
 
 namespace {
 
 QUrl view(const QString& file) {
-    return QUrl::fromLocalFile(QStringLiteral(MIRVALO_SOURCE_DIR "/src/ui/signin/") + file);
+    return QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/signin/") + file);
+}
+
+bool isA(const QObject* object, const char* qmlType) {
+    for (const QMetaObject* meta = object->metaObject(); meta; meta = meta->superClass()) {
+        if (QLatin1String(meta->className()).startsWith(QLatin1String(qmlType))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a person can press or type into.
+bool interactive(const QObject* object) {
+    return object->inherits("QQuickAbstractButton") || object->inherits("QQuickTextField") ||
+           isA(object, "MButton");
+}
+
+QList<QQuickItem*> items(QQuickItem* root) {
+    QList<QQuickItem*> all{root};
+    for (QQuickItem* child : root->childItems()) {
+        all += items(child);
+    }
+    return all;
+}
+
+bool shown(const QQuickItem* item) {
+    return item->isVisible() && item->opacity() > 0;
 }
 
 } // namespace
@@ -33,12 +68,15 @@ class TestSignInViews : public QObject {
     std::unique_ptr<SignInFixture> f;
     std::unique_ptr<LangController> lang;
     std::unique_ptr<MTexts> texts;
+    std::unique_ptr<MColors> colors;
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<MMotion> motion;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
 
-    // The view, shown in a window with `properties` set before it completes; every view but
-    // onboarding takes the services.
-    QQuickItem* show(const QString& file, QVariantMap properties = {}) {
+    // The view, shown in a window of `size` with `properties` set before it completes; every view
+    // but onboarding takes the services.
+    QQuickItem* show(const QString& file, QVariantMap properties = {}, QSize size = QSize(420, 760)) {
         QQmlComponent component(engine.get(), view(file));
         if (file != QLatin1String("OnboardingScreen.qml")) {
             properties.insert(QStringLiteral("services"), QVariant::fromValue(f->services.get()));
@@ -51,20 +89,39 @@ class TestSignInViews : public QObject {
         auto* item = qobject_cast<QQuickItem*>(object);
         item->setParent(window.get());
         item->setParentItem(window->contentItem());
-        item->setSize(QSizeF(420, 760));
+        window->resize(size);
+        item->setSize(size);
         return item;
+    }
+
+    // The states every sign-in view can be in, reached through its view model.
+    void addStates() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<int>("state");
+        QTest::newRow("onboarding") << "OnboardingScreen.qml" << QVariantMap{} << 0;
+        QTest::newRow("sign-up tab") << "AuthScreen.qml" << QVariantMap{} << 0;
+        QTest::newRow("telegram tab") << "AuthScreen.qml" << QVariantMap{} << 1;
+        QTest::newRow("code tab") << "AuthScreen.qml" << QVariantMap{} << 2;
+        QTest::newRow("e-mail tab") << "AuthScreen.qml" << QVariantMap{{"loginFirst", true}} << 3;
+        QTest::newRow("e-mailed code form") << "AuthScreen.qml" << QVariantMap{{"loginFirst", true}} << 4;
+        QTest::newRow("activation") << "AuthScreen.qml" << QVariantMap{{"resumeActivation", true}} << 0;
+        QTest::newRow("e-mail required") << "EmailRequiredScreen.qml" << QVariantMap{} << 0;
+        QTest::newRow("login-code card") << "LoginCodeCard.qml" << QVariantMap{} << 0;
+    }
+    void reach(QQuickItem* page, int state) {
+        if (auto* vm = page->findChild<AuthViewModel*>(); vm && state > 0) {
+            vm->switchTab(std::min(state, 3));
+            if (state == 4) {
+                vm->showEmailCodeForm();
+            }
+        }
     }
 
 private Q_SLOTS:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         installWarningCollector();
-        qmlRegisterType<AuthViewModel>("Mirvalo", 1, 0, "AuthViewModel");
-        qmlRegisterType<EmailRequiredViewModel>("Mirvalo", 1, 0, "EmailRequiredViewModel");
-        qmlRegisterType<LoginCodeViewModel>("Mirvalo", 1, 0, "LoginCodeViewModel");
-        qmlRegisterType<OnboardingViewModel>("Mirvalo", 1, 0, "OnboardingViewModel");
-        qmlRegisterUncreatableType<SignInServices>("Mirvalo", 1, 0, "SignInServices",
-                                                   QStringLiteral("Made by the composition root"));
     }
     void cleanupTestCase() { removeWarningCollector(); }
 
@@ -72,9 +129,15 @@ private Q_SLOTS:
         gWarnings.clear();
         f = std::make_unique<SignInFixture>();
         lang = std::make_unique<LangController>(f->platform.platform());
+        lang->load();
         texts = std::make_unique<MTexts>(*lang);
+        colors = std::make_unique<MColors>();
+        theme = std::make_unique<ThemeController>(f->platform.settings, f->platform.system, *colors);
+        theme->load();
+        motion = std::make_unique<MMotion>();
+        installQmlSingletons(*texts, *colors, *theme, *motion);
         engine = std::make_unique<QQmlEngine>();
-        qmlRegisterSingletonInstance("Mirvalo", 1, 0, "Texts", texts.get());
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         window = std::make_unique<QQuickWindow>();
         window->resize(420, 760);
         window->show();
@@ -82,6 +145,9 @@ private Q_SLOTS:
     void cleanup() {
         window.reset();
         engine.reset();
+        motion.reset();
+        theme.reset();
+        colors.reset();
         texts.reset();
         lang.reset();
         f.reset();
@@ -128,6 +194,143 @@ private Q_SLOTS:
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(error->property("text").toString(), vm->error());
         QCOMPARE(gWarnings, QStringList());
+    }
+
+    // A window test finds every button, link, tab and field by its name.
+    void everyControlHasAName_data() { addStates(); }
+    void everyControlHasAName() {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, properties);
+        QFETCH(int, state);
+        QQuickItem* page = show(file, properties);
+        QVERIFY(page);
+        reach(page, state);
+        QStringList unnamed;
+        for (QQuickItem* item : items(page)) {
+            if (interactive(item) && item->objectName().isEmpty()) {
+                unnamed << QString::fromLatin1(item->metaObject()->className());
+            }
+        }
+        QCOMPARE(unnamed, QStringList());
+    }
+
+    // Calling clicked() on a named call-to-action runs its action: each of these refuses the empty
+    // form with its own message, before any request.
+    void namedCallToActionRunsItsAction_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sign up") << "AuthScreen.qml" << 0 << "authRegister"
+                                 << "auth.needName";
+        QTest::newRow("code") << "AuthScreen.qml" << 2 << "authVerifyCode"
+                              << "auth.needCode";
+        QTest::newRow("e-mail") << "AuthScreen.qml" << 3 << "authLogin"
+                                << "auth.checkEmail";
+        QTest::newRow("e-mailed code") << "AuthScreen.qml" << 4 << "authEmailCodeSend"
+                                       << "auth.checkEmail";
+        QTest::newRow("e-mail required") << "EmailRequiredScreen.qml" << 0 << "emailRequiredSend"
+                                         << "auth.checkEmail";
+    }
+    void namedCallToActionRunsItsAction() {
+        QFETCH(QString, file);
+        QFETCH(int, state);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QQuickItem* page = show(file);
+        QVERIFY(page);
+        reach(page, state);
+        QObject* button = page->findChild<QObject*>(name);
+        QVERIFY(button);
+        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
+        auto* form = page->findChild<SignInForm*>();
+        QCOMPARE(form->error(), mt(message));
+        QCOMPARE(f->service.allRequests().size(), 0);
+    }
+
+    // A field's text set from outside reaches the view model; the invite code turns upper case.
+    void fieldsFeedTheViewModel() {
+        f->refInvite->save(QStringLiteral("k7m2"));
+        QQuickItem* page = show(QStringLiteral("AuthScreen.qml"));
+        QVERIFY(page);
+        auto* vm = page->findChild<AuthViewModel*>();
+        QObject* invite = page->findChild<QObject*>("authInvite");
+        QTRY_COMPARE(invite->property("text").toString(), QStringLiteral("K7M2"));
+        QVERIFY(invite->setProperty("text", QStringLiteral("k7m2pq4")));
+        QCOMPARE(vm->invite(), QStringLiteral("K7M2PQ4"));
+        QCOMPARE(invite->property("text").toString(), QStringLiteral("K7M2PQ4"));
+        QCOMPARE(f->refInvite->pending(), QStringLiteral("K7M2PQ4"));
+
+        QVERIFY(page->findChild<QObject*>("authRegEmail")
+                    ->setProperty("text", QStringLiteral("vera@example.org")));
+        QCOMPARE(vm->email(), QStringLiteral("vera@example.org"));
+        // The e-mail is one value across the tabs.
+        vm->switchTab(3);
+        QCOMPARE(page->findChild<QObject*>("authEmail")->property("text").toString(),
+                 QStringLiteral("vera@example.org"));
+        QCOMPARE(gWarnings, QStringList());
+    }
+
+    // While a call runs its button gives way to a spinner; the reply brings the button back.
+    void busyCallToActionShowsASpinner() {
+        f->service.route(
+            "POST", QStringLiteral("/api/web/auth/email"),
+            FakeService::delayed(LocalReply::json(R"({"detail":"invalid_credentials"})", 401), 300));
+        QQuickItem* page = show(QStringLiteral("AuthScreen.qml"), {{"loginFirst", true}});
+        QVERIFY(page);
+        auto* vm = page->findChild<AuthViewModel*>();
+        vm->setEmail(QStringLiteral("vera@example.org"));
+        vm->setPassword(QStringLiteral("secret-pass"));
+        auto* login = page->findChild<QQuickItem*>("authLogin");
+        QVERIFY(QMetaObject::invokeMethod(login, "clicked"));
+        QVERIFY(vm->busy());
+        QVERIFY(!login->isVisible());
+        QQuickItem* spinner = nullptr;
+        for (QQuickItem* item : items(login->parentItem())) {
+            if (item->inherits("QQuickBusyIndicator") && item->isVisible()) {
+                spinner = item;
+            }
+        }
+        QVERIFY(spinner);
+        QTRY_VERIFY(!vm->busy());
+        QVERIFY(login->isVisible());
+        QVERIFY(!spinner->isVisible());
+        auto* error = page->findChild<QQuickItem*>("authError");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->property("color").value<QColor>(), colors->red());
+    }
+
+    // At the narrowest window, in Russian, no button label is wider than its button and no text
+    // runs past the page.
+    void russianTextsFitTheNarrowestWindow_data() { addStates(); }
+    void russianTextsFitTheNarrowestWindow() {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, properties);
+        QFETCH(int, state);
+        lang->setLangName(QStringLiteral("ru"));
+        // The settled layout: a new tab's form slides in from the right; the activation keeps its
+        // tunnel note while the account is asked for.
+        motion->setEnabled(false);
+        f->service.hang("GET", QStringLiteral("/api/web/me"));
+        QQuickItem* page = show(file, properties, QSize(360, 640));
+        QVERIFY(page);
+        reach(page, state);
+        QTest::qWait(50);
+        for (QQuickItem* item : items(page)) {
+            if (!shown(item) || !item->inherits("QQuickText")) {
+                continue;
+            }
+            const QString text = item->property("text").toString();
+            const QRectF box = item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height()));
+            QVERIFY2(box.left() >= -0.5 && box.right() <= page->width() + 0.5,
+                     qPrintable(QStringLiteral("%1: %2 to %3").arg(text).arg(box.left()).arg(box.right())));
+            QQuickItem* button = item->parentItem() ? item->parentItem()->parentItem() : nullptr;
+            if (button && isA(button, "MButton")) {
+                const qreal need = item->property("implicitWidth").toReal();
+                QVERIFY2(need <= button->width() - 16,
+                         qPrintable(QStringLiteral("%1: %2 of %3").arg(text).arg(need).arg(button->width())));
+            }
+        }
     }
 };
 
