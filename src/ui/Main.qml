@@ -87,6 +87,17 @@ ApplicationWindow {
             objectName: "mainShellPage"
             shell: window.root.shell
             vpn: window.vpn
+            onRoutingRequested: window.pushPlaceholder(Texts.t("home.routing"))
+            onSupportRequested: window.pushPlaceholder(Texts.t("support.title"))
         }
+    }
+    // Pages the shell opens whose screens are still to come.
+    Component { id: placeholderPage; PlaceholderPage {} }
+    function pushPlaceholder(heading) {
+        stack.push(placeholderPage, {
+            objectName: "placeholderPage",
+            heading: heading,
+            actions: [{ label: Texts.t("acct.back"), run: () => stack.pop() }]
+        })
     }
 }

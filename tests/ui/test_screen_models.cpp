@@ -1,6 +1,9 @@
 // What the home and servers screens show, computed without a window.
+#include "diag/diag_log.h"
 #include "engine/vpn_status.h"
 #include "i18n/mstrings.h"
+#include "support/test_platform.h"
+#include "ui/screens/diag_send_model.h"
 #include "ui/screens/home_model.h"
 #include "ui/screens/server_map.h"
 #include "ui/screens/servers_model.h"
@@ -272,6 +275,43 @@ private Q_SLOTS:
     void openingSegmentFollowsTheCurrentServer() {
         QCOMPARE(ServersModel::initialSeg(server(4, "Access to Russia", "ru3")), 1);
         QCOMPARE(ServersModel::initialSeg(server(1, "Germany", "de")), 0);
+    }
+
+    void diagPeriodEnd_data() {
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("afternoon") << QDateTime(QDate(2026, 3, 5), QTime(14, 30)) << "05.03, 14:30";
+        QTest::newRow("single digits") << QDateTime(QDate(2026, 12, 31), QTime(9, 5)) << "31.12, 09:05";
+    }
+    void diagPeriodEnd() {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, text);
+        QCOMPARE(DiagSendModel::_hhmm(time), text);
+    }
+
+    void diagCardNeedsARunningJournal() {
+        test::TestPlatform tp;
+        auto log = std::make_unique<DiagLog>(tp.platform());
+        DiagSendModel card;
+        QVERIFY(!card.shown());
+        card.setLog(log.get());
+        QVERIFY(!card.shown());
+        QSignalSpy changed(&card, &DiagSendModel::changed);
+        log->enable();
+        QVERIFY(card.shown());
+        QVERIFY(!changed.isEmpty());
+        // Without an uploader the send fails at once and says so.
+        QSignalSpy finished(&card, &DiagSendModel::finished);
+        card.send();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QCOMPARE(finished[0][1].toString(), mt("diag.sendFail"));
+        QVERIFY(!card.sending());
+        // A journal that goes away hides the card.
+        log.reset();
+        QVERIFY(!card.shown());
+        card.send();
+        QCOMPARE(finished.size(), 1);
     }
 };
 

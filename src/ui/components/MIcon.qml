@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 
 // A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
-// globe, house, person.
+// globe, house, person, upload.
 Item {
     id: root
     property string name
@@ -19,7 +19,8 @@ Item {
         shield: "M12 3l7.5 3v5.5c0 4.5 -3.2 8 -7.5 9.5c-4.3 -1.5 -7.5 -5 -7.5 -9.5v-5.5z",
         globe: "M12 3a9 9 0 1 0 0.01 0z M3 12h18 M12 3c-3 3 -3 15 0 18 M12 3c3 3 3 15 0 18",
         house: "M4 11l8 -7 8 7 M6 9.5v10.5h12v-10.5 M10 20v-5h4v5",
-        person: "M12 4a4 4 0 1 0 0.01 0z M4.5 20.5c1 -4 4 -6 7.5 -6s6.5 2 7.5 6"
+        person: "M12 4a4 4 0 1 0 0.01 0z M4.5 20.5c1 -4 4 -6 7.5 -6s6.5 2 7.5 6",
+        upload: "M12 15v-11 M7.5 8.5l4.5 -4.5 4.5 4.5 M5 15v4.5h14v-4.5"
     })
 
     implicitWidth: size

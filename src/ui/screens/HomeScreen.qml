@@ -17,7 +17,8 @@ Item {
     property bool allVpn: false
     property string badge
     property bool badgeActive: true
-    property bool diagCard: false
+    // The diagnostic journal (DiagLog) for the send card; null hides the card.
+    property QtObject diag: null
 
     signal toggle()
     signal reconnect()
@@ -25,6 +26,8 @@ Item {
     signal openSupport()
     signal openRouting()
     signal badgeTapped()
+    // A result line for the shell's message bar.
+    signal notice(string text)
 
     readonly property bool wide: homeModel.isWide(width, height)
 
@@ -49,6 +52,13 @@ Item {
         error: root.error
         allVpn: root.allVpn
         lang: Texts.code
+    }
+
+    // One sender for both layouts, so a send outlives a switch between them.
+    DiagSendModel {
+        id: diagSend
+        log: root.diag
+        onFinished: (ok, message) => root.notice(message)
     }
 
     component ControlBlock: ColumnLayout {
@@ -288,6 +298,11 @@ Item {
                     }
                 }
             }
+        }
+        DiagSendCard {
+            objectName: "homeDiagSend"
+            Layout.fillWidth: true
+            sender: diagSend
         }
     }
 

@@ -4,23 +4,25 @@ import QtQuick.Layouts
 import Mirvalo
 
 // The signed-in face over the MainShell model: the quiet background, the banner column, the four
-// tabs with the bottom bar, the eviction dialog and the message bars. The model decides; this view
-// shows and forwards.
+// tabs with the bottom bar, the message bars, and the dialogs and the plan sheet the model asks
+// for. The model decides; this view shows and forwards.
 Item {
     id: root
     // The MainShell model and the tunnel's observable state (VpnController).
     property QtObject shell
     property QtObject vpn
-    property bool allVpn: false
+    // The routing controller's mode, live.
+    readonly property bool allVpn: !!(shell && shell.allVpn)
     // Banners (update, parental, trial) go here as their views arrive.
     default property alias banners: bannerColumn.data
     // The household and account tabs until their screens arrive.
     property Component householdTab: placeholderTab
-    property Component accountTab: placeholderTab
+    property Component accountTab: accountPlaceholder
 
     readonly property int tab: shell ? shell.tab : 0
 
     signal routingRequested()
+    signal supportRequested()
 
     focus: true
     Keys.onBackPressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
@@ -56,6 +58,7 @@ Item {
                 upMbps: root.vpn ? root.vpn.upMbps : 0
                 error: root.vpn ? root.vpn.error : ""
                 allVpn: root.allVpn
+                diag: root.shell && root.shell.diag ? root.shell.diag : null
                 badge: root.shell ? root.shell.badge : ""
                 badgeActive: root.shell ? root.shell.badgeActs : false
                 onToggle: root.shell.toggle()
@@ -64,6 +67,7 @@ Item {
                 onOpenSupport: root.shell.goSupport()
                 onOpenRouting: root.routingRequested()
                 onBadgeTapped: root.shell.onRenew()
+                onNotice: (text) => root.shell.showNotice(text)
             }
             // Only the open tab lives: the servers screen starts afresh on every opening.
             Loader {
@@ -188,6 +192,15 @@ Item {
             messageTimer.restart()
         }
         function onEvictDialogChanged() { root.syncEvictDialog() }
+        function onLinkTelegramFirstRequested() { tgLinkDialog.open() }
+        function onPlanSheetRequested() { planSheet.open() }
+        function onLockedServerRequested(title, body, canUpgrade) {
+            lockedDialog.title = title
+            lockedDialog.text = body
+            lockedDialog.canUpgrade = canUpgrade
+            lockedDialog.open()
+        }
+        function onSupportRequested() { root.supportRequested() }
     }
 
     function syncEvictDialog() {
@@ -199,66 +212,86 @@ Item {
     // The dialog needs the window, which the view has only once it is placed.
     Component.onCompleted: Qt.callLater(root.syncEvictDialog)
 
-    Dialog {
+    MDialog {
         id: evictDialog
         objectName: "evictDialog"
         property bool answered: false
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 420)
-        modal: true
-        closePolicy: Popup.CloseOnEscape
         title: Texts.t("evict.title")
+        text: root.shell ? root.shell.evictBody : ""
         onAboutToShow: answered = false
         onClosed: {
             if (!answered && root.shell && root.shell.evictDialogOpen)
                 root.shell.closeEvictDialog(false)
         }
-        background: Rectangle {
-            radius: 14
-            color: MColors.card
-            border.width: 1
-            border.color: MColors.hairline
-        }
-        header: Text {
-            text: evictDialog.title
-            padding: 20
-            bottomPadding: 0
-            font: MStyles.ui(17, 700)
-            color: MColors.text
-        }
-        contentItem: Text {
-            text: root.shell ? root.shell.evictBody : ""
-            wrapMode: Text.WordWrap
-            font: MStyles.ui(14)
-            lineHeight: 1.4
-            color: MColors.mint
-        }
-        footer: RowLayout {
-            spacing: 10
-            Item { Layout.fillWidth: true }
-            MButton {
-                objectName: "evictLater"
-                outlined: true
-                label: Texts.t("evict.later")
-                Layout.bottomMargin: 16
-                onTapped: {
-                    evictDialog.answered = true
-                    root.shell.closeEvictDialog(false)
-                }
-            }
-            MButton {
-                id: reclaimButton
-                objectName: "evictReclaim"
-                label: Texts.t("evict.reclaim")
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 16
-                onTapped: {
-                    evictDialog.answered = true
-                    root.shell.closeEvictDialog(true)
-                }
-            }
-        }
         onOpened: reclaimButton.forceActiveFocus()
+        MButton {
+            objectName: "evictLater"
+            outlined: true
+            label: Texts.t("evict.later")
+            onTapped: {
+                evictDialog.answered = true
+                root.shell.closeEvictDialog(false)
+            }
+        }
+        MButton {
+            id: reclaimButton
+            objectName: "evictReclaim"
+            label: Texts.t("evict.reclaim")
+            onTapped: {
+                evictDialog.answered = true
+                root.shell.closeEvictDialog(true)
+            }
+        }
+    }
+
+    // Renewal without a linked Telegram: payments are tied to it.
+    MDialog {
+        id: tgLinkDialog
+        objectName: "tgLinkFirstDialog"
+        title: Texts.t("tg.linkFirstTitle")
+        text: Texts.t("tg.linkFirstBody")
+        MButton {
+            objectName: "tgLinkLater"
+            outlined: true
+            label: Texts.t("tg.later")
+            onTapped: tgLinkDialog.close()
+        }
+        MButton {
+            objectName: "tgLinkNow"
+            label: Texts.t("tg.link")
+            onTapped: {
+                tgLinkDialog.close()
+                root.shell.attachTelegram()
+            }
+        }
+    }
+
+    MDialog {
+        id: lockedDialog
+        objectName: "lockedDialog"
+        property bool canUpgrade: false
+        MButton {
+            objectName: "lockedClose"
+            outlined: lockedDialog.canUpgrade
+            label: Texts.t("servers.lockedOk")
+            onTapped: lockedDialog.close()
+        }
+        MButton {
+            objectName: "lockedUpgrade"
+            visible: lockedDialog.canUpgrade
+            label: Texts.t("servers.lockedUpgrade")
+            onTapped: {
+                lockedDialog.close()
+                root.shell.onRenew()
+            }
+        }
+    }
+
+    PlanSheet {
+        id: planSheet
+        objectName: "planSheet"
+        plans: root.shell && root.shell.plans ? root.shell.plans : []
+        onChosen: (plan) => root.shell.choosePlan(plan)
     }
 
     Component {
@@ -267,6 +300,24 @@ Item {
             MSeedLogo {
                 anchors.centerIn: parent
                 opacity: 0.5
+            }
+        }
+    }
+    Component {
+        id: accountPlaceholder
+        Item {
+            MSeedLogo {
+                anchors.centerIn: parent
+                opacity: 0.5
+            }
+            MButton {
+                objectName: "accountLogout"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 32
+                outlined: true
+                label: Texts.t("acct.exitAction")
+                onTapped: root.shell.logout()
             }
         }
     }

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirvalo
+
+// The last card of the home screen: sends the diagnostic journal at once. It takes no space while
+// the journal is off; a tap is ignored while a send runs.
+MCard {
+    id: card
+    required property DiagSendModel sender
+
+    visible: sender.shown
+    tappable: sender.shown && !sender.sending
+    onTapped: sender.send()
+    Accessible.role: Accessible.Button
+    Accessible.name: Texts.t("diag.send")
+
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(38, textColumn.implicitHeight)
+        MIcon {
+            id: uploadIcon
+            anchors.verticalCenter: parent.verticalCenter
+            name: "upload"
+            color: MColors.gold
+            size: 20
+        }
+        Column {
+            id: textColumn
+            anchors.left: uploadIcon.right
+            anchors.leftMargin: 12
+            anchors.right: trailing.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                width: parent.width
+                elide: Text.ElideRight
+                text: Texts.t("diag.send")
+                font: MStyles.ui(15, 500)
+                color: MColors.text
+            }
+            Text {
+                width: parent.width
+                elide: Text.ElideRight
+                text: Texts.t("diag.on", { t: card.sender.until })
+                font: MStyles.ui(13)
+                color: MColors.mint
+            }
+        }
+        Item {
+            id: trailing
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: 20
+            implicitHeight: 20
+            BusyIndicator {
+                objectName: "diagSendBusy"
+                anchors.fill: parent
+                padding: 0
+                visible: card.sender.sending
+                running: visible
+                palette.dark: MColors.gold
+            }
+            MIcon {
+                anchors.fill: parent
+                visible: !card.sender.sending
+                name: "chevron"
+                color: MColors.mint
+                size: 20
+            }
+        }
+    }
+}

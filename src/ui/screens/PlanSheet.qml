@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirvalo
+
+// The plan sheet: rises from the bottom on the card colour with its top corners rounded; the title,
+// the hint, then one tile per plan. A tile closes the sheet and hands over its plan code.
+Popup {
+    id: sheet
+    // [{plan, name, dev, from, badge, strong}] in the order shown.
+    property var plans: []
+    signal chosen(string plan)
+
+    width: Math.min(parent ? parent.width : 420, 560)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height : 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 20
+    topPadding: 24
+    bottomPadding: 28
+
+    enter: Transition {
+        enabled: Motion.enabled
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
+    }
+
+    background: Item {
+        clip: true
+        // Only the top corners are rounded: the lower ones lie below the sheet's edge.
+        Rectangle {
+            width: parent.width
+            height: parent.height + 20
+            radius: 20
+            color: MColors.card
+            border.width: 1
+            border.color: MColors.hairline
+        }
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Text {
+            Layout.fillWidth: true
+            text: Texts.t("acct.choosePlan")
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(18, 700)
+            color: MColors.text
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            Layout.bottomMargin: 16
+            text: Texts.t("acct.choosePlanHint")
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(13)
+            lineHeight: 1.4
+            color: MColors.mint
+        }
+        Repeater {
+            model: sheet.plans
+            delegate: PressScale {
+                id: tile
+                required property var modelData
+                required property int index
+                objectName: "planTile_" + modelData.plan
+                Layout.fillWidth: true
+                Layout.topMargin: index > 0 ? 10 : 0
+                implicitWidth: tileRow.implicitWidth + 32
+                implicitHeight: tileRow.implicitHeight + 28
+                onTapped: {
+                    sheet.close()
+                    sheet.chosen(modelData.plan)
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.name + ", " + modelData.dev + ", " + modelData.from
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: MColors.card2
+                    border.width: 1
+                    border.color: MColors.alpha(MColors.gold, tile.modelData.strong ? 0.55 : 0.2)
+                    RowLayout {
+                        id: tileRow
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        spacing: 12
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 3
+                            RowLayout {
+                                spacing: 8
+                                Text {
+                                    text: tile.modelData.name
+                                    font: MStyles.ui(15, 600)
+                                    color: MColors.text
+                                }
+                                Rectangle {
+                                    objectName: "planBadge_" + tile.modelData.plan
+                                    visible: tile.modelData.badge !== ""
+                                    implicitWidth: badgeText.implicitWidth + 14
+                                    implicitHeight: badgeText.implicitHeight + 4
+                                    radius: height / 2
+                                    color: "transparent"
+                                    border.width: 1
+                                    border.color: MColors.alpha(MColors.gold, 0.45)
+                                    Text {
+                                        id: badgeText
+                                        anchors.centerIn: parent
+                                        text: tile.modelData.badge
+                                        font: MStyles.ui(11, 600)
+                                        color: MColors.gold
+                                    }
+                                }
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: tile.modelData.dev
+                                elide: Text.ElideRight
+                                font: MStyles.ui(12.5)
+                                color: MColors.mint
+                            }
+                        }
+                        Text {
+                            text: tile.modelData.from
+                            font: MStyles.ui(14, 600)
+                            color: MColors.gold
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
