@@ -11,6 +11,8 @@
 #include "ui/app_window.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -73,24 +75,40 @@ bool isConnectedLine(const QString& text) {
            text.startsWith(around[0]) && text.endsWith(around[1]);
 }
 
-// Opens a link the way the user's browser would.
-int browse(const QString& link) {
+// Opens a link the way the user's browser would; with a body, posts it as JSON. The status and the
+// body of the answer.
+QPair<int, QByteArray> fetch(const QString& link, const QJsonObject& json = {}) {
     QNetworkAccessManager http;
-    QNetworkReply* reply = http.get(QNetworkRequest(QUrl(link)));
+    QNetworkRequest request{QUrl(link)};
+    QNetworkReply* reply = nullptr;
+    if (json.isEmpty()) {
+        reply = http.get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        reply = http.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
+    }
     QSignalSpy finished(reply, &QNetworkReply::finished);
     if (!finished.wait(kWait)) {
         reply->abort();
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->readAll();
     reply->deleteLater();
-    return status;
+    return {status, body};
+}
+
+int browse(const QString& link) {
+    return fetch(link).first;
 }
 
 // One client window in a demo world of its own, with a fresh settings profile and secret store.
 class DemoClient {
 public:
-    bool start() {
-        if (!world.start() || !dir.isValid()) {
+    bool start() { return world.start() && open(); }
+
+    // The window over a world that is already running.
+    bool open() {
+        if (!dir.isValid()) {
             return false;
         }
         AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
@@ -329,6 +347,35 @@ private Q_SLOTS:
         // Completing the activation keeps the tunnel.
         QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
         QVERIFY(c.shown(QStringLiteral("homeChip")));
+
+        disconnectLeavesNoTunnel(c);
+    }
+
+    // A session whose registration is still unconfirmed: the root opens on the activation face,
+    // which resumes the activation and reaches the main shell once it is confirmed.
+    void pendingActivationResumesFromTheRoot() {
+        DemoClient c;
+        QVERIFY(c.world.start());
+        const QString email = QStringLiteral("bea.pending@mirvalo.test");
+        const auto [status, body] =
+            fetch(c.world.service.origin() + QStringLiteral("/vpnapi/api/web/auth/register"),
+                  QJsonObject{{"name", "Bea"}, {"email", email}, {"password", "bea-pass-2024"}});
+        QCOMPARE(status, 200);
+        const QString token = QJsonDocument::fromJson(body).object().value("token").toString();
+        QVERIFY(!token.isEmpty());
+        c.secrets.put(SessionStore::kTokenKey, token);
+        QVERIFY(c.open());
+
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("activationPage"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("activationOverlay")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !c.world.service.server.requestsTo(QStringLiteral("/vpnapi/api/web/resend-activation")).isEmpty(),
+            kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.app->context().vpn().status(), VpnStatus::connected, kWait);
+
+        QCOMPARE(browse(c.world.service.activationLink(email)), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
 
         disconnectLeavesNoTunnel(c);
     }
