@@ -39,16 +39,17 @@ Page {
         id: tabButton
         required property int tabIndex
         readonly property bool selected: vm.tab === tabIndex
+        text: tabBar.labels[tabIndex]
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        padding: 6
+        padding: 4
         topPadding: 10
         bottomPadding: 10
         focusPolicy: Qt.TabFocus
         onClicked: vm.switchTab(tabIndex)
         contentItem: Text {
             text: tabButton.text
-            font: MStyles.ui(13, 600)
+            font: MStyles.ui(tabBar.labelSize, 600)
             color: tabButton.selected ? MColors.ink : MColors.mint
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -158,8 +159,15 @@ Page {
                 text: vm.tab === 0 ? Texts.t("auth.regSub") : Texts.t("auth.loginSub")
             }
 
-            // Tab bar.
+            // Tab bar. The four labels share one size: the largest, up to 13, at which the longest fits.
             Rectangle {
+                id: tabBar
+                readonly property var labels: [Texts.t("auth.tabReg"), "Telegram", Texts.t("auth.tabCode"), "Email"]
+                readonly property real labelRoom: (width - 8 - 3 * 4) / 4 - 8
+                readonly property real labelSize: {
+                    const widest = Math.max(...labels.map(label => tabMetrics.advanceWidth(label)))
+                    return Math.max(9, Math.min(13, Math.floor(13 * labelRoom / Math.max(1, widest))))
+                }
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 implicitHeight: tabRow.implicitHeight + 8
@@ -172,10 +180,14 @@ Page {
                     anchors.fill: parent
                     anchors.margins: 4
                     spacing: 4
-                    AuthTab { objectName: "authTab0"; tabIndex: 0; text: Texts.t("auth.tabReg") }
-                    AuthTab { objectName: "authTab1"; tabIndex: 1; text: "Telegram" }
-                    AuthTab { objectName: "authTab2"; tabIndex: 2; text: Texts.t("auth.tabCode") }
-                    AuthTab { objectName: "authTab3"; tabIndex: 3; text: "Email" }
+                    AuthTab { objectName: "authTab0"; tabIndex: 0 }
+                    AuthTab { objectName: "authTab1"; tabIndex: 1 }
+                    AuthTab { objectName: "authTab2"; tabIndex: 2 }
+                    AuthTab { objectName: "authTab3"; tabIndex: 3 }
+                }
+                FontMetrics {
+                    id: tabMetrics
+                    font: MStyles.ui(13, 600)
                 }
             }
 
