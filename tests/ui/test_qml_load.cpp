@@ -17,6 +17,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
@@ -81,7 +82,32 @@ private Q_SLOTS:
         root.authDone();
         QTRY_VERIFY(shown("mainShellPage"));
         QTRY_VERIFY(!shown("authPage"));
+
+        // The shell's support and routing requests open stand-in pages that lead back.
+        for (const char* request : {"supportRequested", "routingRequested"}) {
+            QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject*>("mainShellPage"), request));
+            QTRY_VERIFY(shown("placeholderPage"));
+            QObject* back = nullptr;
+            QTRY_VERIFY((back = drawnItem(window, "placeholderAction0")) != nullptr);
+            QVERIFY(QMetaObject::invokeMethod(back, "tapped"));
+            QTRY_VERIFY(!shown("placeholderPage"));
+            QVERIFY(shown("mainShellPage"));
+        }
         QCOMPARE(gWarnings, QStringList());
+    }
+
+private:
+    // An item by name in the window's visual tree (delegates included).
+    static QQuickItem* drawnItem(QObject* window, const char* name) {
+        QList<QQuickItem*> pending{qobject_cast<QQuickWindow*>(window)->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* item = pending.takeFirst();
+            if (item->objectName() == QLatin1String(name)) {
+                return item;
+            }
+            pending += item->childItems();
+        }
+        return nullptr;
     }
 };
 

@@ -16,6 +16,9 @@ Dialog {
     width: visible && parent ? Math.min(parent.width - 48, 420) : 372
     modal: true
     closePolicy: Popup.CloseOnEscape
+    // The text lines up with the title and the buttons.
+    leftPadding: 20
+    rightPadding: 20
     background: Rectangle {
         radius: 14
         color: MColors.card
@@ -42,7 +45,7 @@ Dialog {
         RowLayout {
             id: buttonRow
             anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.rightMargin: 20
             anchors.top: parent.top
             spacing: 10
         }

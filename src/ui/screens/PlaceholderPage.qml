@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Mirvalo
 
 // A plain page standing in for a screen that has not been built yet.
 Page {
@@ -8,21 +9,27 @@ Page {
     property string heading
     property var actions: []
 
+    background: MQuietBackground {}
+
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 12
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: page.heading
-            font.pixelSize: 24
+            font: MStyles.display(28)
+            color: MColors.text
         }
         Repeater {
             model: page.actions
-            delegate: Button {
+            delegate: MButton {
                 required property var modelData
+                required property int index
+                objectName: "placeholderAction" + index
                 Layout.alignment: Qt.AlignHCenter
-                text: modelData.label
-                onClicked: modelData.run()
+                outlined: true
+                label: modelData.label
+                onTapped: modelData.run()
             }
         }
     }
