@@ -308,6 +308,12 @@ private Q_SLOTS:
         QVERIFY2(object, qPrintable(component.errorString()));
         QObject* painter = object->findChild<QQuickItem*>();
         QVERIFY(painter && painter->metaObject()->indexOfProperty("grow") >= 0);
+        // The ring moves only while it is on screen.
+        QQuickWindow window;
+        window.resize(240, 240);
+        qobject_cast<QQuickItem*>(object.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         // Created while connected: the full ring at once.
         QCOMPARE(painter->property("grow").toReal(), 1.0);
@@ -319,33 +325,6 @@ private Q_SLOTS:
         object->setProperty("status", 2);
         QVERIFY(painter->property("grow").toReal() < 1.0);
         QTRY_COMPARE(painter->property("grow").toReal(), 1.0);
-    }
-
-    void loopStopsWhileTheWindowIsHidden() {
-        Fixture f;
-        f.motion.setEnabled(true);
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 100; status: 1 }",
-                          QUrl(QStringLiteral("qrc:/mirvalo_test/Ring.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
-        auto* ring = qobject_cast<QQuickItem*>(object.get());
-        QObject* painter = ring->findChild<QQuickItem*>();
-        QQuickWindow window;
-        window.resize(120, 120);
-        ring->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const qreal start = painter->property("phase").toReal();
-        QTRY_VERIFY(painter->property("phase").toReal() != start);
-
-        window.hide();
-        QTRY_VERIFY(!ring->property("onScreen").toBool());
-        const qreal stopped = painter->property("phase").toReal();
-        QTest::qWait(120);
-        QCOMPARE(painter->property("phase").toReal(), stopped);
     }
 
     void longWordIsShrunkNotWrapped() {

@@ -20,9 +20,11 @@ MFocusTap {
         default: return MColors.text
         }
     }
-    // Animations stop while nothing of the window is on screen.
+    // Animations stop while nothing of the window is on screen; what changes meanwhile shows its
+    // end state at once.
     readonly property bool onScreen: visible && Window.visibility !== Window.Hidden
                                      && Window.visibility !== Window.Minimized
+    readonly property bool _moving: Motion.enabled && onScreen
 
     property int _previousStatus: -1
     property string _shownWord
@@ -38,7 +40,7 @@ MFocusTap {
     Accessible.onPressAction: root.tapped()
 
     function _followStatus() {
-        if (status === 2 && _previousStatus !== 2 && _previousStatus !== -1 && Motion.enabled) {
+        if (status === 2 && _previousStatus !== 2 && _previousStatus !== -1 && _moving) {
             grow.restart()
         } else if (status === 2 && _previousStatus !== 2) {
             grow.stop()
@@ -51,7 +53,7 @@ MFocusTap {
     }
 
     function _followWord() {
-        if (Motion.enabled && _shownWord !== "" && _shownWord !== word) {
+        if (_moving && _shownWord !== "" && _shownWord !== word) {
             oldWord.text = _shownWord
             oldWord.color = _shownColor
             fade.restart()
@@ -63,6 +65,12 @@ MFocusTap {
     onStatusChanged: _followStatus()
     onWordChanged: _followWord()
     onWordColorChanged: _shownColor = wordColor
+    on_MovingChanged: {
+        if (!_moving) {
+            grow.complete()
+            fade.complete()
+        }
+    }
     Component.onCompleted: {
         _followStatus()
         _followWord()
@@ -90,7 +98,7 @@ MFocusTap {
         to: 1
         duration: 2800
         loops: Animation.Infinite
-        running: Motion.enabled && root.onScreen && painter.animated
+        running: root._moving && painter.animated
     }
     NumberAnimation {
         id: grow

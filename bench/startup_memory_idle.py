@@ -1,0 +1,291 @@
+#!/usr/bin/env python3
+"""Start-up, memory and idle CPU of the client, side by side with a bare Qt Quick window.
+
+Runs `mirvalo --demo --signed-in` and `bench_bare_window` (one window, one Basic-style button)
+alternately for several rounds on the same display and reports medians:
+
+  first frame   time from process start to the first frame on screen (the client: the first frame
+                drawn with the main shell, signed in, home tab, as the current page)
+  in place      the client: the first frame after the main shell's entrance transition
+  RSS           resident memory 10 s after that frame
+  CPU shown     share of one core over 30 s while the window is shown (the client disconnected)
+  CPU hidden    the same over 30 s after the window was hidden
+  CPU minimised the same over 30 s after the window was minimised
+
+and the ratios against the goals (start at most 2.5 times the bare window, memory at most 1.6 times,
+hidden and minimised at most 1 % of one core). Run by hand, not by CTest:
+
+    ninja -C build mirvalo mcore bench_bare_window
+    bench/startup_memory_idle.py --build build            # a private Xvfb display
+    bench/startup_memory_idle.py --build build --platform offscreen --rounds 5
+
+Everything stays on this machine: the demo world answers on 127.0.0.1 and the windows go to a
+private virtual display (or to Qt's offscreen platform). Each client run gets a fresh settings
+profile in a temporary folder. One run takes about 105 s; --window shortens the CPU windows for a
+quick look (the figures are then less steady).
+"""
+
+import argparse
+import os
+import queue
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+GOAL_START = 2.5
+GOAL_RSS = 1.6
+GOAL_IDLE_CPU = 1.0
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        data = f.read()
+    # Fields after the command name; utime and stime are fields 14 and 15 of the whole line.
+    fields = data[data.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise RuntimeError("no VmRSS")
+
+
+def start_xvfb():
+    """A private virtual display; returns (process, DISPLAY)."""
+    if shutil.which("Xvfb") is None:
+        sys.exit("Xvfb is missing: run scripts/setup, or use --platform offscreen")
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as r:
+        while not number.endswith(b"\n"):
+            chunk = r.read(1)
+            if not chunk:
+                proc.kill()
+                sys.exit("Xvfb did not start")
+            number += chunk
+    return proc, ":" + number.decode().strip()
+
+
+class Program:
+    def __init__(self, name, command, in_place_line=None):
+        self.name = name
+        self.command = command
+        # The line that marks the first screen fully in place, when it differs from the first frame.
+        self.in_place_line = in_place_line
+        self.results = []
+
+
+class Run:
+    """One start of a program: its output lines arrive on a queue read by a helper thread."""
+
+    def __init__(self, command, env, log_path):
+        self.log = open(log_path, "w")
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=self.log, env=env,
+                                     text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.strip())
+        self.lines.put(None)
+
+    def wait_for(self, prefix, timeout):
+        """The first line starting with prefix and the monotonic time it arrived, or None."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                return None
+            if line is None:
+                return None
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line, time.monotonic()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def sleep_until(moment):
+    delay = moment - time.monotonic()
+    if delay > 0:
+        time.sleep(delay)
+
+
+def cpu_percent(pid, begin, seconds):
+    sleep_until(begin)
+    before = cpu_seconds(pid)
+    sleep_until(begin + seconds)
+    return (cpu_seconds(pid) - before) / seconds * 100
+
+
+def measure(program, env, log_path, args):
+    settle, window, calm = args.settle, args.window, 2.0
+    hide_at = settle + window
+    minimize_at = hide_at + calm + window
+    command = program.command + [
+        "--report-first-frame",
+        "--hide-after", str(int(hide_at * 1000)),
+        "--minimize-after", str(int(minimize_at * 1000)),
+    ]
+    run = Run(command, env, log_path)
+    try:
+        got = run.wait_for("first-frame", args.timeout)
+        if got is None:
+            raise RuntimeError(f"{program.name}: no first frame within {args.timeout} s; see {log_path}")
+        line, first = got
+        result = {
+            "start": (first - run.started) * 1000,
+            "start_in_process": float(line.split()[1]),
+        }
+        result["in_place"] = result["start"]
+        if program.in_place_line:
+            got = run.wait_for(program.in_place_line, 15)
+            if got is None:
+                raise RuntimeError(f"{program.name}: no '{program.in_place_line}' line; see {log_path}")
+            result["in_place"] = (got[1] - run.started) * 1000
+        pid = run.proc.pid
+        sleep_until(first + settle)
+        result["rss"] = rss_mib(pid)
+        result["cpu_shown"] = cpu_percent(pid, first + settle, window)
+        result["cpu_hidden"] = cpu_percent(pid, first + hide_at + calm, window)
+        result["cpu_minimised"] = cpu_percent(pid, first + minimize_at + calm, window)
+        # The windows really went away: both changes were reported.
+        while not run.lines.empty():
+            line = run.lines.get()
+            if line is not None:
+                run.seen.append(line)
+        for state in ("visibility Hidden", "visibility Minimized"):
+            if state not in run.seen:
+                raise RuntimeError(f"{program.name}: the window never reported '{state}'; got {run.seen}")
+        return result
+    finally:
+        run.stop()
+
+
+def median(program, key):
+    return statistics.median(r[key] for r in program.results)
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+def report(bare, client):
+    rows = [
+        ("first frame, ms", "start", "{:.0f}"),
+        ("  (inside the process, ms)", "start_in_process", "{:.0f}"),
+        ("main shell in place, ms", "in_place", "{:.0f}"),
+        ("RSS after 10 s, MiB", "rss", "{:.1f}"),
+        ("CPU shown, % of a core", "cpu_shown", "{:.2f}"),
+        ("CPU hidden, % of a core", "cpu_hidden", "{:.2f}"),
+        ("CPU minimised, % of a core", "cpu_minimised", "{:.2f}"),
+    ]
+    print()
+    print(f"medians of {len(client.results)} rounds")
+    print(f"{'':30}{'bare window':>14}{'mirvalo':>14}{'ratio':>9}")
+    for title, key, fmt in rows:
+        b, c = median(bare, key), median(client, key)
+        ratio = f"{c / b:.2f}" if key in ("start", "start_in_process", "in_place", "rss") and b > 0 else ""
+        print(f"{title:30}{fmt.format(b):>14}{fmt.format(c):>14}{ratio:>9}")
+    start_ratio = median(client, "start") / median(bare, "start")
+    in_place_ratio = median(client, "in_place") / median(bare, "start")
+    rss_ratio = median(client, "rss") / median(bare, "rss")
+    hidden = median(client, "cpu_hidden")
+    minimised = median(client, "cpu_minimised")
+    print()
+    print(f"start:     {start_ratio:.2f} x the bare window (goal <= {GOAL_START}): {verdict(start_ratio <= GOAL_START)}")
+    print(f"in place:  {in_place_ratio:.2f} x the bare window's first frame, once the main shell's entrance "
+          f"transition is over (reported)")
+    print(f"memory:    {rss_ratio:.2f} x the bare window (goal <= {GOAL_RSS}): {verdict(rss_ratio <= GOAL_RSS)}")
+    print(f"hidden:    {hidden:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(hidden <= GOAL_IDLE_CPU)}")
+    print(f"minimised: {minimised:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(minimised <= GOAL_IDLE_CPU)}")
+    print(f"shown and disconnected: {median(client, 'cpu_shown'):.2f} % of a core (reported)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--build", default="build", help="the build folder (default: build)")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--platform", choices=("xvfb", "offscreen"), default="xvfb")
+    parser.add_argument("--settle", type=float, default=10.0, help="seconds before RSS is read")
+    parser.add_argument("--window", type=float, default=30.0, help="seconds of each CPU window")
+    parser.add_argument("--timeout", type=float, default=120.0, help="seconds to wait for a first frame")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    client_bin = os.path.join(build, "src/app/mirvalo")
+    bare_bin = os.path.join(build, "bench/bench_bare_window")
+    for path in (client_bin, bare_bin, os.path.join(build, "core-standin")):
+        if not os.path.exists(path):
+            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo mcore bench_bare_window")
+
+    work = tempfile.mkdtemp(prefix="mirvalo-bench-")
+    env = dict(os.environ)
+    # The engine loads the stand-in core by its bare name, from the library path.
+    env["LD_LIBRARY_PATH"] = os.path.join(build, "core-standin") + (
+        ":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else "")
+    env["XDG_RUNTIME_DIR"] = work
+    os.chmod(work, 0o700)
+    xvfb = None
+    if args.platform == "xvfb":
+        xvfb, env["DISPLAY"] = start_xvfb()
+        env["QT_QPA_PLATFORM"] = "xcb"
+    else:
+        env["QT_QPA_PLATFORM"] = "offscreen"
+
+    bare = Program("bare window", [bare_bin])
+    client = Program("mirvalo", [client_bin, "--demo", "--signed-in"], "shell-in-place")
+    print(f"platform {args.platform}, {args.rounds} rounds, load average {os.getloadavg()[0]:.2f}; "
+          f"logs in {work}")
+    try:
+        for round_index in range(args.rounds):
+            # Alternate who goes first, so that neither always meets a warmer cache.
+            order = [bare, client] if round_index % 2 == 0 else [client, bare]
+            for program in order:
+                log = os.path.join(work, f"{program.name.replace(' ', '_')}-{round_index}.log")
+                run_command = list(program.command)
+                if program is client:
+                    run_command += ["--profile", os.path.join(work, f"profile-{round_index}.ini")]
+                result = measure(Program(program.name, run_command, program.in_place_line), env, log, args)
+                program.results.append(result)
+                print(f"round {round_index + 1} {program.name:12} first frame {result['start']:6.0f} ms "
+                      f"(in place {result['in_place']:6.0f} ms), "
+                      f"RSS {result['rss']:6.1f} MiB, CPU shown {result['cpu_shown']:.2f} %, "
+                      f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %",
+                      flush=True)
+        report(bare, client)
+    finally:
+        if xvfb is not None:
+            xvfb.terminate()
+            xvfb.wait()
+
+
+if __name__ == "__main__":
+    main()
