@@ -63,17 +63,17 @@ Popup {
                 id: tile
                 required property var modelData
                 required property int index
-                objectName: "planTile_" + modelData.plan
+                objectName: "planTile_" + tile.modelData.plan
                 Layout.fillWidth: true
-                Layout.topMargin: index > 0 ? 10 : 0
+                Layout.topMargin: tile.index > 0 ? 10 : 0
                 implicitWidth: tileRow.implicitWidth + 32
                 implicitHeight: tileRow.implicitHeight + 28
                 onTapped: {
                     sheet.close()
-                    sheet.chosen(modelData.plan)
+                    sheet.chosen(tile.modelData.plan)
                 }
                 Accessible.role: Accessible.Button
-                Accessible.name: modelData.name + ", " + modelData.dev + ", " + modelData.from
+                Accessible.name: tile.modelData.name + ", " + tile.modelData.dev + ", " + tile.modelData.from
                 Rectangle {
                     anchors.fill: parent
                     radius: 12
