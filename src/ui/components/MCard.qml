@@ -8,7 +8,8 @@ MFocusTap {
     default property alias content: inner.data
     property bool tappable: false
 
-    enabled: tappable
+    // Only a tappable card takes the keyboard; its content (buttons, fields) always stays usable.
+    activeFocusOnTab: tappable
     implicitWidth: inner.childrenRect.width + 32
     implicitHeight: inner.childrenRect.height + 32
 
