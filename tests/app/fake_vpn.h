@@ -8,7 +8,8 @@
 
 namespace mirvalo::test {
 
-// A tunnel that only records what it was asked and takes the state a test gives it.
+// A tunnel that only records what it was asked (with the access key in force at each connect) and
+// ends each call in the state a test chooses.
 class FakeVpn final : public VpnController {
 public:
     FakeVpn()
@@ -16,14 +17,23 @@ public:
 
     QCoro::Task<void> connect(int serverId, bool keepBypass = false) override {
         calls << QStringLiteral("connect %1%2").arg(serverId).arg(keepBypass ? " keep" : "");
+        connectUids << uid().value_or(QStringLiteral("-"));
         setServerId(serverId);
-        setStatus(VpnStatus::connected);
+        if (connectEndsIn == VpnStatus::error) {
+            setStatus(VpnStatus::error, {.error = QStringLiteral("no tunnel")});
+        } else {
+            setStatus(connectEndsIn);
+        }
         co_return;
     }
     QCoro::Task<void> disconnect(bool keepBypass = false) override {
         calls << QStringLiteral("disconnect%1").arg(keepBypass ? " keep" : "");
         setServerId(std::nullopt);
-        setStatus(VpnStatus::disconnected);
+        if (disconnectFails) {
+            setStatus(VpnStatus::error, {.error = QStringLiteral("adapter stuck")});
+        } else {
+            setStatus(VpnStatus::disconnected);
+        }
         co_return;
     }
     QCoro::Task<void> toggle(int serverId) override {
@@ -53,7 +63,10 @@ public:
                                  [&prefix](const QString& c) { return c.startsWith(prefix); }));
     }
 
+    VpnStatus connectEndsIn = VpnStatus::connected;
+    bool disconnectFails = false;
     QStringList calls;
+    QStringList connectUids;
 };
 
 } // namespace mirvalo::test

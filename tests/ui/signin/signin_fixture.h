@@ -2,12 +2,12 @@
 
 #include "api/api_directory.h"
 #include "api/mirvalo_api.h"
+#include "app/fake_vpn.h"
 #include "auth/device_id.h"
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
 #include "support/fake_service.h"
 #include "support/test_platform.h"
-#include "test_vpn.h"
 #include "ui/signin/signin_services.h"
 
 #include <QJsonObject>
@@ -56,7 +56,7 @@ struct SignInFixture {
     std::unique_ptr<DeviceId> deviceId;
     std::unique_ptr<MirvaloApi> api;
     std::unique_ptr<RefInvite> refInvite;
-    TestVpn vpn;
+    FakeVpn vpn;
     QStringList opened;
     bool openerWorks = true;
     std::unique_ptr<SignInServices> services;

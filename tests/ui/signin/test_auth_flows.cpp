@@ -208,7 +208,8 @@ private Q_SLOTS:
         QSignalSpy done(vm.get(), &AuthViewModel::done);
         registerNeedingActivation(*vm);
         QCOMPARE(vm->activateLink(), std::optional<QString>(kActivateLink));
-        QTRY_COMPARE(f->vpn.calls, QStringList{"connect 0 uid=5b0c3c1e-uuid"});
+        QTRY_COMPARE(f->vpn.calls, QStringList{"connect 0"});
+        QCOMPARE(f->vpn.connectUids, QStringList{"5b0c3c1e-uuid"});
         QTRY_COMPARE(vm->tunnelNoteText(), std::optional<QString>(mt("auth.tempTunnelOk")));
         // Only the note of a tunnel still coming up is shown.
         QCOMPARE(vm->visibleTunnelNote(), QString());
@@ -221,7 +222,7 @@ private Q_SLOTS:
         QTRY_COMPARE(done.size(), 1);
         QVERIFY(!vm->polling());
         // The tunnel stays up after the activation.
-        QCOMPARE(f->vpn.calls, QStringList{"connect 0 uid=5b0c3c1e-uuid"});
+        QCOMPARE(f->vpn.calls, QStringList{"connect 0"});
         QCOMPARE(f->vpn.status(), VpnStatus::connected);
     }
 
@@ -230,9 +231,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connects");
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("noteKey");
-        QTest::newRow("up") << true << true << QStringList{"connect 0 uid=5b0c3c1e-uuid"}
-                            << "auth.tempTunnelOk";
-        QTest::newRow("cannot start") << true << false << QStringList{"connect 0 uid=5b0c3c1e-uuid"} << "";
+        QTest::newRow("up") << true << true << QStringList{"connect 0"} << "auth.tempTunnelOk";
+        QTest::newRow("cannot start") << true << false << QStringList{"connect 0"} << "";
         QTest::newRow("no access key") << false << true << QStringList{} << "";
     }
     void temporaryTunnel() {
@@ -256,6 +256,7 @@ private Q_SLOTS:
             noteKey.isEmpty() ? std::nullopt : std::optional<QString>(mt(noteKey));
         QTRY_COMPARE(vm->tunnelNoteText(), note);
         QCOMPARE(f->vpn.calls, calls);
+        QCOMPARE(f->vpn.connectUids, calls.isEmpty() ? QStringList() : QStringList{"5b0c3c1e-uuid"});
         QVERIFY(vm->activating());
         QVERIFY(vm->polling());
     }
@@ -340,7 +341,8 @@ private Q_SLOTS:
         QSignalSpy done(vm.get(), &AuthViewModel::done);
         QVERIFY(vm->activating());
         QTRY_COMPARE(f->service.count(kResend), 1);
-        QTRY_COMPARE(f->vpn.calls, QStringList{"connect 0 uid=5b0c3c1e-uuid"});
+        QTRY_COMPARE(f->vpn.calls, QStringList{"connect 0"});
+        QCOMPARE(f->vpn.connectUids, QStringList{"5b0c3c1e-uuid"});
         vm->openActivationBot();
         QCOMPARE(f->opened, QStringList{opens});
         *confirmed = true;
