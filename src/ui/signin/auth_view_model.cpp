@@ -117,6 +117,13 @@ void AuthViewModel::_finish() {
     Q_EMIT done();
 }
 
+void AuthViewModel::_whenIdle(QCoro::Task<void> (AuthViewModel::*call)()) {
+    // One call at a time: every call-to-action is inert while another runs.
+    if (_services && !busy()) {
+        (this->*call)();
+    }
+}
+
 void AuthViewModel::_signedIn(int epoch, const AuthResult& result) {
     // The session is stored by the time a sign-in answers ok, whatever the form shows now.
     if (result.ok) {
@@ -127,9 +134,7 @@ void AuthViewModel::_signedIn(int epoch, const AuthResult& result) {
 }
 
 void AuthViewModel::registerAccount() {
-    if (_services && !busy()) {
-        _register();
-    }
+    _whenIdle(&AuthViewModel::_register);
 }
 
 QCoro::Task<void> AuthViewModel::_register() {
@@ -171,9 +176,7 @@ QCoro::Task<void> AuthViewModel::_register() {
 }
 
 void AuthViewModel::login() {
-    if (_services && !busy()) {
-        _login();
-    }
+    _whenIdle(&AuthViewModel::_login);
 }
 
 QCoro::Task<void> AuthViewModel::_login() {
@@ -217,9 +220,7 @@ void AuthViewModel::showPasswordForm() {
 }
 
 void AuthViewModel::emailCodeSend() {
-    if (_services && !busy()) {
-        _emailCodeSend();
-    }
+    _whenIdle(&AuthViewModel::_emailCodeSend);
 }
 
 QCoro::Task<void> AuthViewModel::_emailCodeSend() {
@@ -246,9 +247,7 @@ QCoro::Task<void> AuthViewModel::_emailCodeSend() {
 }
 
 void AuthViewModel::emailCodeVerify() {
-    if (_services && !busy()) {
-        _emailCodeVerify();
-    }
+    _whenIdle(&AuthViewModel::_emailCodeVerify);
 }
 
 QCoro::Task<void> AuthViewModel::_emailCodeVerify() {
@@ -276,9 +275,7 @@ void AuthViewModel::anotherAddress() {
 }
 
 void AuthViewModel::verifyCode() {
-    if (_services && !busy()) {
-        _verifyCode();
-    }
+    _whenIdle(&AuthViewModel::_verifyCode);
 }
 
 QCoro::Task<void> AuthViewModel::_verifyCode() {

@@ -107,6 +107,7 @@ Q_SIGNALS:
     void activationCancelled();
 
 private:
+    void _whenIdle(QCoro::Task<void> (AuthViewModel::*call)());
     QCoro::Task<void> _register();
     QCoro::Task<void> _login();
     QCoro::Task<void> _emailCodeSend();
