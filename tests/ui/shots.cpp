@@ -1,7 +1,10 @@
 // Renders each screen in both palettes and both languages, in the tall and the wide window, to PNG
 // files, with animations off. For review: mirvalo_shots <output folder> [name prefix].
 // The sign-in screens run their real view models against a local fake service; each shot first
-// brings its view model to the state it shows.
+// brings its view model to the state it shows. The main shell's dialogs, plan sheet and send card
+// come from the real MainShell over a fake service on 127.0.0.1, made afresh for every picture.
+#include "app/shell_world.h"
+#include "diag/diag_log.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "theme/m_colors.h"
@@ -9,14 +12,17 @@
 #include "theme/text_styles.h"
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/diag_send_model.h"
 #include "ui/signin/auth_view_model.h"
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
 #include "ui/signin/signin_fixture.h"
 
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -24,24 +30,17 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 
 using namespace mirvalo;
 
 namespace {
-
-// Brings the shown view to the state of the shot; false when it did not get there.
-using Prepare = std::function<bool(QQuickItem* root)>;
-
-struct Screen {
-    const char* name;
-    const char* screen;
-    int status = 0;
-    int health = 0;
-    Prepare prepare = {};
-};
 
 void settle(int ms) {
     QEventLoop loop;
@@ -59,6 +58,42 @@ bool waitUntil(const std::function<bool()>& reached) {
     }
     return true;
 }
+
+// The main shell with the diagnostic journal, over the fake service, loaded.
+struct ShellScene {
+    explicit ShellScene(QJsonObject account) {
+        // The product's own periods: no journal upload or parental refresh fires during a shot.
+        w.tp.timing = Timing();
+        w.account(std::move(account));
+        w.shell = std::make_unique<MainShell>(MainShell::Deps{w.tp.platform(), w.api, w.vpn, w.routing,
+                                                              w.parental, w.notice, w.refInvite, w.opener,
+                                                              w.process, PaymentLinks{}, [] {}, &diag});
+        w.shell->initState();
+    }
+    bool loaded() {
+        return waitUntil([this] { return !w.shell->loading() && w.shell->hasAccount(); });
+    }
+
+    test::ShellWorld w;
+    DiagLog diag{w.tp.platform()};
+};
+
+// Brings the shown view to the state of the shot; false when it did not get there.
+using Prepare = std::function<bool(QQuickItem* root)>;
+using ShellPrepare = std::function<bool(ShellScene& scene, QQuickItem* root)>;
+
+struct Screen {
+    const char* name;
+    const char* screen;
+    int status = 0;
+    int health = 0;
+    Prepare prepare = {};
+    // Set for the shots of the real main shell: the account the service answers with.
+    std::optional<QJsonObject> account = {};
+    ShellPrepare shellPrepare = {};
+    // Also in the narrowest window the client allows, where a dialog's buttons may not fit a row.
+    bool narrow = false;
+};
 
 template <typename Vm> Vm* viewModel(QQuickItem* root) {
     return root->findChild<Vm*>();
@@ -206,6 +241,105 @@ std::vector<Screen> signInScreens() {
     return screens;
 }
 
+// Whether the named popup of the view is open.
+bool popupOpen(QQuickItem* root, const char* name) {
+    QObject* popup = root->findChild<QObject*>(QLatin1String(name));
+    return popup && popup->property("opened").toBool();
+}
+
+// Scrolls the page holding `item` so that all of it shows.
+bool scrollIntoView(QQuickItem* item) {
+    if (!item) {
+        return false;
+    }
+    for (QQuickItem* flick = item->parentItem(); flick; flick = flick->parentItem()) {
+        if (!flick->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal bottom = item->mapToItem(content, QPointF(0, item->height())).y() + 16;
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(bottom - flick->height(), 0, most));
+        return true;
+    }
+    return true;
+}
+
+// The journal's uploader for the busy card: the service takes its time.
+QCoro::Task<bool> acceptSlowly(QStringList) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
+    co_return true;
+}
+
+bool diagCardShown(ShellScene& scene, QQuickItem* root) {
+    scene.diag.enable();
+    QQuickItem* card = root->findChild<QQuickItem*>(QStringLiteral("homeDiagSend"));
+    if (!waitUntil([card] { return card && card->isVisible(); })) {
+        return false;
+    }
+    // The page measures its new height on the next frame.
+    settle(50);
+    return scrollIntoView(card);
+}
+
+QString sizeName(const QSize& size) {
+    if (size.width() > size.height()) {
+        return QStringLiteral("wide");
+    }
+    return size.width() < 400 ? QStringLiteral("narrow") : QStringLiteral("tall");
+}
+
+std::vector<Screen> shellScreens() {
+    const QJsonObject linked{{"telegram_id", 5}, {"plan", "standard"}};
+    const QJsonArray lockedList{QJsonObject{{"id", 7}, {"name", "ch"}, {"country", "Switzerland"}}};
+    const QJsonObject personal{{"servers_locked", lockedList}};
+    const QJsonObject org{{"org", QJsonObject{{"name", "Acme"}}}, {"servers_locked", lockedList}};
+    const auto renew = [](const char* shows) {
+        return [shows](ShellScene& scene, QQuickItem* root) {
+            scene.w.shell->onRenew();
+            return waitUntil([root, shows] { return popupOpen(root, shows); });
+        };
+    };
+    const ShellPrepare locked = [](ShellScene& scene, QQuickItem* root) {
+        scene.w.shell->setTab(1);
+        scene.w.shell->onLockedServer(7);
+        return waitUntil([root] { return popupOpen(root, "lockedDialog"); });
+    };
+    std::vector<Screen> screens;
+    // The dialogs and the sheet also in the narrowest window. The account's own plan (Standard) is
+    // marked; Family keeps its badge.
+    screens.push_back({"shell-plans", "main", 0, 0, {}, linked, renew("planSheet"), true});
+    screens.push_back({"shell-tglink", "main", 0, 0, {}, QJsonObject{}, renew("tgLinkFirstDialog"), true});
+    screens.push_back({"shell-locked", "main", 0, 0, {}, personal, locked, true});
+    screens.push_back({"shell-locked-org", "main", 0, 0, {}, org, locked, true});
+    screens.push_back({"shell-evict",
+                       "main",
+                       0,
+                       0,
+                       {},
+                       QJsonObject{},
+                       [](ShellScene& scene, QQuickItem* root) {
+                           scene.w.vpn.evict(QStringLiteral("android"));
+                           return waitUntil([root] { return popupOpen(root, "evictDialog"); });
+                       },
+                       true});
+    screens.push_back({"shell-diag", "main", 0, 0, {}, QJsonObject{}, diagCardShown});
+    screens.push_back(
+        {"shell-diag-busy", "main", 0, 0, {}, QJsonObject{}, [](ShellScene& scene, QQuickItem* root) {
+             scene.diag.setUploader(acceptSlowly);
+             if (!diagCardShown(scene, root)) {
+                 return false;
+             }
+             auto* sender = root->findChild<DiagSendModel*>();
+             if (!sender) {
+                 return false;
+             }
+             sender->send();
+             return sender->sending();
+         }});
+    return screens;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -242,14 +376,27 @@ int main(int argc, char* argv[]) {
         {"servers", "servers"},
         {"servers-abroad", "servers-abroad"},
         {"shell", "shell", 2, 2},
-        {"shell-evict", "shell-evict"},
         {"shell-message", "shell-message", 1, 0},
     };
+    for (Screen& screen : shellScreens()) {
+        screens.push_back(std::move(screen));
+    }
     for (Screen& screen : signInScreens()) {
         screens.push_back(std::move(screen));
     }
-    const QSize sizes[] = {QSize(420, 760), QSize(1100, 640)};
+    const QSize tall(420, 760);
+    const QSize wide(1100, 640);
+    const QSize narrow(360, 640);
 
+    // Outlives the view that shows it.
+    std::unique_ptr<ShellScene> scene;
+    const auto endScene = [&scene] {
+        // A send still running finishes before its journal goes.
+        if (scene && !waitUntil([&scene] { return !scene->diag._sending; })) {
+            qWarning("A journal send did not end");
+        }
+        scene.reset();
+    };
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     int written = 0;
@@ -261,9 +408,21 @@ int main(int argc, char* argv[]) {
             theme.setModeName(QString::fromLatin1(palette));
             for (const char* language : {"ru", "en"}) {
                 lang.setLangName(QString::fromLatin1(language));
+                std::vector<QSize> sizes{tall, wide};
+                if (screen.narrow) {
+                    sizes.push_back(narrow);
+                }
                 for (const QSize& size : sizes) {
                     view.setSource(QUrl());
                     view.engine()->clearComponentCache();
+                    endScene();
+                    if (screen.account) {
+                        scene = std::make_unique<ShellScene>(*screen.account);
+                        if (!scene->loaded()) {
+                            qWarning("The shell of %s did not load its account", screen.name);
+                            return 1;
+                        }
+                    }
                     // An invite code typed in one shot would show, expanded, in every later one.
                     signIn.refInvite->save(QString());
                     view.resize(size);
@@ -271,7 +430,11 @@ int main(int argc, char* argv[]) {
                         {{QStringLiteral("screen"), QString::fromLatin1(screen.screen)},
                          {QStringLiteral("status"), screen.status},
                          {QStringLiteral("health"), screen.health},
-                         {QStringLiteral("services"), QVariant::fromValue(signIn.services.get())}});
+                         {QStringLiteral("services"), QVariant::fromValue(signIn.services.get())},
+                         {QStringLiteral("mainShell"),
+                          QVariant::fromValue<QObject*>(scene ? scene->w.shell.get() : nullptr)},
+                         {QStringLiteral("mainVpn"),
+                          QVariant::fromValue<QObject*>(scene ? &scene->w.vpn : nullptr)}});
                     view.setResizeMode(QQuickView::SizeRootObjectToView);
                     view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
                     if (view.status() != QQuickView::Ready) {
@@ -280,16 +443,15 @@ int main(int argc, char* argv[]) {
                     }
                     view.show();
                     settle(50);
-                    if (screen.prepare && !screen.prepare(view.rootObject())) {
+                    if ((screen.prepare && !screen.prepare(view.rootObject())) ||
+                        (screen.shellPrepare && !screen.shellPrepare(*scene, view.rootObject()))) {
                         qWarning("The shot %s did not reach its state", screen.name);
                         return 1;
                     }
                     settle(150);
                     const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")
                                              .arg(out, QLatin1String(screen.name), QLatin1String(palette),
-                                                  QLatin1String(language),
-                                                  size.width() > size.height() ? QStringLiteral("wide")
-                                                                               : QStringLiteral("tall"));
+                                                  QLatin1String(language), sizeName(size));
                     if (!view.grabWindow().save(file)) {
                         qWarning("Could not write %s", qPrintable(file));
                         return 1;
@@ -299,6 +461,8 @@ int main(int argc, char* argv[]) {
             }
         }
     }
+    view.setSource(QUrl());
+    endScene();
     qInfo("%d screenshots in %s", written, qPrintable(out));
     return 0;
 }

@@ -8,7 +8,23 @@ import Mirvalo
 Dialog {
     id: dialog
     property string text
-    default property alias buttons: buttonRow.data
+    default property alias buttons: buttonGrid.data
+    // The buttons do not fit side by side: they stand one above the other, and a button that sets
+    // `Layout.fillWidth: dialog.stacked` takes the whole width.
+    readonly property bool stacked: _rowWidth() > availableWidth
+
+    function _rowWidth() {
+        let width = 0
+        let count = 0
+        for (let i = 0; i < buttonGrid.children.length; ++i) {
+            const button = buttonGrid.children[i]
+            if (button.visible) {
+                width += button.implicitWidth
+                ++count
+            }
+        }
+        return width + Math.max(0, count - 1) * buttonGrid.columnSpacing
+    }
 
     anchors.centerIn: parent
     // Follows the host's width only while shown: a hidden dialog that re-measures its wrapped text
@@ -25,11 +41,12 @@ Dialog {
         border.width: 1
         border.color: MColors.hairline
     }
+    // A long title wraps rather than losing its end.
     header: Text {
         text: dialog.title
         padding: 20
         bottomPadding: 0
-        elide: Text.ElideRight
+        wrapMode: Text.WordWrap
         font: MStyles.ui(17, 700)
         color: MColors.text
     }
@@ -41,13 +58,17 @@ Dialog {
         color: MColors.mint
     }
     footer: Item {
-        implicitHeight: buttonRow.implicitHeight + 16
-        RowLayout {
-            id: buttonRow
+        implicitHeight: buttonGrid.implicitHeight + 20
+        GridLayout {
+            id: buttonGrid
             anchors.right: parent.right
             anchors.rightMargin: 20
+            anchors.left: dialog.stacked ? parent.left : undefined
+            anchors.leftMargin: 20
             anchors.top: parent.top
-            spacing: 10
+            columns: dialog.stacked ? 1 : -1
+            columnSpacing: 10
+            rowSpacing: 10
         }
     }
 }

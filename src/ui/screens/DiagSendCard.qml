@@ -1,6 +1,5 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
+import QtQuick.Shapes
 import Mirvalo
 
 // The last card of the home screen: sends the diagnostic journal at once. It takes no space while
@@ -18,12 +17,18 @@ MCard {
     Item {
         width: parent.width
         implicitHeight: Math.max(38, textColumn.implicitHeight)
-        MIcon {
+        // As wide as the flag disc of the exit-country card, so that the texts of the cards line up.
+        Item {
             id: uploadIcon
             anchors.verticalCenter: parent.verticalCenter
-            name: "upload"
-            color: MColors.gold
-            size: 20
+            implicitWidth: 26
+            implicitHeight: 26
+            MIcon {
+                anchors.centerIn: parent
+                name: "upload"
+                color: MColors.gold
+                size: 20
+            }
         }
         Column {
             id: textColumn
@@ -54,13 +59,33 @@ MCard {
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: 20
             implicitHeight: 20
-            BusyIndicator {
+            // A small gold ring that turns while the send runs.
+            Shape {
+                id: busyRing
                 objectName: "diagSendBusy"
                 anchors.fill: parent
-                padding: 0
                 visible: card.sender.sending
-                running: visible
-                palette.dark: MColors.gold
+                ShapePath {
+                    strokeColor: MColors.gold
+                    strokeWidth: 2
+                    fillColor: "transparent"
+                    capStyle: ShapePath.RoundCap
+                    PathAngleArc {
+                        centerX: 10
+                        centerY: 10
+                        radiusX: 8
+                        radiusY: 8
+                        startAngle: -90
+                        sweepAngle: 270
+                    }
+                }
+                RotationAnimator on rotation {
+                    running: busyRing.visible && Motion.enabled
+                    from: 0
+                    to: 360
+                    duration: 900
+                    loops: Animation.Infinite
+                }
             }
             MIcon {
                 anchors.fill: parent

@@ -226,6 +226,7 @@ Item {
         onOpened: reclaimButton.forceActiveFocus()
         MButton {
             objectName: "evictLater"
+            Layout.fillWidth: evictDialog.stacked
             outlined: true
             label: Texts.t("evict.later")
             onTapped: {
@@ -236,6 +237,7 @@ Item {
         MButton {
             id: reclaimButton
             objectName: "evictReclaim"
+            Layout.fillWidth: evictDialog.stacked
             label: Texts.t("evict.reclaim")
             onTapped: {
                 evictDialog.answered = true
@@ -252,12 +254,14 @@ Item {
         text: Texts.t("tg.linkFirstBody")
         MButton {
             objectName: "tgLinkLater"
+            Layout.fillWidth: tgLinkDialog.stacked
             outlined: true
             label: Texts.t("tg.later")
             onTapped: tgLinkDialog.close()
         }
         MButton {
             objectName: "tgLinkNow"
+            Layout.fillWidth: tgLinkDialog.stacked
             label: Texts.t("tg.link")
             onTapped: {
                 tgLinkDialog.close()
@@ -272,12 +276,14 @@ Item {
         property bool canUpgrade: false
         MButton {
             objectName: "lockedClose"
+            Layout.fillWidth: lockedDialog.stacked
             outlined: lockedDialog.canUpgrade
             label: Texts.t("servers.lockedOk")
             onTapped: lockedDialog.close()
         }
         MButton {
             objectName: "lockedUpgrade"
+            Layout.fillWidth: lockedDialog.stacked
             visible: lockedDialog.canUpgrade
             label: Texts.t("servers.lockedUpgrade")
             onTapped: {

@@ -9,6 +9,9 @@ Item {
     property int health: 2
     // The sign-in screens' services (their view models call a local fake service).
     property SignInServices services
+    // The real MainShell and its tunnel, for the shots of the shell's dialogs, sheet and cards.
+    property QtObject mainShell
+    property QtObject mainVpn
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -33,6 +36,7 @@ Item {
         property bool loading: false
         property string badge: Texts.t("plan.basic")
         property bool badgeActs: true
+        // test_components loads the stand-in with its eviction dialog open.
         property bool evictDialogOpen: shot.screen === "shell-evict"
         property string evictBody: Texts.t("evict.body", { d: "Android" })
         signal evictDialogChanged()
@@ -75,6 +79,14 @@ Item {
                 if (shot.screen === "shell-message")
                     fakeShell.messageRequested(Texts.t("shell.ruAccessWarning"), 5000, true)
             }
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "main"
+        sourceComponent: MainShellView {
+            shell: shot.mainShell
+            vpn: shot.mainVpn
         }
     }
     Loader {
