@@ -292,8 +292,10 @@ QString sizeName(const QSize& size) {
 std::vector<Screen> shellScreens() {
     const QJsonObject linked{{"telegram_id", 5}, {"plan", "standard"}};
     const QJsonArray lockedList{QJsonObject{{"id", 7}, {"name", "ch"}, {"country", "Switzerland"}}};
-    const QJsonObject personal{{"servers_locked", lockedList}};
-    const QJsonObject org{{"org", QJsonObject{{"name", "Acme"}}}, {"servers_locked", lockedList}};
+    const QJsonArray open = test::ShellWorld::serverList({0, 4, 1, 2, 3});
+    const QJsonObject personal{{"servers", open}, {"servers_locked", lockedList}};
+    const QJsonObject org{
+        {"org", QJsonObject{{"name", "Acme"}}}, {"servers", open}, {"servers_locked", lockedList}};
     const auto renew = [](const char* shows) {
         return [shows](ShellScene& scene, QQuickItem* root) {
             scene.w.shell->onRenew();

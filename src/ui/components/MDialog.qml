@@ -35,6 +35,10 @@ Dialog {
     // The text lines up with the title and the buttons.
     leftPadding: 20
     rightPadding: 20
+    // The window behind darkens in both palettes (the style's own shade greys a dark window).
+    Overlay.modal: Rectangle {
+        color: MColors.alpha(MColors.ink, 0.6)
+    }
     background: Rectangle {
         radius: 14
         color: MColors.card

@@ -20,6 +20,11 @@ Popup {
     topPadding: 24
     bottomPadding: 28
 
+    // The window behind darkens in both palettes (the style's own shade greys a dark window).
+    Overlay.modal: Rectangle {
+        color: MColors.alpha(MColors.ink, 0.6)
+    }
+
     enter: Transition {
         enabled: Motion.enabled
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
