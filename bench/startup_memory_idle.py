@@ -18,6 +18,7 @@ hidden and minimised at most 1 % of one core). Run by hand, not by CTest:
     ninja -C build mirvalo mcore bench_bare_window
     bench/startup_memory_idle.py --build build            # a private Xvfb display
     bench/startup_memory_idle.py --build build --platform offscreen --rounds 5
+    bench/startup_memory_idle.py --build build --connected   # CPU figures while connected
 
 Everything stays on this machine: the demo world answers on 127.0.0.1 and the windows go to a
 private virtual display (or to Qt's offscreen platform). Each client run gets a fresh settings
@@ -226,7 +227,7 @@ def report(bare, client):
     print(f"memory:    {rss_ratio:.2f} x the bare window (goal <= {GOAL_RSS}): {verdict(rss_ratio <= GOAL_RSS)}")
     print(f"hidden:    {hidden:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(hidden <= GOAL_IDLE_CPU)}")
     print(f"minimised: {minimised:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(minimised <= GOAL_IDLE_CPU)}")
-    print(f"shown and disconnected: {median(client, 'cpu_shown'):.2f} % of a core (reported)")
+    print(f"shown: {median(client, 'cpu_shown'):.2f} % of a core (reported)")
 
 
 def main():
@@ -237,6 +238,9 @@ def main():
     parser.add_argument("--settle", type=float, default=10.0, help="seconds before RSS is read")
     parser.add_argument("--window", type=float, default=30.0, help="seconds of each CPU window")
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds to wait for a first frame")
+    parser.add_argument("--connected", action="store_true",
+                        help="the client connects at start (its autoconnect setting), so that the CPU "
+                             "figures include the turning ring and the tunnel's monitor")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -262,7 +266,7 @@ def main():
 
     bare = Program("bare window", [bare_bin])
     client = Program("mirvalo", [client_bin, "--demo", "--signed-in"], "shell-in-place")
-    print(f"platform {args.platform}, {args.rounds} rounds, load average {os.getloadavg()[0]:.2f}; "
+    print(f"platform {args.platform}, {args.rounds} rounds, client {'connected' if args.connected else 'disconnected'}, load average {os.getloadavg()[0]:.2f}; "
           f"logs in {work}")
     try:
         for round_index in range(args.rounds):
@@ -272,7 +276,11 @@ def main():
                 log = os.path.join(work, f"{program.name.replace(' ', '_')}-{round_index}.log")
                 run_command = list(program.command)
                 if program is client:
-                    run_command += ["--profile", os.path.join(work, f"profile-{round_index}.ini")]
+                    profile = os.path.join(work, f"profile-{round_index}.ini")
+                    if args.connected:
+                        with open(profile, "w") as f:
+                            f.write("[General]\nm_win_autoconnect=true\n")
+                    run_command += ["--profile", profile]
                 result = measure(Program(program.name, run_command, program.in_place_line), env, log, args)
                 program.results.append(result)
                 print(f"round {round_index + 1} {program.name:12} first frame {result['start']:6.0f} ms "
