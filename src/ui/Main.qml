@@ -37,7 +37,12 @@ ApplicationWindow {
 
     Connections {
         target: window.root
-        function onScreenChanged() { stack.replace(null, window.pageFor(window.root.screen)) }
+        // Nobody watched the start-up spinner: the first real screen takes its place at once.
+        function onScreenChanged() {
+            const fromSpinner = stack.currentItem && stack.currentItem.objectName === "spinnerPage"
+            stack.replace(null, window.pageFor(window.root.screen), {},
+                          fromSpinner ? StackView.Immediate : StackView.Transition)
+        }
         function onAuthRequested(loginFirst) { stack.push(auth, { loginFirst: loginFirst }) }
         function onAuthClosed() {
             if (stack.depth > 1)

@@ -7,6 +7,7 @@
 #include "diag/diag_log.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
+#include "qml_ui.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/text_styles.h"
@@ -358,16 +359,7 @@ int main(int argc, char* argv[]) {
     test::SignInFixture signIn;
     signIn.platform.timing = Timing();
     serveSignIn(signIn.service);
-    test::TestPlatform& tp = signIn.platform;
-    LangController lang(tp.platform());
-    lang.load();
-    MTexts texts(lang);
-    MColors colors;
-    ThemeController theme(tp.settings, tp.system, colors);
-    theme.load();
-    MMotion motion;
-    motion.setEnabled(false);
-    installQmlSingletons(texts, colors, theme, motion);
+    test::QmlUi ui;
 
     std::vector<Screen> screens{
         {"gallery", "gallery"},
@@ -407,9 +399,9 @@ int main(int argc, char* argv[]) {
             continue;
         }
         for (const char* palette : {"light", "dark"}) {
-            theme.setModeName(QString::fromLatin1(palette));
+            ui.theme.setModeName(QString::fromLatin1(palette));
             for (const char* language : {"ru", "en"}) {
-                lang.setLangName(QString::fromLatin1(language));
+                ui.lang.setLangName(QString::fromLatin1(language));
                 std::vector<QSize> sizes{tall, wide};
                 if (screen.narrow) {
                     sizes.push_back(narrow);

@@ -1,6 +1,7 @@
 // The hand-drawn marks on rendered pixels, and every shared component loading without warnings.
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
+#include "qml_ui.h"
 #include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
@@ -344,20 +345,7 @@ private Q_SLOTS:
     }
 
 private:
-    struct Fixture {
-        TestPlatform tp;
-        LangController lang{tp.platform()};
-        MTexts texts{lang};
-        MColors colors;
-        ThemeController theme{tp.settings, tp.system, colors};
-        MMotion motion;
-        Fixture() {
-            lang.load();
-            theme.load();
-            motion.setEnabled(false);
-            installQmlSingletons(texts, colors, theme, motion);
-        }
-    };
+    using Fixture = QmlUi;
 };
 
 QTEST_MAIN(TestComponents)

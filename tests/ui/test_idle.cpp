@@ -6,6 +6,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "platform/memory_secret_store.h"
+#include "qml_ui.h"
 #include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
@@ -257,12 +258,7 @@ private Q_SLOTS:
 private:
     // A ring of one look in a window of its own, with motion on.
     struct RingWindow {
-        TestPlatform tp;
-        LangController lang{tp.platform()};
-        MTexts texts{lang};
-        MColors colors;
-        ThemeController theme{tp.settings, tp.system, colors};
-        MMotion motion;
+        QmlUi ui{true};
         QQmlEngine engine;
         std::unique_ptr<QObject> object;
         QQuickItem* ring = nullptr;
@@ -272,9 +268,6 @@ private:
         qreal phase0 = 0;
 
         RingWindow(int status, int health) {
-            lang.load();
-            theme.load();
-            installQmlSingletons(texts, colors, theme, motion);
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
             QQmlComponent component(&engine);
             component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 100 }",

@@ -5,6 +5,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
+#include "qml_ui.h"
 #include "routing/route_mode.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
@@ -58,20 +59,9 @@ QList<QQuickItem*> drawnInside(QQuickItem* root) {
 }
 
 // The QML singletons, in English, with animations off.
-struct Ui {
-    TestPlatform tp;
-    LangController lang{tp.platform()};
-    MTexts texts{lang};
-    MColors colors;
-    ThemeController theme{tp.settings, tp.system, colors};
-    MMotion motion;
-    Ui() {
-        lang.load();
-        lang.setLangName(QStringLiteral("en"));
-        theme.load();
-        motion.setEnabled(false);
-        installQmlSingletons(texts, colors, theme, motion);
-    }
+struct Ui : QmlUi {
+    Ui()
+        : QmlUi(false, QStringLiteral("en")) {}
 };
 
 // The shell over the fake service (with the diagnostic journal, which ShellWorld leaves out) and its

@@ -1,0 +1,36 @@
+#pragma once
+
+// The QML singletons (texts, colours, theme, motion) over a test platform, installed for the views
+// a test loads. Animations are off unless a test wants them.
+
+#include "i18n/lang_controller.h"
+#include "i18n/mtexts.h"
+#include "support/test_platform.h"
+#include "theme/m_colors.h"
+#include "theme/motion.h"
+#include "theme/theme_controller.h"
+#include "ui/qml_singletons.h"
+
+namespace mirvalo::test {
+
+struct QmlUi {
+    TestPlatform tp;
+    LangController lang{tp.platform()};
+    MTexts texts{lang};
+    MColors colors;
+    ThemeController theme{tp.settings, tp.system, colors};
+    MMotion motion;
+
+    // `language` empty: the stored or system language.
+    explicit QmlUi(bool animations = false, const QString& language = {}) {
+        lang.load();
+        if (!language.isEmpty()) {
+            lang.setLangName(language);
+        }
+        theme.load();
+        motion.setEnabled(animations);
+        installQmlSingletons(texts, colors, theme, motion);
+    }
+};
+
+} // namespace mirvalo::test
