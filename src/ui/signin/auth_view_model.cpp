@@ -251,6 +251,10 @@ void AuthViewModel::emailCodeVerify() {
 }
 
 QCoro::Task<void> AuthViewModel::_emailCodeVerify() {
+    return _signInWithCode(CodeKind::emailed);
+}
+
+QCoro::Task<void> AuthViewModel::_signInWithCode(CodeKind kind) {
     QPointer<AuthViewModel> self(this);
     if (!codeOk(_code)) {
         _fail(mt(QStringLiteral("auth.needCode")));
@@ -258,7 +262,14 @@ QCoro::Task<void> AuthViewModel::_emailCodeVerify() {
     }
     const int epoch = _epoch;
     _begin();
-    const AuthResult result = co_await _services->api.emailCodeVerify(_email.trimmed(), _code.trimmed());
+    const QString email = _email.trimmed();
+    const QString code = _code.trimmed();
+    AuthResult result;
+    if (kind == CodeKind::emailed) {
+        result = co_await _services->api.emailCodeVerify(email, code);
+    } else {
+        result = co_await _services->api.loginByCode(code);
+    }
     if (self) {
         _signedIn(epoch, result);
     }
@@ -279,17 +290,7 @@ void AuthViewModel::verifyCode() {
 }
 
 QCoro::Task<void> AuthViewModel::_verifyCode() {
-    QPointer<AuthViewModel> self(this);
-    if (!codeOk(_code)) {
-        _fail(mt(QStringLiteral("auth.needCode")));
-        co_return;
-    }
-    const int epoch = _epoch;
-    _begin();
-    const AuthResult result = co_await _services->api.loginByCode(_code.trimmed());
-    if (self) {
-        _signedIn(epoch, result);
-    }
+    return _signInWithCode(CodeKind::oneTime);
 }
 
 void AuthViewModel::openBotForCode() {

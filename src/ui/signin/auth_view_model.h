@@ -113,6 +113,9 @@ private:
     QCoro::Task<void> _emailCodeSend();
     QCoro::Task<void> _emailCodeVerify();
     QCoro::Task<void> _verifyCode();
+    // A code sent by e-mail to the address in the form, or a one-time code from the bot.
+    enum class CodeKind { emailed, oneTime };
+    QCoro::Task<void> _signInWithCode(CodeKind kind);
     // The reply of a call that signs in: a session completes the screen; a refusal shows its text
     // unless the form was reset meanwhile.
     void _signedIn(int epoch, const AuthResult& result);
