@@ -11,6 +11,11 @@
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QVariantMap>
+#include <memory>
+
 namespace mirvalo::test {
 
 struct QmlUi {
@@ -32,5 +37,19 @@ struct QmlUi {
         installQmlSingletons(texts, colors, theme, motion);
     }
 };
+
+// The object that an inline QML text makes in `engine` (the module found under qrc:/qt/qml), with
+// its initial properties; null, with the errors as a warning, when it cannot be made.
+inline std::unique_ptr<QObject> createInlineQml(QQmlEngine& engine, const QByteArray& qml,
+                                                const QVariantMap& initial = {}) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/mirvalo_test/Inline.qml")));
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(initial));
+    if (!object) {
+        qWarning("%s", qPrintable(component.errorString()));
+    }
+    return object;
+}
 
 } // namespace mirvalo::test

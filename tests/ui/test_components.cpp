@@ -267,12 +267,9 @@ private Q_SLOTS:
         Fixture f;
         f.lang.setLangName(QStringLiteral("en"));
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 200; status: 2; health: 2 }",
-                          QUrl(QStringLiteral("qrc:/mirvalo_test/Ring.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
+        const std::unique_ptr<QObject> object = createInlineQml(
+            engine, "import QtQuick\nimport Mirvalo\nMRingControl { size: 200; status: 2; health: 2 }");
+        QVERIFY(object);
         auto* ring = qobject_cast<QQuickItem*>(object.get());
         QSignalSpy tapped(ring, SIGNAL(tapped()));
 
@@ -301,12 +298,9 @@ private Q_SLOTS:
         Fixture f;
         f.motion.setEnabled(true);
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 200; status: 2 }",
-                          QUrl(QStringLiteral("qrc:/mirvalo_test/Ring.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
+        const std::unique_ptr<QObject> object =
+            createInlineQml(engine, "import QtQuick\nimport Mirvalo\nMRingControl { size: 200; status: 2 }");
+        QVERIFY(object);
         QObject* painter = object->findChild<QQuickItem*>();
         QVERIFY(painter && painter->metaObject()->indexOfProperty("grow") >= 0);
         // The ring moves only while it is on screen.
@@ -332,12 +326,9 @@ private Q_SLOTS:
         Fixture f;
         f.lang.setLangName(QStringLiteral("ru"));
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 120; status: 1 }",
-                          QUrl(QStringLiteral("qrc:/mirvalo_test/Ring.qml")));
-        std::unique_ptr<QObject> object(component.create());
-        QVERIFY2(object, qPrintable(component.errorString()));
+        const std::unique_ptr<QObject> object =
+            createInlineQml(engine, "import QtQuick\nimport Mirvalo\nMRingControl { size: 120; status: 1 }");
+        QVERIFY(object);
         auto* word = object->findChild<QQuickItem*>(QStringLiteral("ringWord"));
         QVERIFY(word);
         QVERIFY(word->property("contentWidth").toReal() <= 0.6 * 120 + 0.5);

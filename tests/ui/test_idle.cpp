@@ -268,13 +268,9 @@ private:
         qreal phase0 = 0;
 
         RingWindow(int status, int health) {
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            QQmlComponent component(&engine);
-            component.setData("import QtQuick\nimport Mirvalo\nMRingControl { size: 100 }",
-                              QUrl(QStringLiteral("qrc:/mirvalo_test/IdleRing.qml")));
-            object.reset(component.create());
+            object = createInlineQml(engine, "import QtQuick\nimport Mirvalo\nMRingControl { size: 100 }");
             if (!object) {
-                qFatal("ring: %s", qPrintable(component.errorString()));
+                qFatal("ring: the control could not be made");
             }
             ring = qobject_cast<QQuickItem*>(object.get());
             ring->setProperty("status", status);

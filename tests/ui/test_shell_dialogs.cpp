@@ -79,14 +79,12 @@ struct ShellView {
             qWarning("the main shell did not finish loading");
         }
 
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData("import Mirvalo\nMainShellView {}", QUrl(QStringLiteral("qrc:/test/Shell.qml")));
-        view.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(w.shell.get())},
-             {QStringLiteral("vpn"), QVariant::fromValue<QObject*>(&w.vpn)}})));
+        view.reset(qobject_cast<QQuickItem*>(
+            createInlineQml(engine, "import Mirvalo\nMainShellView {}",
+                            {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(w.shell.get())},
+                             {QStringLiteral("vpn"), QVariant::fromValue<QObject*>(&w.vpn)}})
+                .release()));
         if (!view) {
-            qWarning("%s", qPrintable(component.errorString()));
             return;
         }
         window.resize(420, 760);
