@@ -1,5 +1,7 @@
 #include "platform/system_info.h"
 
+#include "platform/protected_folder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -45,6 +47,15 @@ QString HostSystemInfo::executableDir() const {
 }
 QString HostSystemInfo::tempDir() const {
     return QDir::tempPath();
+}
+QString HostSystemInfo::protectedDir() const {
+    if (!_protectedDir) {
+        QString why;
+        _protectedDir = protectedFolder(&why).value_or(QString());
+        if (_protectedDir->isEmpty())
+            qWarning("protected folder unavailable: %s", qPrintable(why));
+    }
+    return *_protectedDir;
 }
 qint64 HostSystemInfo::processId() const {
     return QCoreApplication::applicationPid();

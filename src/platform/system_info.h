@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <optional>
 
 namespace mirvalo {
 
@@ -14,6 +15,10 @@ public:
 
     virtual QString executableDir() const = 0;
     virtual QString tempDir() const = 0;
+    // A folder that only the system and administrators can write (see platform/protected_folder.h):
+    // the only place for files that the elevated client writes and later runs or hands to the system.
+    // Made on first use; empty when it cannot be made, and then nothing of that kind is written.
+    virtual QString protectedDir() const = 0;
     virtual qint64 processId() const = 0;
     virtual QString environment(const QString& name) const = 0;
     // Preferred UI languages, most preferred first ("ru-RU", "en-US", …).
@@ -33,6 +38,7 @@ public:
 
     QString executableDir() const override;
     QString tempDir() const override;
+    QString protectedDir() const override;
     qint64 processId() const override;
     QString environment(const QString& name) const override;
     QStringList uiLanguages() const override;
@@ -44,6 +50,7 @@ protected:
 
 private:
     bool _dark = false;
+    mutable std::optional<QString> _protectedDir;
 };
 
 // SystemInfo whose every answer a test sets.
@@ -54,6 +61,7 @@ public:
 
     QString executableDir() const override { return exeDir; }
     QString tempDir() const override { return tmpDir; }
+    QString protectedDir() const override { return protDir; }
     qint64 processId() const override { return pid; }
     QString environment(const QString& name) const override { return env.value(name); }
     QStringList uiLanguages() const override { return languages; }
@@ -68,6 +76,7 @@ public:
 
     QString exeDir;
     QString tmpDir;
+    QString protDir;
     qint64 pid = 4242;
     QHash<QString, QString> env;
     QStringList languages{QStringLiteral("en-US")};

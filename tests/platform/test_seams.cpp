@@ -1,9 +1,11 @@
 // The real implementations behind the seams that this machine can run.
 #include "platform/command_runner.h"
+#include "platform/protected_folder.h"
 #include "platform/settings_store.h"
 #include "platform/timing.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +61,43 @@ private Q_SLOTS:
             QCoro::waitFor(runner.run(QStringLiteral("sleep"), {QStringLiteral("5")}, CommandOptions{100ms}));
         QVERIFY(slow.timedOut);
         QVERIFY(!slow.ok());
+    }
+
+    void protectedFolderIsMadeOrTakenOver_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("nothing there") << QString();
+        QTest::newRow("own folder, open to all") << QStringLiteral("folder");
+        QTest::newRow("link to another folder") << QStringLiteral("link");
+        QTest::newRow("file") << QStringLiteral("file");
+    }
+    void protectedFolderIsMadeOrTakenOver() {
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("protected"));
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        const QFileDevice::Permissions elsewhereWas = QFileInfo(elsewhere).permissions();
+        if (before == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+            QFile::setPermissions(path, QFileDevice::Permissions(0x7777));
+        } else if (before == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere, path));
+        } else if (before == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QString why;
+        const std::optional<QString> made = makeProtectedFolder(path, &why);
+        QVERIFY2(made, qPrintable(why));
+        const QFileInfo info(*made);
+        QVERIFY(info.isDir());
+        QVERIFY(!info.isSymLink());
+        QCOMPARE(info.permissions() &
+                     (QFileDevice::WriteGroup | QFileDevice::WriteOther | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        // A link was moved aside, never followed: what it pointed to is untouched.
+        QVERIFY(QFileInfo(elsewhere).isDir());
+        QCOMPARE(QFileInfo(elsewhere).permissions(), elsewhereWas);
     }
 
     void shrunkTimingsKeepEveryFieldPositive() {
