@@ -1,5 +1,6 @@
-// The C interface of the stand-in core: the eight exports of the product's core, plus three of its
-// own for the simulated host and tests (MStandinState, MStandinOutstanding, MStandinReset).
+// The C interface of the stand-in core: the eight exports of the product's core, plus four of its
+// own for the simulated host, the demo and tests (MStandinState, MStandinOutstanding, MStandinReset,
+// MStandinSetDelay).
 //
 // Strings cross as NUL-terminated UTF-8. Every string the library returns is allocated here and
 // must come back through MFree; MStandinOutstanding counts those that have not, so a test can see
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #define MCORE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -20,6 +22,7 @@ namespace {
 std::mutex gLock;
 mcore_standin::StandinCore gCore;
 std::atomic<std::int32_t> gOutstanding{0};
+std::atomic<std::int32_t> gDelayMs{0};
 
 char* giveString(const std::string& text) {
     auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -32,6 +35,13 @@ char* giveString(const std::string& text) {
 
 char* giveError(const std::optional<std::string>& error) {
     return error ? giveString(*error) : nullptr;
+}
+
+// The product's core takes seconds to bring an adapter up; the stand-in can be told to take its time
+// too. The pause comes before the lock, so the state stays readable meanwhile.
+void takeTime() {
+    if (const std::int32_t ms = gDelayMs.load(); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::string_view view(const char* text) {
@@ -50,6 +60,7 @@ MCORE_EXPORT void MSetAsset(char* dir) {
 
 MCORE_EXPORT char* MStart(char* config) {
     try {
+        takeTime();
         std::lock_guard guard(gLock);
         return giveError(gCore.start(view(config)));
     } catch (...) {
@@ -59,6 +70,7 @@ MCORE_EXPORT char* MStart(char* config) {
 
 MCORE_EXPORT void MStop(void) {
     try {
+        takeTime();
         std::lock_guard guard(gLock);
         gCore.stop();
     } catch (...) {
@@ -84,6 +96,7 @@ MCORE_EXPORT char* MVersion(void) {
 
 MCORE_EXPORT char* MStartTun(char* tun, char* proxy, std::int32_t mtu) {
     try {
+        takeTime();
         std::lock_guard guard(gLock);
         return giveError(gCore.startTun(view(tun), view(proxy), mtu));
     } catch (...) {
@@ -94,6 +107,7 @@ MCORE_EXPORT char* MStartTun(char* tun, char* proxy, std::int32_t mtu) {
 #ifndef MCORE_STANDIN_WITHOUT_STOPTUN
 MCORE_EXPORT void MStopTun(void) {
     try {
+        takeTime();
         std::lock_guard guard(gLock);
         gCore.stopTun();
     } catch (...) {
@@ -122,9 +136,15 @@ MCORE_EXPORT std::int32_t MStandinOutstanding(void) {
 }
 
 MCORE_EXPORT void MStandinReset(void) {
+    gDelayMs = 0;
     try {
         std::lock_guard guard(gLock);
         gCore.reset();
     } catch (...) {
     }
+}
+
+// Start, stop and the adapter calls each take `ms` milliseconds from now on (0: at once).
+MCORE_EXPORT void MStandinSetDelay(std::int32_t ms) {
+    gDelayMs = ms < 0 ? 0 : ms;
 }

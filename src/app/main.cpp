@@ -1,6 +1,7 @@
 #include "app/startup_probe.h"
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
+#include "mcore/mcore_adapter_state.h"
 #include "platform/memory_secret_store.h"
 #include "theme/text_styles.h"
 #include "ui/app_window.h"
@@ -64,7 +65,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("minimize-after"),
         QStringLiteral("Minimise the window this many milliseconds after the main shell's first frame."),
         QStringLiteral("ms"));
-    parser.addOptions({profile, demo, signedIn, reportFrame, hideAfter, minimizeAfter});
+    const QCommandLineOption coreDelay(
+        QStringLiteral("core-delay"),
+        QStringLiteral(
+            "With --demo: the stand-in core takes this many milliseconds over each start and stop."),
+        QStringLiteral("ms"));
+    parser.addOptions({profile, demo, signedIn, reportFrame, hideAfter, minimizeAfter, coreDelay});
     parser.process(app);
 
     mirvalo::FrameProbe probe;
@@ -76,6 +82,15 @@ int main(int argc, char* argv[]) {
     }
     if (parser.isSet(signedIn) && !parser.isSet(demo)) {
         qCritical("--signed-in works only together with --demo");
+        return 1;
+    }
+    std::optional<int> coreDelayMs;
+    if (!mirvalo::readMs(parser, coreDelay, coreDelayMs)) {
+        qCritical("--core-delay takes a number of milliseconds");
+        return 1;
+    }
+    if (coreDelayMs && !parser.isSet(demo)) {
+        qCritical("--core-delay works only together with --demo");
         return 1;
     }
 
@@ -96,6 +111,10 @@ int main(int argc, char* argv[]) {
                            QStringLiteral("/demo/settings.ini");
         }
         options = mirvalo::demoOptions(*world, settingsFile);
+        if (coreDelayMs && !mirvalo::setStandinDelay(*coreDelayMs)) {
+            qCritical("demo: the stand-in core library was not found");
+            return 1;
+        }
         if (parser.isSet(signedIn)) {
             demoSecrets = demoSession(world->service);
             options.secrets = demoSecrets.get();

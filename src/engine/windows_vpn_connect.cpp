@@ -6,6 +6,7 @@
 #include "engine/entry_directory.h"
 #include "i18n/mstrings.h"
 #include "mcore/mcore_api.h"
+#include "mcore/mcore_worker.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -183,19 +184,39 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     if (gone())
         co_return std::nullopt;
 
-    // The core.
+    // The core, on its own thread: the window keeps drawing while it starts.
+    const Ms coreLimit = _platform.timing.coreCallLimit;
     if (!_assetSet) {
         const QString dir = mcoreAssetDir(_platform.system.executableDir());
-        _ffi.setAsset(dir);
-        _assetSet = true;
+        const McoreResult asset = co_await _ffi->setAsset(dir, coreLimit);
+        if (gone())
+            co_return std::nullopt;
+        // A call that never got its turn is asked again at the next connect.
+        _assetSet = asset.kind != McoreResult::Kind::busy;
         _log(QStringLiteral("MSetAsset(") + dir + QLatin1Char(')'));
     }
-    const McoreResult started = _ffi.start(configuration);
+    const McoreResult started = co_await _ffi->start(configuration, coreLimit);
+    if (gone())
+        co_return std::nullopt;
     _log(QStringLiteral("MStart -> ") + (started.ok() ? QStringLiteral("ok") : started.text));
     if (!started.ok()) {
-        _failConnect(session, mt(QStringLiteral("vpn.coreFailed"), {{QStringLiteral("e"), started.text}}));
+        // A start that answers after the give-up must not leave a core running.
+        if (started.kind == McoreResult::Kind::noAnswer) {
+            co_await _stopCore();
+            if (gone())
+                co_return std::nullopt;
+        }
+        _failConnect(session,
+                     started.kind == McoreResult::Kind::busy
+                         ? mt(QStringLiteral("vpn.coreBusy"))
+                         : mt(QStringLiteral("vpn.coreFailed"), {{QStringLiteral("e"), started.text}}));
         co_return std::nullopt;
     }
+    // A disconnect while the core was starting.
+    if (co_await _abortedDuringConnect(session))
+        co_return std::nullopt;
+    if (gone())
+        co_return std::nullopt;
 
     // The adapter: clear what earlier runs left, then see which one appears.
     co_await _dropStaleTunAdapters(-1);
@@ -207,23 +228,40 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const QList<int> before = co_await _tunAdapters();
     if (gone())
         co_return std::nullopt;
-    const McoreResult tun = _ffi.startTun(kTunUrl, kTunProxy, kTunMtu);
+    const McoreResult tun = co_await _ffi->startTun(kTunUrl, kTunProxy, kTunMtu, coreLimit);
+    if (gone())
+        co_return std::nullopt;
     _log(QStringLiteral("MStartTun(%1, %2, mtu=%3) -> %4")
              .arg(kTunUrl, kTunProxy)
              .arg(kTunMtu)
              .arg(tun.ok() ? QStringLiteral("ok") : tun.text));
     if (!tun.ok()) {
-        _ffi.stop();
-        _failConnect(session, mt(QStringLiteral("vpn.tunFailed"), {{QStringLiteral("e"), tun.text}}));
+        // An adapter that comes up after the give-up goes again at once.
+        if (tun.kind == McoreResult::Kind::noAnswer)
+            co_await _stopCore();
+        else
+            co_await _ffi->stop(coreLimit);
+        if (gone())
+            co_return std::nullopt;
+        _failConnect(session, tun.kind == McoreResult::Kind::busy
+                                  ? mt(QStringLiteral("vpn.coreBusy"))
+                                  : mt(QStringLiteral("vpn.tunFailed"), {{QStringLiteral("e"), tun.text}}));
         co_return std::nullopt;
     }
+    // A disconnect while the adapter was coming up: it waited for the adapter, which goes now.
+    if (co_await _abortedDuringConnect(session))
+        co_return std::nullopt;
+    if (gone())
+        co_return std::nullopt;
 
     _tunIndex = co_await _resolveTunIndex(before);
     if (gone())
         co_return std::nullopt;
     if (!_tunIndex) {
         _log(QStringLiteral("tun: свой адаптер не опознан — отказываюсь подключаться"));
-        _stopCore();
+        co_await _stopCore();
+        if (gone())
+            co_return std::nullopt;
         _failConnect(session, mt(QStringLiteral("vpn.tunStale")));
         co_return std::nullopt;
     }
@@ -241,7 +279,9 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_await _tearDownRoutes(false);
         if (gone())
             co_return std::nullopt;
-        _stopCore();
+        co_await _stopCore();
+        if (gone())
+            co_return std::nullopt;
         _failConnect(session, *failed);
         co_return std::nullopt;
     }
@@ -302,7 +342,11 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     }
     QElapsedTimer timer;
     timer.start();
-    _stopCore();
+    co_await _stopCore();
+    if (!self) {
+        done->finish();
+        co_return;
+    }
     _log(QStringLiteral("ядро остановлено за %1 мс").arg(timer.elapsed()));
 
     setServerId(std::nullopt);
@@ -338,7 +382,7 @@ QCoro::Task<bool> WindowsVpnController::_abortedDuringConnect(int session) {
     // The bypass set is left to the disconnect that moved the counter.
     co_await _tearDownRoutes(true);
     if (self)
-        _stopCore();
+        co_await _stopCore();
     co_return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "diag/diag_log.h"
 #include "mcore/mcore_api.h"
+#include "mcore/mcore_worker.h"
 #include "parental/parental_controller.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@ WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagLog
     : VpnController(diag, parent)
     , _platform(platform)
     , _deps(deps)
-    , _ffi(deps.core) {
+    , _ffi(std::make_unique<McoreWorker>(deps.core)) {
     _makeConfig();
 }
 
@@ -20,7 +21,7 @@ WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagSin
     : VpnController(std::move(diag), parent)
     , _platform(platform)
     , _deps(deps)
-    , _ffi(deps.core) {
+    , _ffi(std::make_unique<McoreWorker>(deps.core)) {
     _makeConfig();
 }
 
@@ -92,9 +93,13 @@ void WindowsVpnController::_endTeardown(const std::shared_ptr<PendingStep>& step
     step->finish();
 }
 
-void WindowsVpnController::_stopCore() {
-    _ffi.stopTun();
-    _ffi.stop();
+QCoro::Task<> WindowsVpnController::_stopCore() {
+    QPointer<WindowsVpnController> self(this);
+    const Ms limit = _platform.timing.coreCallLimit;
+    co_await _ffi->stopTun(limit);
+    if (!self)
+        co_return;
+    co_await _ffi->stop(limit);
 }
 
 bool WindowsVpnController::_parentalBlocksNow() const {

@@ -26,6 +26,7 @@ class DiagLog;
 class EntryDirectory;
 class HostResolver;
 class McoreApi;
+class McoreWorker;
 class ParentalController;
 class RoutingController;
 
@@ -133,7 +134,14 @@ public:
     QCoro::Task<bool> _tunnelReachable();
     QCoro::Task<bool> _plainHttpCarries();
     QCoro::Task<std::optional<QString>> _traceIpViaRoutes();
-    QCoro::Task<std::optional<QString>> _verifyExit();
+    // What one verification run found: none as `failure` when traffic passes.
+    struct VerifyOutcome {
+        std::optional<QString> failure;
+        std::optional<QString> exitIp; // the IPv4 seen through the tunnel
+        bool noTraffic = false;        // no external IP at all
+    };
+    // Writes the engine's fields only while `session` is current.
+    QCoro::Task<VerifyOutcome> _verifyExit(int session);
     QCoro::Task<> _verifyExitInBackground(int session);
     void _startMonitor();
     void _stopMonitor();
@@ -145,6 +153,9 @@ public:
     QCoro::Task<> _onSessionDead();
     void _scheduleRetry();
     QCoro::Task<> _reportVerdict(bool ok, std::optional<int> serverId);
+    // A verdict naming `node` and, when ok, `exitIp`: those of the session that reached it.
+    QCoro::Task<> _postVerdict(bool ok, std::optional<int> serverId, std::optional<QString> node,
+                               std::optional<QString> exitIp);
 
     // --- Connect and disconnect (windows_vpn_connect.cpp) ---
 
@@ -171,8 +182,8 @@ private:
     QCoro::Task<> _onWatchdogRetry();
     void _cancelRetry();
     void _armRetry(std::function<void()> fire);
-    // MStopTun and MStop, whatever they answer.
-    void _stopCore();
+    // MStopTun and MStop, whatever they answer; at once while an earlier core call is stuck.
+    QCoro::Task<> _stopCore();
     bool _parentalBlocksNow() const;
     CommandOptions _commandOptions(CommandOptions::Encoding encoding) const;
     QCoro::Task<CommandResult> _powershell(QString command, CommandOptions::Encoding encoding);
@@ -183,7 +194,8 @@ private:
     QFile _logFile;
 
     // Fields of the engine, in the order of their use.
-    McoreApi& _ffi;
+    // The native core binding, reached only through its own worker thread.
+    std::unique_ptr<McoreWorker> _ffi;
     bool _assetSet = false;
     std::optional<QString> _routedServerIp;
     std::optional<QString> _routedGateway;
@@ -215,6 +227,7 @@ private:
     TunnelWatchdog _watchdog;
     bool _verified = false;
     bool _probing = false;
+    bool _ticking = false; // a monitor tick is running
     int _missedReads = 0;
     QTimer* _retryTimer = nullptr;
     int _probeTick = 0;

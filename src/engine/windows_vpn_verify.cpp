@@ -133,62 +133,79 @@ QCoro::Task<std::optional<QString>> WindowsVpnController::_traceIpViaRoutes() {
     co_return QStringLiteral("http-ok");
 }
 
-QCoro::Task<std::optional<QString>> WindowsVpnController::_verifyExit() {
+QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyExit(int session) {
     QPointer<WindowsVpnController> self(this);
+    // A run can outlive its session (the user reconnected meanwhile): it compares against its own
+    // session's addresses and writes the engine's fields only while that session is current.
+    const auto current = [&] { return session == _session; };
+    const std::optional<QString> baseV4 = _baseV4;
+    const std::optional<QString> baseV6 = _baseV6;
+    VerifyOutcome outcome;
     // An exit seen in an earlier session says nothing about this one.
-    _exitIp.reset();
+    if (current())
+        _exitIp.reset();
     for (int i = 0; i < 12; ++i) {
         const bool reachable = co_await _tunnelReachable();
         if (!self)
-            co_return std::nullopt;
+            co_return outcome;
         if (reachable)
             break;
         co_await QCoro::sleepFor(_platform.timing.verifyPause);
         if (!self)
-            co_return std::nullopt;
+            co_return outcome;
     }
 
-    _noTraffic = false;
-    const bool checkV6 = _baseV6.has_value();
+    if (current())
+        _noTraffic = false;
+    const bool checkV6 = baseV6.has_value();
     for (int attempt = 1; attempt <= 3; ++attempt) {
         const std::optional<QString> v4 = co_await _publicIp(false);
         if (!self)
-            co_return std::nullopt;
+            co_return outcome;
         std::optional<QString> v6;
         if (checkV6) {
             v6 = co_await _publicIp(true);
             if (!self)
-                co_return std::nullopt;
+                co_return outcome;
         }
         _log(QStringLiteral("verify #%1: v4=%2 v6=%3 (было v4=%4 v6=%5)")
                  .arg(attempt)
-                 .arg(orNull(v4), orNull(v6), orNull(_baseV4), orNull(_baseV6)));
-        if (checkV6 && v6 && v6 == _baseV6)
-            co_return mt(QStringLiteral("vpn.leakV6"));
+                 .arg(orNull(v4), orNull(v6), orNull(baseV4), orNull(baseV6)));
+        if (checkV6 && v6 && v6 == baseV6) {
+            outcome.failure = mt(QStringLiteral("vpn.leakV6"));
+            co_return outcome;
+        }
         if (v4) {
-            if (_baseV4 && *_baseV4 == *v4)
-                co_return mt(QStringLiteral("vpn.noTunnel"));
-            _exitIp = v4;
-            co_return std::nullopt;
+            if (baseV4 && *baseV4 == *v4) {
+                outcome.failure = mt(QStringLiteral("vpn.noTunnel"));
+                co_return outcome;
+            }
+            outcome.exitIp = v4;
+            if (current())
+                _exitIp = v4;
+            co_return outcome;
         }
         if (attempt < 3) {
             co_await QCoro::sleepFor(_platform.timing.verifyRetryPause);
             if (!self)
-                co_return std::nullopt;
+                co_return outcome;
         }
     }
 
     const bool plain = co_await _plainHttpCarries();
     if (!self)
-        co_return std::nullopt;
+        co_return outcome;
     if (plain) {
         _log(QStringLiteral("verify: IP не подтверждён (HTTPS-проверка не ответила), но трафик через туннель "
                             "идёт — подключение оставляю"));
-        co_return std::nullopt;
+        co_return outcome;
     }
     _log(QStringLiteral("verify: внешний IP не получен ни разу — туннель не пропускает трафик"));
-    _noTraffic = true;
-    co_return mt(QStringLiteral("vpn.noTraffic"));
+    outcome.noTraffic = true;
+    if (current())
+        _noTraffic = true;
+    outcome.failure = mt(QStringLiteral("vpn.noTraffic"));
+    co_return outcome;
 }
 
 QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
@@ -197,10 +214,12 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
     QPointer<WindowsVpnController> self(this);
     const std::optional<int> id = serverId();
     const bool autoServer = !id || *id == 0;
+    // What this session's verdict names, whatever later sessions install.
+    const std::optional<QString> node = _node;
 
-    std::optional<QString> failed;
+    VerifyOutcome outcome;
     try {
-        failed = co_await _verifyExit();
+        outcome = co_await _verifyExit(session);
     } catch (const std::exception& e) {
         if (self)
             _log(QStringLiteral("verify EXC: ") + QString::fromUtf8(e.what()));
@@ -209,22 +228,23 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
     if (!self)
         co_return;
 
-    if (!failed) {
+    if (!outcome.failure) {
         if (session == _session) {
             _verified = true;
             if (_entry)
                 _deps.entries.markGood(*_entry);
         }
-        _reportVerdict(true, id);
+        _postVerdict(true, id, node, outcome.exitIp);
         co_return;
     }
+    const QString failed = *outcome.failure;
     if (session != _session || status() != VpnStatus::connected) {
-        _log(QStringLiteral("verify FAILED, но сессия уже другая — игнор: ") + *failed);
+        _log(QStringLiteral("verify FAILED, но сессия уже другая — игнор: ") + failed);
         co_return;
     }
-    _log(QStringLiteral("verify FAILED: ") + *failed);
+    _log(QStringLiteral("verify FAILED: ") + failed);
 
-    if (_noTraffic) {
+    if (outcome.noTraffic) {
         if (_entry) {
             if (const std::optional<QString> next = _deps.entries.next(_entry, autoServer)) {
                 _log(QStringLiteral("fallback: вход ") + *_entry +
@@ -262,15 +282,19 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         done->finish();
         co_return;
     }
-    _stopCore();
+    co_await _stopCore();
+    if (!self) {
+        done->finish();
+        co_return;
+    }
     _log(QStringLiteral("verify: маршруты сняты, ядро остановлено"));
     // A disconnect that came meanwhile sets the final status itself.
     if (session == _session) {
         setServerId(std::nullopt);
         setSpeed(0, 0);
-        setStatus(VpnStatus::error, {.error = *failed});
+        setStatus(VpnStatus::error, {.error = failed});
     }
-    _reportVerdict(false, id);
+    _postVerdict(false, id, node, std::nullopt);
     _endTeardown(done);
 }
 
@@ -299,12 +323,26 @@ QCoro::Task<> WindowsVpnController::_tick() {
         _stopMonitor();
         co_return;
     }
+    // One tick at a time: counters of overlapping ticks arrive out of order, and the speed read from
+    // them drops to 0 and then spikes. A tick that finds the previous one still running is skipped.
+    if (_ticking)
+        co_return;
+    _ticking = true;
     QPointer<WindowsVpnController> self(this);
+    // What this tick measures belongs to this session's adapter.
+    const int session = _session;
+    const auto over = [&] {
+        if (!self)
+            return true;
+        if (session == _session)
+            return false;
+        _ticking = false;
+        return true;
+    };
     if (_routedServerIp) {
-        // Counted at once: ticks overlap while a measurement waits.
         if (_pingTick++ % 15 == 0) {
             const std::optional<int> ms = co_await _measurePing(*_routedServerIp);
-            if (!self)
+            if (over())
                 co_return;
             if (ms && status() == VpnStatus::connected)
                 setPing(*ms);
@@ -312,8 +350,11 @@ QCoro::Task<> WindowsVpnController::_tick() {
     }
 
     const std::optional<QList<qint64>> counters = co_await _readAdapterBytes();
-    if (!self)
+    if (over())
         co_return;
+    // The moment the counters were taken, so that samples follow each other in time.
+    const QDateTime taken = _platform.clock.now();
+    _ticking = false;
     _missedReads = counters ? 0 : _missedReads + 1;
 
     if (_verified && status() == VpnStatus::connected) {
@@ -322,11 +363,10 @@ QCoro::Task<> WindowsVpnController::_tick() {
     }
 
     if (counters) {
-        const QDateTime now = _platform.clock.now();
         const qint64 rx = counters->at(0);
         const qint64 tx = counters->at(1);
         if (_lastSample && _lastRx && _lastTx) {
-            const double dt = double(_lastSample->msecsTo(now)) / 1000.0;
+            const double dt = double(_lastSample->msecsTo(taken)) / 1000.0;
             if (dt > 0) {
                 const double down = std::max(0.0, double(rx - *_lastRx) * 8 / 1'000'000 / dt);
                 const double up = std::max(0.0, double(tx - *_lastTx) * 8 / 1'000'000 / dt);
@@ -336,7 +376,7 @@ QCoro::Task<> WindowsVpnController::_tick() {
         }
         _lastRx = rx;
         _lastTx = tx;
-        _lastSample = now;
+        _lastSample = taken;
     }
 }
 
@@ -462,16 +502,22 @@ QCoro::Task<> WindowsVpnController::_onWatchdogRetry() {
 }
 
 QCoro::Task<> WindowsVpnController::_reportVerdict(bool ok, std::optional<int> serverId) {
-    if (!uid() || uid()->isEmpty() || !_node)
+    const std::optional<QString> node = _node;
+    const std::optional<QString> exitIp = _exitIp;
+    co_await _postVerdict(ok, serverId, node, exitIp);
+}
+
+QCoro::Task<> WindowsVpnController::_postVerdict(bool ok, std::optional<int> serverId,
+                                                 std::optional<QString> node, std::optional<QString> exitIp) {
+    if (!uid() || uid()->isEmpty() || !node)
         co_return;
     QPointer<WindowsVpnController> self(this);
-    const QString node = *_node;
     const QJsonObject body{
         {QStringLiteral("uid"), *uid()},
-        {QStringLiteral("node"), node},
+        {QStringLiteral("node"), *node},
         {QStringLiteral("ok"), ok},
         {QStringLiteral("server_id"), serverId ? QJsonValue(*serverId) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("exit"), ok && _exitIp ? QJsonValue(*_exitIp) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("exit"), ok && exitIp ? QJsonValue(*exitIp) : QJsonValue(QJsonValue::Null)},
     };
     HttpRequest request;
     request.method = "POST";
@@ -487,7 +533,7 @@ QCoro::Task<> WindowsVpnController::_reportVerdict(bool ok, std::optional<int> s
         co_return;
     if (result.ok()) {
         _log(QStringLiteral("вердикт клиента: node=%1 ok=%2 — отправлен")
-                 .arg(node, ok ? QStringLiteral("true") : QStringLiteral("false")));
+                 .arg(*node, ok ? QStringLiteral("true") : QStringLiteral("false")));
     } else {
         _log(QStringLiteral("вердикт клиента не ушёл: ") + failureDetail(result));
     }

@@ -631,6 +631,7 @@ constexpr StringRow kRows[] = {
     {"vpn.noConfig", "Не удалось получить конфигурацию — проверьте интернет", "Could not get the configuration — check your internet"},
     {"vpn.coreFailed", "Ядро не запустилось: {e}", "The core did not start: {e}"},
     {"vpn.tunFailed", "Не удалось поднять адаптер (нужен запуск от администратора): {e}", "Could not bring up the adapter (needs to run as administrator): {e}"},
+    {"vpn.coreBusy", "Ядро VPN не отвечает. Перезапустите Mirvalo и попробуйте снова", "The VPN core is not responding. Restart Mirvalo and try again"},
     {"vpn.evicted", "Отключено: подключилось другое устройство", "Signed out: another device connected"},
     {"vpn.connectFailed", "Не удалось подключиться", "Could not connect"},
     {"vpn.disconnectFailed", "Не удалось отключиться", "Could not disconnect"},

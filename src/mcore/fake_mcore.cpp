@@ -2,6 +2,10 @@
 
 #include "standin_core.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <thread>
+
 namespace mirvalo {
 
 namespace {
@@ -21,7 +25,36 @@ FakeMcore::FakeMcore()
 
 FakeMcore::~FakeMcore() = default;
 
+void FakeMcore::hold(const QString& call) {
+    std::lock_guard guard(_gateLock);
+    _heldCall = call;
+}
+
+void FakeMcore::release() {
+    {
+        std::lock_guard guard(_gateLock);
+        _heldCall.clear();
+    }
+    _gate.notify_all();
+}
+
+void FakeMcore::_enter(const QString& name, bool slow) {
+    if (const QCoreApplication* app = QCoreApplication::instance();
+        app && QThread::currentThread() == app->thread())
+        ++_mainThreadCalls;
+    if (const int ms = _delayMs.load(); slow && ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    std::unique_lock gate(_gateLock);
+    if (_heldCall == name) {
+        ++_waiting;
+        _gate.wait(gate, [&] { return _heldCall != name; });
+        --_waiting;
+    }
+}
+
 McoreResult FakeMcore::setAsset(const QString& dir) {
+    _enter(QStringLiteral("setAsset"), false);
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("setAsset ") + dir;
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -30,6 +63,8 @@ McoreResult FakeMcore::setAsset(const QString& dir) {
 }
 
 McoreResult FakeMcore::start(const QString& config) {
+    _enter(QStringLiteral("start"), true);
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("start");
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -40,6 +75,8 @@ McoreResult FakeMcore::start(const QString& config) {
 }
 
 McoreResult FakeMcore::stop() {
+    _enter(QStringLiteral("stop"), true);
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("stop");
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -48,6 +85,7 @@ McoreResult FakeMcore::stop() {
 }
 
 McoreResult FakeMcore::running() {
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("running");
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -55,6 +93,7 @@ McoreResult FakeMcore::running() {
 }
 
 McoreResult FakeMcore::version() {
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("version");
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -62,6 +101,8 @@ McoreResult FakeMcore::version() {
 }
 
 McoreResult FakeMcore::startTun(const QString& tun, const QString& proxy, int mtu) {
+    _enter(QStringLiteral("startTun"), true);
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("startTun %1 %2 %3").arg(tun, proxy).arg(mtu);
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -71,6 +112,8 @@ McoreResult FakeMcore::startTun(const QString& tun, const QString& proxy, int mt
 }
 
 McoreResult FakeMcore::stopTun() {
+    _enter(QStringLiteral("stopTun"), true);
+    std::lock_guard guard(_lock);
     calls << QStringLiteral("stopTun");
     if (unavailable)
         return McoreResult::notBound(*unavailable);
@@ -78,7 +121,13 @@ McoreResult FakeMcore::stopTun() {
     return McoreResult::success();
 }
 
+QStringList FakeMcore::recorded() const {
+    std::lock_guard guard(_lock);
+    return calls;
+}
+
 McoreAdapterState FakeMcore::adapterState() const {
+    std::lock_guard guard(_lock);
     // The same JSON the stand-in library hands out, so both are read one way.
     return McoreAdapterState::fromJson(QByteArray::fromStdString(_core->stateJson()))
         .value_or(McoreAdapterState{});

@@ -45,4 +45,16 @@ std::optional<McoreAdapterState> readStandinState(const QString& libraryName) {
     return McoreAdapterState::fromJson(json->toUtf8());
 }
 
+bool setStandinDelay(int ms, const QString& libraryName) {
+    QLibrary library(libraryName);
+    if (!library.load())
+        return false;
+    using DelayFn = void (*)(qint32);
+    auto delayFn = reinterpret_cast<DelayFn>(library.resolve("MStandinSetDelay"));
+    if (!delayFn)
+        return false;
+    delayFn(ms);
+    return true;
+}
+
 } // namespace mirvalo

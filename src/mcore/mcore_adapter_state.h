@@ -26,4 +26,8 @@ struct McoreAdapterState {
 // export is missing, or the answer cannot be read.
 std::optional<McoreAdapterState> readStandinState(const QString& libraryName = QStringLiteral("mcore"));
 
+// Makes the stand-in library's start, stop and adapter calls take `ms` milliseconds each (its extra
+// export MStandinSetDelay). False when the library or the export is missing.
+bool setStandinDelay(int ms, const QString& libraryName = QStringLiteral("mcore"));
+
 } // namespace mirvalo

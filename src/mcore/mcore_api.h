@@ -10,10 +10,12 @@ struct McoreResult {
         ok,          // the call succeeded
         failed,      // the core answered with an error text
         unavailable, // the library or one of its exports could not be bound; nothing was called
+        noAnswer,    // the call ran past its caller's limit; whatever it answers later is dropped
+        busy,        // never ran: an earlier call that stopped answering still holds the core
     };
     Kind kind = Kind::ok;
-    // failed: the core's error text; unavailable: why the binding failed; ok from `version`: the
-    // core's version (null when it gave none).
+    // failed: the core's error text; unavailable: why the binding failed; noAnswer, busy: which call
+    // and how long it was waited for; ok from `version`: the core's version (null when it gave none).
     QString text;
     // ok from `running`: the core's answer.
     qint32 value = 0;
@@ -24,6 +26,8 @@ struct McoreResult {
     }
     static McoreResult failure(QString text) { return {Kind::failed, std::move(text), 0}; }
     static McoreResult notBound(QString why) { return {Kind::unavailable, std::move(why), 0}; }
+    static McoreResult late(QString what) { return {Kind::noAnswer, std::move(what), 0}; }
+    static McoreResult held(QString what) { return {Kind::busy, std::move(what), 0}; }
 };
 
 // What startTun always passes: the adapter name that the route code looks for, the local SOCKS
@@ -32,8 +36,9 @@ inline const QString kTunUrl = QStringLiteral("tun://Mirvalo");
 inline const QString kTunProxy = QStringLiteral("socks5://127.0.0.1:10808");
 inline constexpr int kTunMtu = 8500;
 
-// The native tunnelling core: its eight exports as synchronous calls on the application thread. MFree
-// does not appear here: the binding frees every string the core returns.
+// The native tunnelling core: its eight exports as synchronous, blocking calls. MFree does not appear
+// here: the binding frees every string the core returns. The client makes these calls only on the
+// core's own worker thread (McoreWorker), never on the GUI thread.
 class McoreApi {
 public:
     virtual ~McoreApi() = default;

@@ -48,6 +48,7 @@ auto allFields(Timing& t) {
                       &t.tunResolvePause,
                       &t.verdictTimeout,
                       &t.systemCommandTimeout,
+                      &t.coreCallLimit,
                       &t.engineWaitLimit,
                       &t.parentalEdgeCheck,
                       &t.householdQuickTimeout,

@@ -57,6 +57,8 @@ struct Timing {
     Ms tunResolvePause = 200ms;
     Ms verdictTimeout = 6s;
     Ms systemCommandTimeout = 30s;
+    // One call into the native core (start, adapter up, stops); past it the engine gives up on the call.
+    Ms coreCallLimit = 20s;
     // Upper bound for one engine step waiting for another (a running connect, a bypass removal).
     Ms engineWaitLimit = 180s;
 

@@ -17,14 +17,20 @@ private Q_SLOTS:
     void randomOperationsEndConsistent_data() {
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<bool>("bypassRoutes");
-        QTest::newRow("bypass routes, seed 7") << 7u << true;
-        QTest::newRow("socket binding, seed 2024") << 2024u << false;
+        QTest::addColumn<int>("coreDelayMs");
+        QTest::newRow("bypass routes, seed 7") << 7u << true << 0;
+        QTest::newRow("socket binding, seed 2024") << 2024u << false << 0;
+        // The core takes its time on its own thread, so operations overlap its calls.
+        QTest::newRow("bypass routes, slow core, seed 7") << 7u << true << 5;
+        QTest::newRow("socket binding, slow core, seed 2024") << 2024u << false << 5;
     }
     void randomOperationsEndConsistent() {
         QFETCH(quint32, seed);
         QFETCH(bool, bypassRoutes);
+        QFETCH(int, coreDelayMs);
         QRandomGenerator rng(seed);
         WindowsWorld w;
+        w.core.setDelay(std::chrono::milliseconds(coreDelayMs));
         if (bypassRoutes)
             w.useBypassRoutes();
         w.host.answerDelayMs = [&rng] { return int(rng.bounded(4)); };
@@ -49,8 +55,12 @@ private Q_SLOTS:
                 running.push_back(w.vpn().disconnect());
                 break;
             }
-            // Mostly quick succession; now and then long enough for a connect to reach the tunnel.
-            QTest::qWait(rng.bounded(8) == 0 ? 200 : int(rng.bounded(20)));
+            // Mostly quick succession; now and then long enough for a connect to reach the tunnel, however
+            // loaded the machine is.
+            if (rng.bounded(8) == 0)
+                w.waitUntil([&] { return !w.vpn().connecting(); }, 5000);
+            else
+                QTest::qWait(int(rng.bounded(20)));
         }
         QVERIFY(w.waitUntil(
             [&] {
@@ -80,6 +90,7 @@ private Q_SLOTS:
         QVERIFY(!w.host.trafficIntoTunnel());
         QVERIFY(!w.hasTemp(WindowsVpnController::kBypassCtxFile));
         QVERIFY(!w.engineLog().contains(QStringLiteral("MStart -> core is already running")));
+        QCOMPARE(w.core.mainThreadCalls(), 0);
         const auto connected = w.engineLog().filter(QStringLiteral("=== connected ===")).size();
         QVERIFY2(connected > 0,
                  qPrintable(QStringLiteral("only %1 connects reached the tunnel").arg(connected)));

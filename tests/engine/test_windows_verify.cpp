@@ -264,6 +264,58 @@ private Q_SLOTS:
         QCOMPARE(w.vpn().downMbps(), 0.0);
     }
 
+    void aTickThatFindsThePreviousStillRunningIsSkipped() {
+        WindowsWorld w;
+        w.connect(1);
+        QVERIFY(w.waitUntil([&] { return w.vpn().verified(); }));
+        const auto counterReads = [&] {
+            return w.host.lines().filter(QStringLiteral("Get-NetAdapterStatistics")).size();
+        };
+        // Each read of the counters now takes five ticks: overlapping ticks would start one per tick.
+        const int tick = int(w.tp.timing.monitorTick.count());
+        w.host.answerDelayMs = [tick] { return tick * 5; };
+        const auto before = counterReads();
+        QTest::qWait(tick * 30);
+        const auto reads = counterReads() - before;
+        QVERIFY2(reads >= 1 && reads <= 30 / 5 + 2, qPrintable(QString::number(reads)));
+        QCOMPARE(w.vpn().status(), VpnStatus::connected);
+    }
+
+    void aVerificationThatOutlivesItsSessionWritesNothing() {
+        WindowsWorld w;
+        // The first session's exit check answers only after the user has reconnected; the second
+        // session sees no address over HTTPS and keeps its connection on plain HTTP.
+        int asked = 0;
+        w.probe.route("GET", QStringLiteral("/https/trace"), [&](const LocalRequest&) {
+            ++asked;
+            if (asked == 2) {
+                LocalReply late = LocalReply::text("fl=1\nip=203.0.113.50\n");
+                late.delayMs = 1500;
+                return late;
+            }
+            if (asked == 1 || asked == 3) // the addresses before each tunnel
+                return LocalReply::text(QByteArray("fl=1\nip=") + w.host.homeV4.toUtf8() + "\n");
+            return LocalReply::faulty(LocalReply::Fault::Drop);
+        });
+        w.connect(1);
+        QVERIFY(w.waitUntil([&] { return asked == 2; }));
+        w.disconnect();
+        w.connect(1);
+        QVERIFY(w.waitUntil([&] { return w.vpn().verified(); }));
+        QVERIFY(w.waitUntil(
+            [&] { return !w.engineLog().filter(QStringLiteral("verify #1: v4=203.0.113.50 ")).isEmpty(); }));
+        QVERIFY(w.waitUntil([&] { return w.verdicts().size() == 2; }));
+
+        QCOMPARE(w.vpn().exitIp(), std::nullopt);
+        QCOMPARE(w.vpn().status(), VpnStatus::connected);
+        QList<QJsonValue> exits;
+        for (const QJsonObject& verdict : w.verdicts())
+            exits << verdict.value("exit");
+        // Each verdict names what its own session saw.
+        QVERIFY(exits.contains(QJsonValue(QStringLiteral("203.0.113.50"))));
+        QVERIFY(exits.contains(QJsonValue(QJsonValue::Null)));
+    }
+
     void parentalBlockStopsVerificationAndProbes() {
         WindowsWorld w;
         w.parental->applyServer(blockingParental());

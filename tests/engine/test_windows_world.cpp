@@ -42,6 +42,7 @@ WindowsWorld::WindowsWorld() {
         *wait = 3s;
     }
     t.engineWaitLimit = 30s;
+    t.coreCallLimit = 3s;
     t.monitorTick = 20ms;
 
     {
@@ -85,6 +86,8 @@ WindowsWorld::WindowsWorld() {
 }
 
 WindowsWorld::~WindowsWorld() {
+    // A core call a test left hanging would keep the core's thread, and this world, past the end.
+    core.release();
     // Nothing may be asking the service when the world goes: a reconnect of the engine's own can
     // start right after a disconnect, so settle twice.
     for (int round = 0; engine && round < 3; ++round) {

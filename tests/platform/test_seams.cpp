@@ -1,5 +1,6 @@
 // The real implementations behind the seams that this machine can run.
 #include "platform/command_runner.h"
+#include "platform/keychain_secret_store.h"
 #include "platform/protected_folder.h"
 #include "platform/settings_store.h"
 #include "platform/timing.h"
@@ -10,6 +11,18 @@
 #include <QtTest>
 
 using namespace mirvalo;
+
+namespace {
+
+// A protected-storage job that answers only when the test says so.
+class ScriptedJob final : public KeychainJob {
+    Q_OBJECT
+public:
+    void start() override { started = true; }
+    bool started = false;
+};
+
+} // namespace
 
 class TestSeams : public QObject {
     Q_OBJECT
@@ -98,6 +111,54 @@ private Q_SLOTS:
         // A link was moved aside, never followed: what it pointed to is untouched.
         QVERIFY(QFileInfo(elsewhere).isDir());
         QCOMPARE(QFileInfo(elsewhere).permissions(), elsewhereWas);
+    }
+
+    void aTimedOutProgramIsKilledWithoutBlocking() {
+        ProcessCommandRunner runner;
+        // The event loop keeps turning while the runner waits, also for the killed program.
+        int turns = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&] { ++turns; });
+        timer.start(5);
+        const CommandResult slow = QCoro::waitFor(runner.run(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo started; exec sleep 30")},
+            CommandOptions{300ms, CommandOptions::Encoding::Utf8}));
+        QVERIFY(slow.started);
+        QVERIFY(slow.timedOut);
+        QCOMPARE(slow.error, QStringLiteral("timed out"));
+        QCOMPARE(slow.out.trimmed(), QStringLiteral("started")); // what it wrote before the kill
+        QVERIFY(turns > 0);
+    }
+
+    void aKeychainJobPastItsDeadlineIsLeftToFinish() {
+        QList<QPointer<ScriptedJob>> jobs;
+        QList<KeychainRequest> requests;
+        KeychainSecretStore store(QStringLiteral("Mirvalo"), 50ms, [&](const KeychainRequest& request) {
+            auto* job = new ScriptedJob;
+            jobs << job;
+            requests << request;
+            return job;
+        });
+        const SecretRead read = QCoro::waitFor(store.read(QStringLiteral("m_session_token")));
+        QCOMPARE(read.status, SecretRead::Status::Failed);
+        QCOMPARE(read.error, QStringLiteral("timed out"));
+        QCOMPARE(requests.first().key, QStringLiteral("m_session_token"));
+        QVERIFY(jobs.first() && jobs.first()->started);
+        // The storage may still call back into the job, so it stays until it ends.
+        QTest::qWait(50);
+        QVERIFY(jobs.first());
+        QVERIFY(jobs.first()->abandoned());
+        // Its late answer goes nowhere, and the job deletes itself.
+        jobs.first()->finish(KeychainJob::Outcome::Ok, QStringLiteral("late-token"), {});
+        QTRY_VERIFY(!jobs.first());
+
+        // A job that answers in time is heard, and then deleted.
+        auto written = store.write(QStringLiteral("m_session_token"), QStringLiteral("new-token"));
+        QTRY_COMPARE(jobs.size(), 2);
+        QCOMPARE(requests.last().value, QStringLiteral("new-token"));
+        jobs.last()->finish(KeychainJob::Outcome::Ok, {}, {});
+        QVERIFY(QCoro::waitFor(written));
+        QTRY_VERIFY(!jobs.last());
     }
 
     void shrunkTimingsKeepEveryFieldPositive() {
