@@ -6,6 +6,10 @@
 // For comparison the same core calls are then made directly on the GUI thread, as the engine did
 // before its core calls moved to a thread of their own.
 //
+// On a loaded machine the GUI thread also waits for a CPU; each gap is therefore reported twice: as
+// wall time, and as wall time less what the thread spent waiting in the run queue (the kernel's
+// schedstat), which leaves what the client itself cost: its own work and any blocking wait.
+//
 //   LD_LIBRARY_PATH=build/core-standin build/bench/bench_event_loop_stall [--core-delay 2000]
 #include "app/app_context.h"
 #include "demo/demo_world.h"
@@ -15,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,6 +33,15 @@ namespace {
 
 constexpr qint64 kFrameMs = 16;
 
+// How long the calling thread has waited in the run queue for a CPU so far, in nanoseconds.
+qint64 runQueueWaitNs() {
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
+
 // The GUI thread's own lateness, seen from a 1 ms timer.
 class StallMeter {
 public:
@@ -37,36 +51,51 @@ public:
         QObject::connect(&_timer, &QTimer::timeout, &_timer, [this] { sample(); });
     }
     void start() {
-        _gaps.clear();
+        _wall.clear();
+        _own.clear();
         _clock.start();
         _last = 0;
+        _lastQueued = runQueueWaitNs();
         _timer.start();
     }
     void stop() { _timer.stop(); }
 
     void report(const char* what) const {
-        const double longest =
-            _gaps.empty() ? 0 : double(*std::max_element(_gaps.begin(), _gaps.end())) / 1e6;
-        const auto over =
-            std::count_if(_gaps.begin(), _gaps.end(), [](qint64 ns) { return ns > kFrameMs * 1'000'000; });
-        std::printf("%-46s longest stall %8.1f ms, %3lld stalls over %lld ms, %6zu timer ticks in %.1f s\n",
-                    what, longest, static_cast<long long>(over), static_cast<long long>(kFrameMs),
-                    _gaps.size(), double(_clock.nsecsElapsed()) / 1e9);
+        std::printf(
+            "%-40s wall: longest %7.1f ms, %3lld over %lld ms | less run-queue waits: longest %7.1f ms, "
+            "%3lld over %lld ms | %5zu ticks in %.1f s\n",
+            what, longest(_wall), over(_wall), static_cast<long long>(kFrameMs), longest(_own), over(_own),
+            static_cast<long long>(kFrameMs), _wall.size(), double(_clock.nsecsElapsed()) / 1e9);
         std::fflush(stdout);
     }
 
 private:
+    static double longest(const std::vector<qint64>& gaps) {
+        return gaps.empty() ? 0 : double(*std::max_element(gaps.begin(), gaps.end())) / 1e6;
+    }
+    static long long over(const std::vector<qint64>& gaps) {
+        return std::count_if(gaps.begin(), gaps.end(), [](qint64 ns) { return ns > kFrameMs * 1'000'000; });
+    }
     void sample() {
         const qint64 now = _clock.nsecsElapsed();
+        const qint64 queued = runQueueWaitNs();
         // What the timer was late by: the gap beyond its own millisecond.
-        _gaps.push_back(std::max<qint64>(0, now - _last - 1'000'000));
+        const qint64 late = std::max<qint64>(0, now - _last - 1'000'000);
+        _wall.push_back(late);
+        _own.push_back(std::max<qint64>(0, late - (queued - _lastQueued)));
+        if (qEnvironmentVariableIsSet("STALL_TRACE") && _own.back() > kFrameMs * 1'000'000)
+            std::printf("  stall %.1f ms ending %s\n", double(_own.back()) / 1e6,
+                        qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
         _last = now;
+        _lastQueued = queued;
     }
 
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
-    std::vector<qint64> _gaps;
+    qint64 _lastQueued = 0;
+    std::vector<qint64> _wall;
+    std::vector<qint64> _own;
 };
 
 bool waitFor(const std::function<bool()>& done, int ms) {
@@ -104,37 +133,53 @@ int main(int argc, char* argv[]) {
     AppContext context(std::move(options));
     VpnController& vpn = context.vpn();
     vpn.setUid(DemoService::kUuid);
-    std::printf("stand-in core: %d ms per call\n", delay);
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    const QByteArray load =
+        loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
+    std::printf("stand-in core: %d ms per call; machine load (1, 5, 15 min, …): %s\n", delay,
+                load.constData());
 
     const int limit = 60000 + delay * 10;
     const auto settled = [&](VpnStatus status) {
         return waitFor([&] { return vpn.status() == status; }, limit);
     };
 
+    // The machine's own noise: the meter alone, nothing else running.
     StallMeter meter;
     meter.start();
-    auto connecting = vpn.connect(1);
-    if (!settled(VpnStatus::connected))
-        return 2;
+    QTest::qWait(4000);
     meter.stop();
-    meter.report("connect");
+    meter.report("idle (the machine's own noise)");
 
-    meter.start();
-    auto switching = vpn.switchTo(2);
-    if (!waitFor([&] { return switching.isReady(); }, limit) || vpn.status() != VpnStatus::connected)
-        return 2;
-    meter.stop();
-    meter.report("switch country");
+    // Two rounds: the first meets what a process does once (the network stack's first use, the core
+    // library's loading); the second is every later connect.
+    for (const char* round : {"first round", "second round"}) {
+        std::printf("%s\n", round);
+        meter.start();
+        auto connecting = vpn.connect(1);
+        if (!settled(VpnStatus::connected))
+            return 2;
+        meter.stop();
+        meter.report("  connect");
 
-    meter.start();
-    auto disconnecting = vpn.disconnect();
-    if (!waitFor([&] { return disconnecting.isReady(); }, limit))
-        return 2;
-    meter.stop();
-    meter.report("disconnect");
+        meter.start();
+        auto switching = vpn.switchTo(2);
+        if (!waitFor([&] { return switching.isReady(); }, limit) || vpn.status() != VpnStatus::connected)
+            return 2;
+        meter.stop();
+        meter.report("  switch country");
+
+        meter.start();
+        auto disconnecting = vpn.disconnect();
+        if (!waitFor([&] { return disconnecting.isReady(); }, limit))
+            return 2;
+        meter.stop();
+        meter.report("  disconnect");
+    }
 
     // The same four calls on the GUI thread itself.
     McoreFfi direct;
+    bool called = false;
     meter.start();
     QTimer::singleShot(5, [&] {
         direct.setAsset(QStringLiteral("."));
@@ -142,8 +187,10 @@ int main(int argc, char* argv[]) {
         direct.startTun(kTunUrl, kTunProxy, kTunMtu);
         direct.stopTun();
         direct.stop();
+        called = true;
     });
-    QTest::qWait(50);
+    waitFor([&] { return called; }, limit);
+    QTest::qWait(20);
     meter.stop();
     meter.report("the same core calls on the GUI thread");
     return 0;
