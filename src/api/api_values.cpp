@@ -8,7 +8,7 @@
 namespace mirvalo {
 
 std::optional<QDateTime> parseServerTime(const QString& text) {
-    static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"));
+    static const QRegularExpression kZone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})\\z"));
     QString t = text.trimmed();
     if (t.isEmpty()) {
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "app/startup_probe.h"
 
+#include "platform/whole_number.h"
+
 #include <QMetaEnum>
 #include <QMetaObject>
 #include <QQuickItem>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace mirvalo {
@@ -54,12 +57,11 @@ bool readMs(const QCommandLineParser& parser, const QCommandLineOption& option, 
     if (!parser.isSet(option)) {
         return true;
     }
-    bool ok = false;
-    const int ms = parser.value(option).toInt(&ok);
-    if (!ok || ms < 0) {
+    const std::optional<qint64> ms = wholeNumber(parser.value(option));
+    if (!ms || *ms < 0 || *ms > std::numeric_limits<int>::max()) {
         return false;
     }
-    out = ms;
+    out = int(*ms);
     return true;
 }
 

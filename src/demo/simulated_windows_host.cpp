@@ -279,9 +279,9 @@ CommandResult SimulatedWindowsHost::powershell(const QString& command) {
     static const QRegularExpression kRemoveAdapter(QStringLiteral(
         R"(^Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue \| Remove-NetAdapter)"));
     static const QRegularExpression kAdapterName(
-        QStringLiteral(R"(\(Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue\)\.Name$)"));
+        QStringLiteral(R"(\(Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue\)\.Name\z)"));
     static const QRegularExpression kAdapterStats(QStringLiteral(
-        R"(^Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue \| Get-NetAdapterStatistics \| Select-Object ReceivedBytes,SentBytes \| ConvertTo-Json -Compress$)"));
+        R"(^Get-NetAdapter -InterfaceIndex (\d+) -ErrorAction SilentlyContinue \| Get-NetAdapterStatistics \| Select-Object ReceivedBytes,SentBytes \| ConvertTo-Json -Compress\z)"));
 
     if (command.contains(QLatin1String("Get-NetRoute -DestinationPrefix 0.0.0.0/0"))) {
         QList<Route> defaults;

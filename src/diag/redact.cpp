@@ -1,8 +1,11 @@
 #include "diag/redact.h"
 
+#include <QList>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace mirvalo {
 
@@ -36,13 +39,21 @@ constexpr std::array<const char*, 13> kFileExtensions{
     ".dll", ".exe", ".log", ".txt", ".json", ".dat", ".sys", ".ps1", ".bat", ".cmd", ".so", ".apk", ".go",
 };
 
-constexpr std::array<const char*, 5> kTelegramV6{
-    "2001:b28:f23d:", "2001:b28:f23f:", "2001:67c:4e8:", "2001:b28:f23c:", "2a0a:f280:",
+struct Network6 {
+    std::array<quint16, 3> groups;
+    int prefix; // 32 or 48
 };
 
+// Telegram's IPv6 networks.
+constexpr std::array<Network6, 5> kTelegramV6{{
+    {{0x2001, 0x0b28, 0xf23d}, 48},
+    {{0x2001, 0x0b28, 0xf23f}, 48},
+    {{0x2001, 0x067c, 0x04e8}, 48},
+    {{0x2001, 0x0b28, 0xf23c}, 48},
+    {{0x2a0a, 0xf280, 0}, 32},
+}};
+
 struct Patterns {
-    QRegularExpression ipv6{
-        QStringLiteral(R"(\b(?=[0-9a-fA-F:]*[a-fA-F:]{2})[0-9a-fA-F]{1,4}(?::{1,2}[0-9a-fA-F]{0,4}){2,7})")};
     QRegularExpression latinHost{
         QStringLiteral(R"(\b(?:[a-zA-Z0-9-]+\.)+(?:xn--[a-z0-9-]+|[a-zA-Z]{2,})\b)")};
     QRegularExpression cyrillicHost{QStringLiteral(R"((?:[а-яёА-ЯЁ0-9-]+\.)+(?:рф|рус))")};
@@ -50,7 +61,7 @@ struct Patterns {
     QStringList ownDomains;
 
     Patterns() {
-        for (QRegularExpression* re : {&ipv6, &latinHost, &cyrillicHost}) {
+        for (QRegularExpression* re : {&latinHost, &cyrillicHost}) {
             re->optimize();
         }
         const RedactRules& rules = redactRules();
@@ -149,15 +160,204 @@ QString replaceIpv4(const QString& text) {
     return out;
 }
 
-bool keepIpv6(const QRegularExpressionMatch& m) {
-    const QString lower = m.captured().toLower();
-    for (const char* prefix : kTelegramV6) {
-        if (lower.startsWith(QLatin1String(prefix))) {
+bool isHex(QChar ch) {
+    const char16_t u = ch.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
+// Characters an IPv6 address is written with, an embedded IPv4 part included.
+bool isIpv6Char(QChar ch) {
+    return isHex(ch) || ch == u':' || ch == u'.';
+}
+
+bool isZoneChar(QChar ch) {
+    return isWord(ch) || ch == u'-' || ch == u'.';
+}
+
+using Ipv6 = std::array<quint16, 8>;
+
+// "a.b.c.d" with every part 0..255; the two groups it stands for.
+bool parseIpv4Tail(QStringView text, quint16& high, quint16& low) {
+    std::array<quint32, 4> octets{};
+    int part = 0;
+    int digits = 0;
+    for (const QChar ch : text) {
+        if (ch == u'.') {
+            if (digits == 0 || ++part > 3) {
+                return false;
+            }
+            digits = 0;
+        } else if (isDigit(ch) && digits < 3) {
+            octets[size_t(part)] = octets[size_t(part)] * 10 + quint32(ch.unicode() - u'0');
+            ++digits;
+        } else {
+            return false;
+        }
+    }
+    if (part != 3 || digits == 0 || octets[0] > 255 || octets[1] > 255 || octets[2] > 255 ||
+        octets[3] > 255) {
+        return false;
+    }
+    high = quint16((octets[0] << 8) | octets[1]);
+    low = quint16((octets[2] << 8) | octets[3]);
+    return true;
+}
+
+// Colon-separated groups of one to four hex digits, the last of which may be an IPv4 address when
+// `tailAllowed`; appended to `out`. Empty text gives no groups.
+bool parseGroups(QStringView text, bool tailAllowed, QList<quint16>& out) {
+    if (text.isEmpty()) {
+        return true;
+    }
+    const QList<QStringView> groups = text.split(u':');
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QStringView group = groups[i];
+        if (tailAllowed && i == groups.size() - 1 && group.contains(u'.')) {
+            quint16 high = 0;
+            quint16 low = 0;
+            if (!parseIpv4Tail(group, high, low)) {
+                return false;
+            }
+            out << high << low;
+            continue;
+        }
+        if (group.isEmpty() || group.size() > 4 || !std::all_of(group.begin(), group.end(), isHex)) {
+            return false;
+        }
+        out << quint16(group.toUShort(nullptr, 16));
+    }
+    return true;
+}
+
+// Any textual form of an IPv6 address: full, compressed, with an embedded IPv4 part.
+std::optional<Ipv6> parseIpv6(QStringView text) {
+    const qsizetype gap = text.indexOf(QLatin1String("::"));
+    QList<quint16> head;
+    QList<quint16> tail;
+    if (gap < 0) {
+        if (!parseGroups(text, true, head) || head.size() != 8) {
+            return std::nullopt;
+        }
+    } else {
+        const QStringView after = text.mid(gap + 2);
+        if (after.contains(QLatin1String("::")) || after.startsWith(u':') ||
+            !parseGroups(text.left(gap), false, head) || !parseGroups(after, true, tail) ||
+            head.size() + tail.size() > 7) {
+            return std::nullopt;
+        }
+    }
+    Ipv6 address{};
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        address[size_t(i)] = head[i];
+    }
+    for (qsizetype i = 0; i < tail.size(); ++i) {
+        address[size_t(8 - tail.size() + i)] = tail[i];
+    }
+    return address;
+}
+
+bool keepIpv6(const Ipv6& a) {
+    for (const Network6& net : kTelegramV6) {
+        if (a[0] == net.groups[0] && a[1] == net.groups[1] && (net.prefix == 32 || a[2] == net.groups[2])) {
             return true;
         }
     }
-    return lower.startsWith(QLatin1String("::1")) || lower == QLatin1String("8000::") ||
-           lower == QLatin1String("::");
+    const bool zeroTo5 = std::all_of(a.begin(), a.begin() + 5, [](quint16 g) { return g == 0; });
+    const bool restZero = std::all_of(a.begin() + 1, a.end() - 1, [](quint16 g) { return g == 0; });
+    // Unspecified, loopback, and the upper half route of the tunnel.
+    if (restZero && a[0] == 0 && (a[7] == 0 || a[7] == 1)) {
+        return true;
+    }
+    if (restZero && a[0] == 0x8000 && a[7] == 0) {
+        return true;
+    }
+    // An IPv4-mapped address is judged by its IPv4 part.
+    if (zeroTo5 && a[5] == 0xffff) {
+        const std::array<quint32, 4> octets{quint32(a[6] >> 8), quint32(a[6] & 0xff), quint32(a[7] >> 8),
+                                            quint32(a[7] & 0xff)};
+        const QString v4 =
+            QStringLiteral("%1.%2.%3.%4").arg(octets[0]).arg(octets[1]).arg(octets[2]).arg(octets[3]);
+        return keepIpv4(v4, octets);
+    }
+    return false;
+}
+
+// The longest IPv6 address that starts at `start` and ends at a group boundary no later than
+// `runEnd`; its end, or -1.
+qsizetype ipv6At(const QString& text, qsizetype start, qsizetype runEnd, Ipv6& address) {
+    // The longest textual form: eight full groups, or six and an IPv4 part.
+    constexpr qsizetype kLongest = 45;
+    for (qsizetype end = std::min(runEnd, start + kLongest); end > start + 1; --end) {
+        if (end < runEnd && isHex(text[end]) && isHex(text[end - 1])) {
+            continue; // inside a group
+        }
+        const QStringView candidate = QStringView(text).mid(start, end - start);
+        if (candidate.count(u':') < 2) {
+            return -1;
+        }
+        if (const auto parsed = parseIpv6(candidate)) {
+            address = *parsed;
+            return end;
+        }
+    }
+    return -1;
+}
+
+// Every IPv6 address in any of its forms, in brackets or with a zone id too, becomes "<ip6>" unless
+// it is kept. Candidates are runs of hex digits, colons and points with at least two colons; an
+// address starts at the beginning of a run that no word character precedes, or at a group after a
+// colon.
+QString replaceIpv6(const QString& text) {
+    QString out;
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!isIpv6Char(text[i])) {
+            ++i;
+            continue;
+        }
+        const qsizetype runStart = i;
+        qsizetype runEnd = i;
+        int colons = 0;
+        while (runEnd < n && isIpv6Char(text[runEnd])) {
+            colons += text[runEnd] == u':';
+            ++runEnd;
+        }
+        i = runEnd;
+        if (colons < 2) {
+            continue;
+        }
+        for (qsizetype start = runStart; start < runEnd;) {
+            const bool atRunStart = start == runStart && (start == 0 || !isWord(text[start - 1]));
+            const bool afterColon = start > runStart && text[start - 1] == u':' && isHex(text[start]);
+            Ipv6 address{};
+            const qsizetype end = atRunStart || afterColon ? ipv6At(text, start, runEnd, address) : -1;
+            if (end < 0) {
+                ++start;
+                continue;
+            }
+            qsizetype matchEnd = end;
+            if (end == runEnd && end + 1 < n && text[end] == u'%' && isZoneChar(text[end + 1])) {
+                matchEnd = end + 1;
+                while (matchEnd < n && isZoneChar(text[matchEnd])) {
+                    ++matchEnd;
+                }
+                i = matchEnd;
+            }
+            if (!keepIpv6(address)) {
+                out.append(QStringView(text).mid(copied, start - copied));
+                out.append(kIp6);
+                copied = matchEnd;
+            }
+            start = end;
+        }
+    }
+    if (copied == 0) {
+        return text;
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
 }
 
 bool keepHost(const QRegularExpressionMatch& m) {
@@ -253,12 +453,13 @@ const RedactRules& redactRules() {
 QString redact(const QString& input) {
     const Patterns& p = patterns();
     QString text = withPairedSurrogates(input);
+    // IPv6 first: an IPv4-mapped address goes whole, not as "::ffff:" and an IPv4 address.
+    if (text.contains(u':')) {
+        text = replaceIpv6(text);
+    }
     const bool dots = text.contains(u'.');
     if (dots) {
         text = replaceIpv4(text);
-    }
-    if (text.contains(u':')) {
-        text = replaceMatches(text, p.ipv6, keepIpv6, kIp6);
     }
     if (dots) {
         text = replaceMatches(text, p.latinHost, keepHost, kDomain);

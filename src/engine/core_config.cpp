@@ -323,7 +323,8 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pin(std::optional<ordered_json> con
     if (!config) {
         co_return keepDomain(why);
     }
-    static const QRegularExpression kDigitsAndDots(QString::fromUtf8("^[0-9.]+$"));
+    static const QRegularExpression kDigitsAndDots(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
     // Addresses to resolve, gathered first: the walk cannot wait in the middle.
     QList<ordered_json*> servers;
     forEachServer(*config, [&](ordered_json& server) {
@@ -372,7 +373,8 @@ QCoro::Task<std::optional<QString>> CoreConfig::_serverIp(QString text) {
         _log(QString::fromUtf8("_serverIp EXC: ") + why);
         co_return std::nullopt;
     }
-    static const QRegularExpression kIpv4(QString::fromUtf8("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    static const QRegularExpression kIpv4(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d+\\.\\d+\\.\\d+\\.\\d+")));
     // Hosts of the first server of each outbound, in order.
     QStringList hosts;
     const auto outbounds = config->find("outbounds");

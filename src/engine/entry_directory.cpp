@@ -8,7 +8,8 @@
 namespace mirvalo {
 
 std::optional<EntryInfo> EntryInfo::fromJson(const QJsonValue& value) {
-    static const QRegularExpression kIpv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    static const QRegularExpression kIpv4(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\d{1,3}(\\.\\d{1,3}){3}")));
     if (!value.isObject()) {
         return std::nullopt;
     }

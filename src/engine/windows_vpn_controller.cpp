@@ -93,13 +93,19 @@ void WindowsVpnController::_endTeardown(const std::shared_ptr<PendingStep>& step
     step->finish();
 }
 
-QCoro::Task<> WindowsVpnController::_stopCore() {
+QCoro::Task<QStringList> WindowsVpnController::_stopCore() {
     QPointer<WindowsVpnController> self(this);
     const Ms limit = _platform.timing.coreCallLimit;
-    co_await _ffi->stopTun(limit);
+    QStringList failures;
+    const McoreResult tun = co_await _ffi->stopTun(limit);
+    if (!tun.ok())
+        failures << tun.text;
     if (!self)
-        co_return;
-    co_await _ffi->stop(limit);
+        co_return failures;
+    const McoreResult core = co_await _ffi->stop(limit);
+    if (!core.ok())
+        failures << core.text;
+    co_return failures;
 }
 
 bool WindowsVpnController::_parentalBlocksNow() const {

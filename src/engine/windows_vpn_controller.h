@@ -182,8 +182,9 @@ private:
     QCoro::Task<> _onWatchdogRetry();
     void _cancelRetry();
     void _armRetry(std::function<void()> fire);
-    // MStopTun and MStop, whatever they answer; at once while an earlier core call is stuck.
-    QCoro::Task<> _stopCore();
+    // MStopTun and MStop, whatever they answer; at once while an earlier core call is stuck. The
+    // failures they reported, in call order.
+    QCoro::Task<QStringList> _stopCore();
     bool _parentalBlocksNow() const;
     CommandOptions _commandOptions(CommandOptions::Encoding encoding) const;
     QCoro::Task<CommandResult> _powershell(QString command, CommandOptions::Encoding encoding);

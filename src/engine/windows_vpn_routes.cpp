@@ -5,6 +5,7 @@
 #include "i18n/mstrings.h"
 #include "mcore/mcore_api.h"
 #include "parental/parental_controller.h"
+#include "platform/whole_number.h"
 #include "routing/routing_controller.h"
 #include "routing/routing_rules.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <limits>
 
 namespace mirvalo {
 
@@ -167,10 +169,10 @@ QCoro::Task<QList<int>> WindowsVpnController::_tunAdapters() {
     }
     QList<int> indexes;
     for (const QString& piece : result.out.trimmed().split(QLatin1Char(','))) {
-        bool ok = false;
-        const int index = piece.trimmed().toInt(&ok);
-        if (ok && !indexes.contains(index))
-            indexes << index;
+        const std::optional<qint64> index = wholeNumber(piece.trimmed());
+        if (index && *index > 0 && *index <= std::numeric_limits<int>::max() &&
+            !indexes.contains(int(*index)))
+            indexes << int(*index);
     }
     co_return indexes;
 }

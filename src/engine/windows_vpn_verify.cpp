@@ -282,12 +282,15 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         done->finish();
         co_return;
     }
-    co_await _stopCore();
+    const QStringList stopFailures = co_await _stopCore();
     if (!self) {
         done->finish();
         co_return;
     }
-    _log(QStringLiteral("verify: маршруты сняты, ядро остановлено"));
+    if (stopFailures.isEmpty())
+        _log(QStringLiteral("verify: маршруты сняты, ядро остановлено"));
+    for (const QString& failure : stopFailures)
+        _log(QStringLiteral("verify: остановка после провала EXC: ") + failure);
     // A disconnect that came meanwhile sets the final status itself.
     if (session == _session) {
         setServerId(std::nullopt);
@@ -406,7 +409,7 @@ QCoro::Task<std::optional<QList<qint64>>> WindowsVpnController::_readAdapterByte
 QCoro::Task<std::optional<int>> WindowsVpnController::_measurePing(QString ip) {
     QElapsedTimer timer;
     timer.start();
-    const bool open = co_await tcpOpens(ip, 443, _platform.timing.pingTimeout);
+    const bool open = co_await tcpOpens(ip, _platform.endpoints.pingPort, _platform.timing.pingTimeout);
     if (!open)
         co_return std::nullopt;
     co_return int(timer.elapsed());

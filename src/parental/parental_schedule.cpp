@@ -10,7 +10,8 @@ constexpr int kMinutesPerWeek = 7 * kMinutesPerDay;
 } // namespace
 
 std::optional<int> ParentalWindow::_hhmm(const QJsonValue& value) {
-    static const QRegularExpression kTime(QStringLiteral("^(\\d{2}):(\\d{2})$"));
+    static const QRegularExpression kTime(
+        QRegularExpression::anchoredPattern(QStringLiteral("(\\d{2}):(\\d{2})")));
     if (!value.isString()) {
         return std::nullopt;
     }

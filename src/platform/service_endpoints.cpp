@@ -14,6 +14,7 @@ ServiceEndpoints ServiceEndpoints::loopback(std::array<quint16, 3> apiPorts, qui
     e.tcpProbeHost = QStringLiteral("127.0.0.1");
     e.tcpProbeTlsPort = probePort;
     e.tcpProbePlainPort = probePort;
+    e.pingPort = probePort;
     e.releaseFeed = QUrl(QStringLiteral("http://127.0.0.1:%1/vpnapi/dl/latest").arg(apiPorts[0]));
     e.releaseListing = QUrl(QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(apiPorts[0]));
     // Distinct loopback addresses, so that the entry list keeps four members.

@@ -25,6 +25,8 @@ struct ServiceEndpoints {
     QString tcpProbeHost = QStringLiteral("1.1.1.1");
     quint16 tcpProbeTlsPort = 443;
     quint16 tcpProbePlainPort = 80;
+    // The ping times a TCP connection to this port of the server the routes were laid for.
+    quint16 pingPort = 443;
 
     // Release feeds of the update check.
     QUrl releaseFeed{QStringLiteral("https://api.mirvalo.com/vpnapi/dl/latest")};

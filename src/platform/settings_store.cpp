@@ -1,5 +1,7 @@
 #include "platform/settings_store.h"
 
+#include "platform/whole_number.h"
+
 namespace mirvalo {
 
 SettingsStore::SettingsStore()
@@ -19,6 +21,10 @@ std::optional<QString> SettingsStore::string(const QString& key) const {
 
 std::optional<qint64> SettingsStore::integer(const QString& key) const {
     const QVariant v = _settings->value(key);
+    // An INI file gives text back; it must be a number through and through.
+    if (v.typeId() == QMetaType::QString) {
+        return wholeNumber(v.toString());
+    }
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     return v.isValid() && ok ? std::optional<qint64>(n) : std::nullopt;

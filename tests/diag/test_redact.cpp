@@ -47,6 +47,21 @@ private Q_SLOTS:
             u"2001:b28:f23d:f001::a 2A0A:F280::1"_qs);
         row("default half route", u"route 8000:: done"_qs, u"route 8000:: done"_qs);
         row("clock times stay", u"at 12:30:45"_qs, u"at 12:30:45"_qs);
+        row("digits only, as the core prints it", u"remote [2001:4860:4802:32:1:2:3:15]:443"_qs,
+            u"remote [<ip6>]:443"_qs);
+        row("full form", u"2001:0db8:0000:0000:0000:ff00:0042:8329"_qs, u"<ip6>"_qs);
+        row("compressed, digits only", u"via 2001:4860::8888 up"_qs, u"via <ip6> up"_qs);
+        row("compressed at the start", u"::2:3:4"_qs, u"<ip6>"_qs);
+        row("zone id", u"fe80::1c2b:3a4d%eth0 and fe80::1%12"_qs, u"<ip6> and <ip6>"_qs);
+        row("IPv4-mapped", u"peer ::ffff:203.0.113.9"_qs, u"peer <ip6>"_qs);
+        row("IPv4-mapped private stays", u"::ffff:10.0.0.1"_qs, u"::ffff:10.0.0.1"_qs);
+        row("after a key", u"uid:2001:db8::1, ip6=2001:db8::2."_qs, u"uid:<ip6>, ip6=<ip6>."_qs);
+        row("Telegram in digits", u"2001:67c:4e8:1:2:3:4:5"_qs, u"2001:67c:4e8:1:2:3:4:5"_qs);
+        row("two in a row", u"2001:db8::1,2001:db8::2"_qs, u"<ip6>,<ip6>"_qs);
+        row("loopback in brackets", u"[::1]:8080"_qs, u"[::1]:8080"_qs);
+        row("MAC address is none", u"mac 00:1a:2b:3c:4d:5e"_qs, u"mac 00:1a:2b:3c:4d:5e"_qs);
+        row("time with fraction stays", u"12:30:45.123"_qs, u"12:30:45.123"_qs);
+        row("scope of a name stays", u"std::string Qt::UTC"_qs, u"std::string Qt::UTC"_qs);
         // Host names
         row("foreign host", u"GET example.org"_qs, u"GET <домен>"_qs);
         row("host with port", u"example.org:443"_qs, u"<домен>:443"_qs);

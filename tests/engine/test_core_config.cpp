@@ -313,6 +313,9 @@ private Q_SLOTS:
             << QStringLiteral("pin EXC: lookup of slow.example.net timed out — оставляю домен");
         QTest::newRow("not JSON") << QStringLiteral("{")
                                   << QStringLiteral("pin EXC: configuration is not JSON — оставляю домен");
+        QTest::newRow("an address with a line feed is a name")
+            << servers({QStringLiteral("1.2.3.4\\n")})
+            << QStringLiteral("pin EXC: host not found — оставляю домен");
     }
     void pinKeepsInput() {
         QFETCH(QString, input);
@@ -396,6 +399,21 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("адрес сервера — домен gone.example.net, резолвлю"),
                            QStringLiteral("_serverIp EXC: host not found")};
         QTest::newRow("no outbounds") << QStringLiteral(R"({"outbounds":{}})") << QString() << QStringList{};
+        // Only a whole text of digits and points is an address; anything around it makes a name that
+        // resolves to nothing, so no route is ever laid for it.
+        const auto oddHost = [](const char* name, const QString& host) {
+            QString json = host;
+            json.replace(u'\r', QLatin1String("\\r"))
+                .replace(u'\n', QLatin1String("\\n"))
+                .replace(QChar(0), QLatin1String("\\u0000"));
+            QTest::newRow(name) << servers({json}) << QString()
+                                << QStringList{QStringLiteral("адрес сервера — домен %1, резолвлю").arg(host),
+                                               QStringLiteral("_serverIp EXC: host not found")};
+        };
+        oddHost("line feed", QStringLiteral("10.1.1.1\n"));
+        oddHost("carriage return and line feed", QStringLiteral("10.1.1.1\r\n"));
+        oddHost("leading blank", QStringLiteral(" 10.1.1.1"));
+        oddHost("NUL", QStringLiteral("10.1.1.1") + QChar(0));
         QTest::newRow("not JSON") << QStringLiteral("nope") << QString()
                                   << QStringList{QStringLiteral("_serverIp EXC: configuration is not JSON")};
     }

@@ -91,6 +91,11 @@ private Q_SLOTS:
             << QStringLiteral(
                    R"({"entries":[{"ip":"1.2.3"},{"ip":"1234.1.1.1"},{"ip":" 1.2.3.4"},{"ip":"a.b.c.d"}]})")
             << QStringLiteral("none");
+        // The whole text is the address: a line end, a blank or a NUL makes it something else.
+        QTest::newRow("line ends and NUL")
+            << QStringLiteral(R"({"entries":[{"ip":"1.2.3.4\n"},{"ip":"1.2.3.4\r\n"},{"ip":"1.2.3.4 "},)"
+                              R"({"ip":"1.2.3.4\u0000"},{"ip":"\n1.2.3.4"}]})")
+            << QStringLiteral("none");
         QTest::newRow("empty list") << QStringLiteral(R"({"entries":[]})") << QStringLiteral("none");
         QTest::newRow("entries not a list")
             << QStringLiteral(R"({"entries":{"ip":"1.2.3.4"}})") << QStringLiteral("none");

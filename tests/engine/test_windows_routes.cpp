@@ -399,6 +399,31 @@ private Q_SLOTS:
         QCOMPARE(cleanup, line.isEmpty() ? QStringList() : QStringList{line});
     }
 
+    // Only whole numbers are interface indexes: output read in the wrong encoding (UTF-16 read as
+    // UTF-8 puts a NUL after every character) names no adapter.
+    void adapterListTakesOnlyWholeNumbers_data() {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QList<int>>("indexes");
+        QTest::newRow("plain") << QStringLiteral("41,42\r\n") << QList<int>{41, 42};
+        QTest::newRow("blanks around") << QStringLiteral(" 41 , 42 ") << QList<int>{41, 42};
+        QTest::newRow("UTF-16 read as UTF-8")
+            << QStringLiteral("4") + QChar(0) + QStringLiteral("2") + QChar(0) << QList<int>{};
+        QTest::newRow("one piece broken")
+            << QStringLiteral("41,4") + QChar(0) + QStringLiteral("2") << QList<int>{41};
+        QTest::newRow("no number") << QStringLiteral("Mirvalo") << QList<int>{};
+    }
+    void adapterListTakesOnlyWholeNumbers() {
+        QFETCH(QString, out);
+        QFETCH(QList<int>, indexes);
+        WindowsWorld w;
+        CommandResult answer;
+        answer.started = true;
+        answer.exitCode = 0;
+        answer.out = out;
+        w.host.faults.append({QStringLiteral("powershell -NoProfile -Command (Get-NetAdapter"), answer});
+        QCOMPARE(QCoro::waitFor(w.vpn()._tunAdapters()), indexes);
+    }
+
     void disconnectWhileTheAdditionResolvesHosts() {
         WindowsWorld w;
         w.useBypassRoutes();

@@ -4,6 +4,7 @@
 #include "i18n/mstrings.h"
 
 #include <QCoroTask>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace mirvalo;
@@ -100,6 +101,40 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return w.verdicts().size() == 1; }));
         QCOMPARE(w.verdicts()[0].value("ok"), QJsonValue(false));
         QCOMPARE(w.verdicts()[0].value("exit"), QJsonValue(QJsonValue::Null));
+    }
+
+    // The error still shows when the core reports trouble stopping; the log says what it reported.
+    void aFailedStopAfterGivingUpIsLogged_data() {
+        QTest::addColumn<bool>("tun");
+        QTest::addColumn<bool>("core");
+        QTest::newRow("MStopTun") << true << false;
+        QTest::newRow("MStop") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void aFailedStopAfterGivingUpIsLogged() {
+        QFETCH(bool, tun);
+        QFETCH(bool, core);
+        WindowsWorld w;
+        w.exit = WindowsWorld::Exit::home;
+        if (tun)
+            w.core.stopTunError = QStringLiteral("wintun: adapter busy");
+        if (core)
+            w.core.stopError = QStringLiteral("xray: close timeout");
+        w.connect(1);
+        QVERIFY(w.waitUntil([&] { return w.vpn().status() == VpnStatus::error; }));
+        QCOMPARE(w.vpn().errorText(), mt(QStringLiteral("vpn.noTunnel")));
+        QStringList expected;
+        if (tun)
+            expected << QStringLiteral("verify: остановка после провала EXC: wintun: adapter busy");
+        if (core)
+            expected << QStringLiteral("verify: остановка после провала EXC: xray: close timeout");
+        QStringList stopLines;
+        for (const QString& line : w.engineLog()) {
+            if (line.startsWith(QLatin1String("verify: ")) && !line.startsWith(QLatin1String("verify: IP")))
+                stopLines << line;
+        }
+        QCOMPARE(stopLines, expected);
+        QCOMPARE(w.engineRoutes(), QStringList());
     }
 
     void noTrafficWalksTheEntriesThenXhttpThenTheError() {
@@ -220,6 +255,17 @@ private Q_SLOTS:
         QTest::qWait(1200);
         QVERIFY(!w.engineLog().contains(QStringLiteral("сторож: повтор — новый цикл перебора входов")));
         QCOMPARE(w.engineLog().filter(QStringLiteral("=== connect(")).size(), 1);
+    }
+
+    // The ping times a connection to the routed server on the port the endpoints name.
+    void thePingUsesTheEndpointsPort() {
+        WindowsWorld w;
+        QTcpServer target;
+        QVERIFY(target.listen(QHostAddress::LocalHost));
+        w.tp.endpoints.pingPort = target.serverPort();
+        w.connect(1);
+        QVERIFY(w.waitUntil([&] { return target.hasPendingConnections(); }));
+        QCOMPARE(w.vpn().status(), VpnStatus::connected);
     }
 
     void russiaAccessCountsTheHomeAddressAsCarrying() {

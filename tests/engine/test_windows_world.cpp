@@ -72,6 +72,7 @@ WindowsWorld::WindowsWorld() {
     tp.endpoints.tcpProbeHost = QStringLiteral("127.0.0.1");
     tp.endpoints.tcpProbeTlsPort = probe.port();
     tp.endpoints.tcpProbePlainPort = probe.port();
+    tp.endpoints.pingPort = probe.port();
 
     service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::text(configFor()));
     service.route("POST", QStringLiteral("/probe/client-verdict"), LocalReply::json(R"({"ok":true})"));

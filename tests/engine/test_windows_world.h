@@ -7,9 +7,9 @@
 #include "engine/entry_directory.h"
 #include "engine/host_resolver.h"
 #include "engine/windows_vpn_controller.h"
-#include "mcore/fake_mcore.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
+#include "support/fake_mcore.h"
 #include "support/fake_service.h"
 #include "support/test_platform.h"
 

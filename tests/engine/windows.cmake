@@ -1,7 +1,7 @@
 # Tests of the Windows engine against the simulated host (included from CMakeLists.txt).
 add_library(mirvalo_windows_world STATIC
   ${CMAKE_CURRENT_LIST_DIR}/test_windows_world.h ${CMAKE_CURRENT_LIST_DIR}/test_windows_world.cpp)
-target_link_libraries(mirvalo_windows_world PUBLIC mirvalo_engine_windows mirvalo_simhost mirvalo_test_support)
+target_link_libraries(mirvalo_windows_world PUBLIC mirvalo_engine_windows mirvalo_simhost mirvalo_fake_mcore)
 mirvalo_warnings(mirvalo_windows_world)
 
 foreach(concern routes connect core verify stress)

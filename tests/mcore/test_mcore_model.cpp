@@ -1,6 +1,6 @@
 #include "config_check.h"
-#include "mcore/fake_mcore.h"
 #include "mcore/mcore_channel.h"
+#include "support/fake_mcore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The core's worker thread: calls run one at a time in the order they were asked for, never on the
 // main thread; a call that does not answer is given up, and what queued behind it does not run late.
-#include "mcore/fake_mcore.h"
 #include "mcore/mcore_worker.h"
+#include "support/fake_mcore.h"
 
 #include <QCoroTask>
 #include <QtTest>

@@ -58,6 +58,10 @@ private Q_SLOTS:
         QTest::newRow("minute 60") << QJsonValue(QStringLiteral("23:60")) << -1;
         QTest::newRow("trailing blank") << QJsonValue(QStringLiteral("07:00 ")) << -1;
         QTest::newRow("seconds") << QJsonValue(QStringLiteral("07:00:00")) << -1;
+        QTest::newRow("line feed") << QJsonValue(QStringLiteral("07:00\n")) << -1;
+        QTest::newRow("carriage return, line feed") << QJsonValue(QStringLiteral("07:00\r\n")) << -1;
+        QTest::newRow("leading blank") << QJsonValue(QStringLiteral(" 07:00")) << -1;
+        QTest::newRow("NUL") << QJsonValue(QStringLiteral("07:00") + QChar(0)) << -1;
         QTest::newRow("number") << QJsonValue(420) << -1;
         QTest::newRow("null") << QJsonValue() << -1;
     }

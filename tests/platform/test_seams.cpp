@@ -4,6 +4,7 @@
 #include "platform/protected_folder.h"
 #include "platform/settings_store.h"
 #include "platform/timing.h"
+#include "platform/whole_number.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -46,6 +47,43 @@ private Q_SLOTS:
         // A text that is no number or boolean reads as none, not as zero or false.
         QCOMPARE(s.integer(QStringLiteral("m_text")), std::nullopt);
         QCOMPARE(s.boolean(QStringLiteral("m_text")), std::nullopt);
+        // Nor does a number with something after it.
+        QVERIFY(s.setString(QStringLiteral("m_text"), QStringLiteral("1767225600000\n")));
+        QCOMPARE(s.integer(QStringLiteral("m_text")), std::nullopt);
+        QVERIFY(s.setString(QStringLiteral("m_text"), QStringLiteral("17") + QChar(0) + QStringLiteral("6")));
+        QCOMPARE(s.integer(QStringLiteral("m_text")), std::nullopt);
+    }
+
+    void wholeNumbers_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("number");
+        const auto none = [](const char* name, const QString& text) {
+            QTest::newRow(name) << text << false << qint64(0);
+        };
+        QTest::newRow("digits") << QStringLiteral("1767225600000") << true << qint64(1767225600000);
+        QTest::newRow("signed") << QStringLiteral("+42") << true << qint64(42);
+        QTest::newRow("negative") << QStringLiteral("-42") << true << qint64(-42);
+        QTest::newRow("largest") << QStringLiteral("9223372036854775807") << true
+                                 << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << QStringLiteral("-9223372036854775808") << true
+                                  << std::numeric_limits<qint64>::min();
+        none("too large", QStringLiteral("9223372036854775808"));
+        none("empty", QString());
+        none("sign only", QStringLiteral("-"));
+        none("line feed", QStringLiteral("42\n"));
+        none("CR LF", QStringLiteral("42\r\n"));
+        none("leading blank", QStringLiteral(" 42"));
+        none("NUL after", QStringLiteral("42") + QChar(0));
+        none("NUL inside", QStringLiteral("4") + QChar(0) + QStringLiteral("2"));
+        none("other digits", QStringLiteral("٤٢"));
+        none("hex", QStringLiteral("0x2a"));
+    }
+    void wholeNumbers() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(qint64, number);
+        QCOMPARE(wholeNumber(text), ok ? std::optional<qint64>(number) : std::nullopt);
     }
 
     void argumentsAreNeverInterpretedByAShell() {

@@ -3,6 +3,7 @@
 #include "i18n/mstrings.h"
 #include "signin_fixture.h"
 #include "ui/signin/auth_view_model.h"
+#include "ui/signin/signin_checks.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,40 @@ private Q_SLOTS:
         QVERIFY(!vm->busy());
         QTest::qWait(20);
         QVERIFY(f->service.allRequests().isEmpty());
+    }
+
+    // The checks look at the whole text: blanks and line ends around it go, anything inside stays.
+    void wholeTextChecks_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        const QString mail = "vera@example.org";
+        QTest::newRow("address") << "email" << mail << true;
+        QTest::newRow("address, line feed") << "email" << mail + "\n" << true;
+        QTest::newRow("address, CR LF") << "email" << mail + "\r\n" << true;
+        QTest::newRow("address, leading blank") << "email"
+                                                << " " + mail << true;
+        QTest::newRow("address, a second line") << "email" << mail + "\nx@y.org" << false;
+        QTest::newRow("code") << "code"
+                              << "123456" << true;
+        QTest::newRow("code, line feed") << "code"
+                                         << "123456\n"
+                                         << true;
+        QTest::newRow("code, CR LF") << "code"
+                                     << "123456\r\n"
+                                     << true;
+        QTest::newRow("code, leading blank") << "code"
+                                             << " 123456" << true;
+        QTest::newRow("code, NUL") << "code" << QString("123456") + QChar(0) << false;
+        QTest::newRow("code, NUL inside") << "code" << QString("123") + QChar(0) + "45" << false;
+        QTest::newRow("code, line feed inside") << "code"
+                                                << "123\n456" << false;
+    }
+    void wholeTextChecks() {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QCOMPARE(kind == "email" ? emailOk(text) : codeOk(text), ok);
     }
 
     void eachPathSignsIn_data() {

@@ -1,4 +1,4 @@
-#include "mcore/fake_mcore.h"
+#include "support/fake_mcore.h"
 
 #include "standin_core.h"
 
@@ -81,7 +81,7 @@ McoreResult FakeMcore::stop() {
     if (unavailable)
         return McoreResult::notBound(*unavailable);
     _core->stop();
-    return McoreResult::success();
+    return stopError ? McoreResult::failure(*stopError) : McoreResult::success();
 }
 
 McoreResult FakeMcore::running() {
@@ -118,7 +118,7 @@ McoreResult FakeMcore::stopTun() {
     if (unavailable)
         return McoreResult::notBound(*unavailable);
     _core->stopTun();
-    return McoreResult::success();
+    return stopTunError ? McoreResult::failure(*stopTunError) : McoreResult::success();
 }
 
 QStringList FakeMcore::recorded() const {

@@ -17,10 +17,10 @@ class StandinCore;
 
 namespace mirvalo {
 
-// An in-process core for unit tests and the demo: it behaves as the stand-in library does (same
-// configuration check, same order rules), records every call, and can be told to fail, to take its
-// time or to hang. Its calls may come from the core's worker thread while a test or the simulated
-// host reads its state on the GUI thread.
+// An in-process core for the tests: it behaves as the stand-in library does (same configuration
+// check, same order rules), records every call, and can be told to fail, to take its time or to
+// hang. Its calls may come from the core's worker thread while a test or the simulated host reads
+// its state on the GUI thread.
 class FakeMcore final : public McoreApi {
 public:
     FakeMcore();
@@ -47,6 +47,8 @@ public:
     std::optional<QString> unavailable;   // every call answers `unavailable` with this reason
     std::optional<QString> startError;    // start fails with this text (nothing starts)
     std::optional<QString> startTunError; // startTun fails with this text (no adapter)
+    std::optional<QString> stopTunError;  // stopTun reports this text after taking the adapter down
+    std::optional<QString> stopError;     // stop reports this text after stopping
 
     // Start, startTun, stop and stopTun each take this long before they act, as the product's core
     // does while it brings an adapter up.
