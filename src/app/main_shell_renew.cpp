@@ -79,7 +79,11 @@ QCoro::Task<void> MainShell::_attachTelegram() {
         _showMessage(mt(QStringLiteral("tg.startFailed")), _d.platform.timing.shellBarDefault);
         co_return;
     }
-    openExternal(start->deepLink, _d.links);
+    // A link the system did not take cannot be confirmed: waiting would only hide that.
+    if (!openExternal(start->deepLink, _d.links)) {
+        _showMessage(mt(QStringLiteral("tg.startFailed")), _d.platform.timing.shellBarDefault);
+        co_return;
+    }
     for (int poll = 0; poll < kLinkPolls; ++poll) {
         co_await QCoro::sleepFor(_d.platform.timing.telegramLinkPollInterval);
         if (!self) {

@@ -12,6 +12,8 @@ namespace {
 struct Maps {
     QHash<QString, QString> ru;
     QHash<QString, QString> en;
+    // By lower-case server code.
+    QHash<QString, QString> ruVia;
 };
 
 // The two maps, built once from the constant table.
@@ -25,6 +27,9 @@ const Maps& maps() {
             const QString key = QString::fromUtf8(row.key);
             m.ru.insert(key, QString::fromUtf8(row.ru));
             m.en.insert(key, QString::fromUtf8(row.en));
+        }
+        for (const CountryCase& row : countryCases()) {
+            m.ruVia.insert(QString::fromUtf8(row.code), QString::fromUtf8(row.ruVia));
         }
         return m;
     }();
@@ -80,6 +85,15 @@ QString mt(const QString& key, const MtParams& params) {
 
 QString mCountry(const QString& code, const QString& fallback) {
     return lookup(QStringLiteral("country.") + code.toLower()).value_or(fallback);
+}
+
+QString mCountryVia(const QString& code, const QString& fallback) {
+    if (!gEnglish) {
+        if (const auto it = maps().ruVia.constFind(code.toLower()); it != maps().ruVia.constEnd()) {
+            return *it;
+        }
+    }
+    return mCountry(code, fallback);
 }
 
 RuPlural ruPlural(qint64 n) {

@@ -24,6 +24,8 @@ QString mt(const QString& key, const MtParams& params = {});
 
 // The country name for a server code ("de", "RU3", "auto"), or `fallback` when the table has none.
 QString mCountry(const QString& code, const QString& fallback);
+// The same name in the form that follows "through" ("через Германию" in Russian); `fallback` as is.
+QString mCountryVia(const QString& code, const QString& fallback);
 
 // Russian plural classes of a count: 1, 21, 101 → one; 2–4, 22–24 → few; 0, 5–20, 111 → many.
 enum class RuPlural { one, few, many };

@@ -692,8 +692,27 @@ constexpr StringRow kRows[] = {
 
 } // namespace
 
+// clang-format off
+constexpr CountryCase kCountryCases[] = {
+    // code, Russian accusative
+    {"auto", "Авто"},
+    {"ru3", "Доступ к РФ"},
+    {"de", "Германию"},
+    {"nl", "Нидерланды"},
+    {"at", "Австрию"},
+    {"ch", "Швейцарию"},
+    {"us", "США"},
+    {"sg", "Сингапур"},
+    {"ru4", "Москву"},
+};
+// clang-format on
+
 std::span<const StringRow> stringTable() {
     return kRows;
+}
+
+std::span<const CountryCase> countryCases() {
+    return kCountryCases;
 }
 
 } // namespace mirvalo

@@ -14,4 +14,14 @@ struct StringRow {
 // Every key in table order.
 std::span<const StringRow> stringTable();
 
+// The second column of the country names: the Russian form after "через" (the accusative), by the
+// server code of a "country." key. English needs no other form.
+struct CountryCase {
+    const char* code;
+    const char* ruVia;
+};
+
+// One row for every "country." key.
+std::span<const CountryCase> countryCases();
+
 } // namespace mirvalo

@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QTextLayout>
+#include <algorithm>
+#include <limits>
 
 namespace mirvalo {
 
@@ -33,6 +36,25 @@ QFont mMono(qreal size, int weight) {
 
 QFont mUiFont(qreal size, int weight) {
     return styled(kUiFamily, size, weight);
+}
+
+qreal mUiSizeFitting(const QStringList& texts, qreal width, qreal largest, qreal smallest, int weight) {
+    for (qreal size = largest; size > smallest; size -= 1) {
+        const QFont font = mUiFont(size, weight);
+        // Laid out as a text item lays it out, with a pixel to spare for its rounding.
+        const bool fits = std::all_of(texts.cbegin(), texts.cend(), [&](const QString& text) {
+            QTextLayout layout(text, font);
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(std::numeric_limits<qreal>::max() / 4);
+            layout.endLayout();
+            return line.naturalTextWidth() + 1 <= width;
+        });
+        if (fits) {
+            return size;
+        }
+    }
+    return smallest;
 }
 
 QStringList registerMirvaloFonts() {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QObject>
+#include <QStringList>
 
 namespace mirvalo {
 
@@ -19,6 +20,10 @@ QFont mMono(qreal size, int weight = 500);
 // Every other text.
 QFont mUiFont(qreal size, int weight = 400);
 
+// The largest size from `largest` down to `smallest`, in whole pixels, at which each of `texts` in the
+// UI face fits `width`; `smallest` when none does. Labels that should look alike share it.
+qreal mUiSizeFitting(const QStringList& texts, qreal width, qreal largest, qreal smallest, int weight = 400);
+
 // Registers the font files compiled into the resources. Yields the families that failed to load.
 QStringList registerMirvaloFonts();
 
@@ -32,6 +37,10 @@ public:
     Q_INVOKABLE static QFont eyebrow() { return mEyebrow(); }
     Q_INVOKABLE static QFont mono(qreal size, int weight = 500) { return mMono(size, weight); }
     Q_INVOKABLE static QFont ui(qreal size, int weight = 400) { return mUiFont(size, weight); }
+    Q_INVOKABLE static qreal uiSizeFitting(const QStringList& texts, qreal width, qreal largest,
+                                           qreal smallest, int weight = 400) {
+        return mUiSizeFitting(texts, width, largest, smallest, weight);
+    }
 };
 
 } // namespace mirvalo

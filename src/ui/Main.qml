@@ -11,8 +11,9 @@ ApplicationWindow {
 
     width: 420
     height: 760
+    // The smallest window every screen is laid out for.
     minimumWidth: 360
-    minimumHeight: 560
+    minimumHeight: 640
     visible: true
     title: Texts.t("app.name")
     color: MColors.bg

@@ -145,6 +145,30 @@ private Q_SLOTS:
         QCOMPARE(w.service.count(kPoll), 0);
     }
 
+    // A deep link the system refuses or fails to open ends the linking with a message, unpolled.
+    void linkingWhoseLinkDoesNotOpen_data() {
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("refused") << false;
+        QTest::newRow("failing") << true;
+    }
+    void linkingWhoseLinkDoesNotOpen() {
+        QFETCH(bool, throws);
+        ShellWorld w;
+        w.account();
+        w.service.json("POST", kStart,
+                       QJsonObject{{"deep_link", "https://t.me/mirvalo_bot?start=n1"}, {"nonce", "n1"}});
+        w.service.json("POST", kPoll, QJsonObject{{"status", "ok"}});
+        w.opener.accept = false;
+        w.opener.fail = throws;
+        MainShell& shell = w.started();
+        QSignalSpy bar(&shell, &MainShell::messageRequested);
+        QCoro::waitFor(shell._attachTelegram());
+        QCOMPARE(bar.size(), 1);
+        QCOMPARE(bar[0][0].toString(), mt(QStringLiteral("tg.startFailed")));
+        QCOMPARE(w.service.count(kPoll), 0);
+        QVERIFY(!shell.linking());
+    }
+
     void linkingStopsSilentlyWhenTheShellGoes() {
         ShellWorld w;
         w.account();

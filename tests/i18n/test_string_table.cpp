@@ -59,6 +59,22 @@ private Q_SLOTS:
         QCOMPARE(at, rows.size());
     }
 
+    // Every country name has its form after "через", and nothing else does.
+    void everyCountryHasItsSecondForm() {
+        QStringList codes;
+        for (const StringRow& row : stringTable()) {
+            if (key(row).startsWith(QLatin1String("country."))) {
+                codes << key(row).mid(8);
+            }
+        }
+        QStringList cased;
+        for (const CountryCase& row : countryCases()) {
+            cased << QString::fromUtf8(row.code);
+            QVERIFY(!QString::fromUtf8(row.ruVia).isEmpty());
+        }
+        QCOMPARE(cased, codes);
+    }
+
     void keysAreUniqueAndWellFormed() {
         static const QRegularExpression camel(QStringLiteral(R"(^[a-z][a-zA-Z]*\.[a-z][a-zA-Z0-9]*$)"));
         static const QRegularExpression reason(QStringLiteral(R"(^ref\.[a-z_]+$)"));

@@ -1,5 +1,6 @@
-// Renders each screen in both palettes and both languages, in the tall and the wide window, to PNG
-// files, with animations off. For review: mirvalo_shots <output folder> [name prefix].
+// Renders each screen in both palettes and both languages, in the tall, the wide and the smallest
+// window (360×640), to PNG files, with animations off. For review: mirvalo_shots <output folder>
+// [name prefix].
 // The sign-in screens run their real view models against a local fake service; each shot first
 // brings its view model to the state it shows. The main shell's dialogs, plan sheet and send card
 // come from the real MainShell over a fake service on 127.0.0.1, made afresh for every picture.
@@ -92,8 +93,6 @@ struct Screen {
     // Set for the shots of the real main shell: the account the service answers with.
     std::optional<QJsonObject> account = {};
     ShellPrepare shellPrepare = {};
-    // Also in the narrowest window the client allows, where a dialog's buttons may not fit a row.
-    bool narrow = false;
 };
 
 template <typename Vm> Vm* viewModel(QQuickItem* root) {
@@ -248,24 +247,6 @@ bool popupOpen(QQuickItem* root, const char* name) {
     return popup && popup->property("opened").toBool();
 }
 
-// Scrolls the page holding `item` so that all of it shows.
-bool scrollIntoView(QQuickItem* item) {
-    if (!item) {
-        return false;
-    }
-    for (QQuickItem* flick = item->parentItem(); flick; flick = flick->parentItem()) {
-        if (!flick->inherits("QQuickFlickable")) {
-            continue;
-        }
-        auto* content = flick->property("contentItem").value<QQuickItem*>();
-        const qreal bottom = item->mapToItem(content, QPointF(0, item->height())).y() + 16;
-        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-        flick->setProperty("contentY", std::clamp<qreal>(bottom - flick->height(), 0, most));
-        return true;
-    }
-    return true;
-}
-
 // The journal's uploader for the busy card: the service takes its time.
 QCoro::Task<bool> acceptSlowly(QStringList) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
@@ -278,9 +259,8 @@ bool diagCardShown(ShellScene& scene, QQuickItem* root) {
     if (!waitUntil([card] { return card && card->isVisible(); })) {
         return false;
     }
-    // The page measures its new height on the next frame.
-    settle(50);
-    return scrollIntoView(card);
+    // Shown as the page opens, unscrolled: in the smallest window the card lies below the fold.
+    return true;
 }
 
 QString sizeName(const QSize& size) {
@@ -309,23 +289,16 @@ std::vector<Screen> shellScreens() {
         return waitUntil([root] { return popupOpen(root, "lockedDialog"); });
     };
     std::vector<Screen> screens;
-    // The dialogs and the sheet also in the narrowest window. The account's own plan (Standard) is
-    // marked; Family keeps its badge.
-    screens.push_back({"shell-plans", "main", 0, 0, {}, linked, renew("planSheet"), true});
-    screens.push_back({"shell-tglink", "main", 0, 0, {}, QJsonObject{}, renew("tgLinkFirstDialog"), true});
-    screens.push_back({"shell-locked", "main", 0, 0, {}, personal, locked, true});
-    screens.push_back({"shell-locked-org", "main", 0, 0, {}, org, locked, true});
-    screens.push_back({"shell-evict",
-                       "main",
-                       0,
-                       0,
-                       {},
-                       QJsonObject{},
-                       [](ShellScene& scene, QQuickItem* root) {
-                           scene.w.vpn.evict(QStringLiteral("android"));
-                           return waitUntil([root] { return popupOpen(root, "evictDialog"); });
-                       },
-                       true});
+    // The account's own plan (Standard) is marked; Family keeps its badge.
+    screens.push_back({"shell-plans", "main", 0, 0, {}, linked, renew("planSheet")});
+    screens.push_back({"shell-tglink", "main", 0, 0, {}, QJsonObject{}, renew("tgLinkFirstDialog")});
+    screens.push_back({"shell-locked", "main", 0, 0, {}, personal, locked});
+    screens.push_back({"shell-locked-org", "main", 0, 0, {}, org, locked});
+    screens.push_back(
+        {"shell-evict", "main", 0, 0, {}, QJsonObject{}, [](ShellScene& scene, QQuickItem* root) {
+             scene.w.vpn.evict(QStringLiteral("android"));
+             return waitUntil([root] { return popupOpen(root, "evictDialog"); });
+         }});
     screens.push_back({"shell-diag", "main", 0, 0, {}, QJsonObject{}, diagCardShown});
     screens.push_back(
         {"shell-diag-busy", "main", 0, 0, {}, QJsonObject{}, [](ShellScene& scene, QQuickItem* root) {
@@ -363,9 +336,14 @@ int main(int argc, char* argv[]) {
 
     std::vector<Screen> screens{
         {"gallery", "gallery"},
+        // Every look of the ring: status, then health (the numbers of VpnStatus and TunnelHealth).
         {"home-off", "home"},
+        {"home-connecting", "home", 1, 0},
+        {"home-checking", "home", 2, 1},
         {"home-connected", "home", 2, 2},
         {"home-notraffic", "home", 2, 3},
+        {"home-disconnecting", "home", 3, 0},
+        {"home-error", "home-error", 4, 0},
         {"home-ru", "home-ru", 4, 0},
         {"servers", "servers"},
         {"servers-abroad", "servers-abroad"},
@@ -402,11 +380,7 @@ int main(int argc, char* argv[]) {
             ui.theme.setModeName(QString::fromLatin1(palette));
             for (const char* language : {"ru", "en"}) {
                 ui.lang.setLangName(QString::fromLatin1(language));
-                std::vector<QSize> sizes{tall, wide};
-                if (screen.narrow) {
-                    sizes.push_back(narrow);
-                }
-                for (const QSize& size : sizes) {
+                for (const QSize& size : {tall, wide, narrow}) {
                     view.setSource(QUrl());
                     view.engine()->clearComponentCache();
                     endScene();

@@ -118,6 +118,39 @@ private Q_SLOTS:
         QCOMPARE(HomeModel::_statusCountry(serverFromMap(server)), country);
     }
 
+    // Russian names follow "через" in the accusative; English keeps its one form.
+    void connectedSentenceNamesTheCountryInItsCase_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QVariantMap>("server");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("feminine") << "ru" << server(1, "Germany", "de")
+                                  << "Готово. Трафик идёт через Германию";
+        QTest::newRow("code in capitals")
+            << "ru" << server(3, "Austria", "AT") << "Готово. Трафик идёт через Австрию";
+        QTest::newRow("plural") << "ru" << server(2, "Netherlands", "nl")
+                                << "Готово. Трафик идёт через Нидерланды";
+        QTest::newRow("city") << "ru" << server(7, "Moscow", "ru4") << "Готово. Трафик идёт через Москву";
+        QTest::newRow("unknown code keeps the service's title")
+            << "ru" << server(9, "Токио", "jp") << "Готово. Трафик идёт через Токио";
+        QTest::newRow("English") << "en" << server(1, "Germany", "de")
+                                 << "Connected. Your traffic goes through Germany";
+    }
+    void connectedSentenceNamesTheCountryInItsCase() {
+        QFETCH(QString, language);
+        QFETCH(QVariantMap, server);
+        QFETCH(QString, sentence);
+        setActiveLanguageCode(language);
+        const auto english = qScopeGuard([] { setActiveLanguageCode(QStringLiteral("en")); });
+        HomeModel model;
+        model.setServer(server);
+        model.setStatus(int(VpnStatus::connected));
+        model.setHealth(int(TunnelHealth::ok));
+        QCOMPARE(model.statusText(), sentence);
+        // The exit-country card keeps the plain name.
+        QCOMPARE(model.countryName(),
+                 mCountry(server.value("name").toString(), server.value("title").toString()));
+    }
+
     void chipText_data() {
         QTest::addColumn<int>("ping");
         QTest::addColumn<double>("down");

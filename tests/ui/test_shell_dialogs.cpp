@@ -242,6 +242,34 @@ private Q_SLOTS:
         QCOMPARE(gWarnings, QStringList());
     }
 
+    void planSheetClosesOnEscape() {
+        ShellView v(kLinked);
+        QVERIFY(v.view);
+        v.shell().onRenew();
+        QTRY_VERIFY(v.opened("planSheet"));
+        QTest::keyClick(&v.window, Qt::Key_Escape);
+        QTRY_VERIFY(!v.opened("planSheet"));
+        QVERIFY(v.w.opener.opened.isEmpty());
+    }
+
+    // The shell shows that it waits while the linking polls; the waiting ends with the linking.
+    void linkingShowsItsWait() {
+        ShellView v;
+        QVERIFY(v.view);
+        v.w.service.json("POST", kStart,
+                         QJsonObject{{"deep_link", "https://t.me/mirvalo_bot?start=n1"}, {"nonce", "n1"}});
+        v.w.service.json("POST", kPoll, QJsonObject{{"status", "pending"}});
+        QVERIFY(!v.shown("shellLinking"));
+        v.shell().attachTelegram();
+        QTRY_VERIFY(v.shown("shellLinking"));
+        QVERIFY(v.textsIn("shellLinking").contains(mt(QStringLiteral("auth.tgWaiting"))));
+        v.w.service.json("POST", kPoll, QJsonObject{{"status", "expired"}});
+        QTRY_COMPARE(v.message(), mt(QStringLiteral("tg.expired")));
+        QVERIFY(!v.shell().linking());
+        QVERIFY(!v.shown("shellLinking"));
+        QCOMPARE(gWarnings, QStringList());
+    }
+
     void linkFirstDialog_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<int>("starts");

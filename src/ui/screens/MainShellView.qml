@@ -182,6 +182,35 @@ Item {
         Timer { id: messageTimer }
     }
 
+    // While a Telegram linking waits for the bot's confirmation; a message bar goes before it.
+    Rectangle {
+        objectName: "shellLinking"
+        visible: !!(root.shell && root.shell.linking) && !messageBar.visible
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 64 + 12
+        width: Math.min(parent.width - 32, 560)
+        implicitHeight: linkingRow.implicitHeight + 24
+        radius: 10
+        color: MColors.card2
+        border.width: 1
+        border.color: MColors.hairline
+        RowLayout {
+            id: linkingRow
+            anchors.fill: parent
+            anchors.margins: 12
+            spacing: 10
+            SignInSpinner { size: 20 }
+            Text {
+                Layout.fillWidth: true
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(14)
+                color: MColors.text
+                text: Texts.t("auth.tgWaiting")
+            }
+        }
+    }
+
     Connections {
         target: root.shell
         ignoreUnknownSignals: true

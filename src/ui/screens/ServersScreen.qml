@@ -106,14 +106,15 @@ Item {
     component Tile: PressScale {
         id: tile
         required property var row
-        implicitHeight: 64
+        // A long subtitle wraps and the tile grows with it.
+        implicitHeight: Math.max(64, tileContent.implicitHeight + 24)
         onTapped: row.locked ? root.lockedTapped(row.server) : root.select(row.server)
         Appear {
             anchors.fill: parent
             delay: Math.min(tile.row.index, 8) * 45
             Rectangle {
                 width: parent.width
-                height: 64
+                height: tile.height
                 radius: 12
                 color: tile.row.locked ? MColors.alpha(MColors.card, 0.55)
                                        : (tile.row.selected ? MColors.card2 : MColors.card)
@@ -128,6 +129,7 @@ Item {
                     ColorAnimation { duration: 200; easing.type: Easing.OutQuad }
                 }
                 RowLayout {
+                    id: tileContent
                     anchors.fill: parent
                     anchors.leftMargin: 14
                     anchors.rightMargin: 14
@@ -150,7 +152,7 @@ Item {
                             Layout.fillWidth: true
                             visible: text !== ""
                             text: tile.row.subtitle
-                            elide: Text.ElideRight
+                            wrapMode: Text.WordWrap
                             font: MStyles.ui(12)
                             color: tile.row.locked ? MColors.alpha(MColors.mint, 0.8) : MColors.mint
                         }
@@ -222,9 +224,12 @@ Item {
                 Component {
                     id: tileRow
                     Item {
-                        implicitHeight: 72
+                        // The tile and the 8 pixels below it.
+                        implicitHeight: tileItem.implicitHeight + 8
                         Tile {
+                            id: tileItem
                             width: parent.width
+                            height: implicitHeight
                             row: rowLoader.modelData
                         }
                     }

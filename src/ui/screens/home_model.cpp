@@ -146,7 +146,7 @@ QString HomeModel::_statusCountry(const ServerItem& server) {
     if (server.name == QLatin1String("auto") || server.title.toLower().contains(QStringLiteral("авто"))) {
         return mt(QStringLiteral("home.countryNearest"));
     }
-    return mCountry(server.name, server.title);
+    return mCountryVia(server.name, server.title);
 }
 
 bool HomeModel::isWide(qreal width, qreal height) {

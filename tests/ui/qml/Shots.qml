@@ -99,6 +99,7 @@ Item {
             pingMs: 42
             downMbps: 12.3
             upMbps: 0.8
+            error: shot.screen === "home-error" ? Texts.t("vpn.noTunnel") : ""
             badge: Texts.t("plan.basic")
         }
     }

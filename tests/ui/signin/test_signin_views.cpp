@@ -300,6 +300,40 @@ private Q_SLOTS:
         QCOMPARE(error->property("color").value<QColor>(), colors->red());
     }
 
+    // The four tab labels are drawn at one size, and each fits its tab.
+    void tabLabelsShareOneSizeThatFits_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"ru", "en"}) {
+            for (const int width : {360, 420, 1100}) {
+                QTest::addRow("%s, %d", language, width) << QString::fromLatin1(language) << width;
+            }
+        }
+    }
+    void tabLabelsShareOneSizeThatFits() {
+        QFETCH(QString, language);
+        QFETCH(int, width);
+        lang->setLangName(language);
+        QQuickItem* page = show(QStringLiteral("AuthScreen.qml"), {}, QSize(width, 640));
+        QVERIFY(page);
+        QTest::qWait(20);
+        QSet<int> sizes;
+        for (int i = 0; i < 4; ++i) {
+            auto* tab = page->findChild<QQuickItem*>(QStringLiteral("authTab%1").arg(i));
+            QVERIFY(tab);
+            auto* label = tab->property("contentItem").value<QQuickItem*>();
+            QVERIFY(label);
+            sizes << label->property("font").value<QFont>().pixelSize();
+            const qreal need = label->property("contentWidth").toReal();
+            QVERIFY2(need <= label->width(), qPrintable(QStringLiteral("%1: %2 of %3")
+                                                            .arg(label->property("text").toString())
+                                                            .arg(need)
+                                                            .arg(label->width())));
+        }
+        QCOMPARE(sizes.size(), 1);
+        QVERIFY(*sizes.cbegin() >= 9 && *sizes.cbegin() <= 13);
+    }
+
     // At the narrowest window, in Russian, no button label is wider than its button and no text
     // runs past the page.
     void russianTextsFitTheNarrowestWindow_data() { addStates(); }

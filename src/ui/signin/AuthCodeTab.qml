@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// The code tab: a one-time connection code from the bot or another signed-in device.
+ColumnLayout {
+    id: tab
+    // The screen's AuthViewModel.
+    required property QtObject vm
+    spacing: 10
+
+    SignInBody { text: Texts.t("auth.codeIntro") }
+    SignInLink {
+        objectName: "authOpenBotCode"
+        Layout.topMargin: -4
+        align: Text.AlignLeft
+        leftPadding: 0
+        text: Texts.t("auth.openBotCode")
+        onClicked: tab.vm.openBotForCode()
+    }
+    SignInCaption { text: Texts.t("auth.codeLabel") }
+    SignInCodeField {
+        objectName: "authBotCode"
+        Layout.topMargin: -4
+        text: tab.vm.code
+        onTextChanged: if (text !== tab.vm.code) tab.vm.code = text
+        onAccepted: tab.vm.verifyCode()
+    }
+    SignInCta {
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        buttonObjectName: "authVerifyCode"
+        busy: tab.vm.busy
+        label: Texts.t("auth.signIn")
+        onClicked: tab.vm.verifyCode()
+    }
+}

@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// The e-mail tab: the password form, or the e-mailed code form in its two steps.
+ColumnLayout {
+    id: tab
+    // The screen's AuthViewModel.
+    required property QtObject vm
+    spacing: 0
+
+    ColumnLayout {
+        visible: !tab.vm.emailCodeMode
+        Layout.fillWidth: true
+        spacing: 10
+        SignInCaption { text: "Email" }
+        SignInEmailField {
+            objectName: "authEmail"
+            Layout.topMargin: -4
+            text: tab.vm.email
+            onTextChanged: if (text !== tab.vm.email) tab.vm.email = text
+            onAccepted: loginPassword.forceActiveFocus()
+        }
+        SignInCaption { text: Texts.t("auth.password") }
+        SignInField {
+            id: loginPassword
+            objectName: "authPassword"
+            Layout.fillWidth: true
+            Layout.topMargin: -4
+            secret: true
+            revealed: !tab.vm.obscure
+            toggleObjectName: "authPasswordEye"
+            hint: Texts.t("auth.passHint2")
+            text: tab.vm.password
+            onTextChanged: if (text !== tab.vm.password) tab.vm.password = text
+            onRevealToggled: tab.vm.toggleObscure()
+            onAccepted: tab.vm.login()
+        }
+        SignInLink {
+            objectName: "authForgot"
+            Layout.topMargin: -6
+            align: Text.AlignRight
+            rightPadding: 0
+            size: 13
+            text: Texts.t("auth.forgot")
+            onClicked: tab.vm.showEmailCodeForm()
+        }
+        SignInCta {
+            Layout.fillWidth: true
+            buttonObjectName: "authLogin"
+            busy: tab.vm.busy
+            label: Texts.t("auth.signIn")
+            onClicked: tab.vm.login()
+        }
+        SignInLink {
+            objectName: "authEmailCodeLink"
+            text: Texts.t("auth.emailCodeLink")
+            onClicked: tab.vm.showEmailCodeForm()
+        }
+        SignInNote {
+            Layout.topMargin: -6
+            horizontalAlignment: Text.AlignHCenter
+            text: Texts.t("auth.emailNote")
+        }
+    }
+    ColumnLayout {
+        visible: tab.vm.emailCodeMode && !tab.vm.emailCodeSent
+        Layout.fillWidth: true
+        spacing: 10
+        SignInBody { text: Texts.t("auth.emailCodeIntro") }
+        SignInCaption { text: "Email" }
+        SignInEmailField {
+            objectName: "authCodeEmail"
+            Layout.topMargin: -4
+            text: tab.vm.email
+            onTextChanged: if (text !== tab.vm.email) tab.vm.email = text
+            onAccepted: tab.vm.emailCodeSend()
+        }
+        SignInCta {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            buttonObjectName: "authEmailCodeSend"
+            busy: tab.vm.busy
+            label: Texts.t("auth.emailCodeSend")
+            onClicked: tab.vm.emailCodeSend()
+        }
+        SignInLink {
+            objectName: "authEmailCodeBack"
+            text: Texts.t("auth.emailCodeBack")
+            onClicked: tab.vm.showPasswordForm()
+        }
+    }
+    ColumnLayout {
+        visible: tab.vm.emailCodeMode && tab.vm.emailCodeSent
+        Layout.fillWidth: true
+        spacing: 10
+        SignInBody { text: Texts.t("auth.emailCodeSent", { email: tab.vm.email.trim() }) }
+        SignInCaption { text: Texts.t("auth.emailCodeLabel") }
+        SignInCodeField {
+            objectName: "authEmailCode"
+            Layout.topMargin: -4
+            text: tab.vm.code
+            onTextChanged: if (text !== tab.vm.code) tab.vm.code = text
+            onAccepted: tab.vm.emailCodeVerify()
+        }
+        SignInCta {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            buttonObjectName: "authEmailCodeVerify"
+            busy: tab.vm.busy
+            label: Texts.t("auth.signIn")
+            onClicked: tab.vm.emailCodeVerify()
+        }
+        SignInLink {
+            objectName: "authEmailCodeOther"
+            text: Texts.t("auth.emailCodeOther")
+            onClicked: tab.vm.anotherAddress()
+        }
+    }
+}

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// A paragraph of the sign-in forms.
+Text {
+    Layout.fillWidth: true
+    font: MStyles.ui(14)
+    lineHeightMode: Text.FixedHeight
+    lineHeight: Math.round(font.pixelSize * 1.45)
+    color: MColors.text
+    wrapMode: Text.WordWrap
+}

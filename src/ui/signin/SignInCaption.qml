@@ -1,0 +1,12 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// The label above a field of the sign-in forms.
+Text {
+    Layout.fillWidth: true
+    Layout.topMargin: 4
+    font: MStyles.ui(13, 600)
+    color: MColors.mint
+    wrapMode: Text.WordWrap
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// The six-digit code field: large spaced digits, centred.
+SignInField {
+    Layout.fillWidth: true
+    maximumLength: 6
+    horizontalAlignment: Text.AlignHCenter
+    // The spacing after the last digit would pull the centred code to the left.
+    leftPadding: 20
+    rightPadding: 12
+    font: {
+        const spaced = MStyles.mono(24, 600)
+        spaced.letterSpacing = 8
+        return spaced
+    }
+    hintFont: MStyles.ui(15)
+    inputMethodHints: Qt.ImhDigitsOnly
+    hint: Texts.t("auth.codeHint")
+}

@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// A small note of the sign-in forms, in the muted colour.
+Text {
+    Layout.fillWidth: true
+    font: MStyles.ui(12.5)
+    lineHeightMode: Text.FixedHeight
+    lineHeight: Math.round(font.pixelSize * 1.45)
+    color: MColors.mint
+    wrapMode: Text.WordWrap
+}
