@@ -70,6 +70,8 @@ void MainShell::initState() {
     _exclSig = _currentExclSig();
     QObject::connect(&_d.routing, &RoutingController::changed, this, &MainShell::_onExclusionsChanged);
     QObject::connect(&_d.parental, &ParentalController::changed, this, &MainShell::_onParentalChanged);
+    // A moved clock proves nothing; the service's clock decides again.
+    QObject::connect(&_d.parental, &ParentalController::clockJumped, this, [this] { _refreshParental(); });
     _parentalTimer.start(_d.platform.timing.parentalRefreshPeriod);
     QObject::connect(&_d.vpn, &VpnController::changed, this, &MainShell::_onVpnForDeviceNotice);
     QObject::connect(&_d.vpn, &VpnController::changed, this, &MainShell::_onVpnForEvict);

@@ -24,6 +24,7 @@ ParentalController::ParentalController(KeyValueStore& settings, const Clock& clo
     , _clock(clock)
     , _timing(timing) {
     connect(&_ticker, &QTimer::timeout, this, &ParentalController::_tick);
+    _anchor();
 }
 
 void ParentalController::load() {
@@ -49,8 +50,22 @@ void ParentalController::clear() {
     _apply(QJsonObject{{kEnabled, false}}, true, false);
 }
 
+void ParentalController::_anchor() {
+    _anchorWallMs = _clock.nowMs();
+    _anchorSteadyMs = _clock.steadyMs();
+    _reportedJumpMs = 0;
+}
+
+qint64 ParentalController::_sinceAnchorMs() const {
+    return _clock.steadyMs() - _anchorSteadyMs;
+}
+
 QDateTime ParentalController::serverNow() const {
-    return _clock.now().toUTC().addMSecs(_skewMs);
+    return QDateTime::fromMSecsSinceEpoch(_anchorWallMs + _sinceAnchorMs() + _skewMs, Qt::UTC);
+}
+
+QDateTime ParentalController::localNow() const {
+    return QDateTime::fromMSecsSinceEpoch(_anchorWallMs + _sinceAnchorMs(), Qt::LocalTime);
 }
 
 std::optional<QDateTime> ParentalController::nextAllowedLocal() const {
@@ -81,13 +96,16 @@ void ParentalController::_setSkew(qint64 ms) {
 }
 
 void ParentalController::_apply(const QJsonObject& record, bool persist, bool fromStore) {
+    const qint64 skewBefore = _skewMs;
+    // Every record starts the count afresh from this machine's clock as it reads now.
+    _anchor();
     if (fromStore) {
         const QJsonValue skew = record.value(kSkewMs);
         if (skew.isDouble()) {
             _setSkew(qint64(skew.toDouble()));
         }
     } else if (const auto serverTime = parseServerTime(record.value(kNowUtc).toString())) {
-        _setSkew(_clock.now().toUTC().msecsTo(serverTime->toUTC()));
+        _setSkew(serverTime->toMSecsSinceEpoch() - _anchorWallMs);
     }
 
     const QString before = sig();
@@ -113,7 +131,8 @@ void ParentalController::_apply(const QJsonObject& record, bool persist, bool fr
         _settings.setString(kStoreKey,
                             QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     }
-    if (sig() != before) {
+    // A new skew moves the opening time that the banner shows, though the rules stay the same.
+    if (sig() != before || _skewMs != skewBefore) {
         Q_EMIT changed();
     }
 }
@@ -126,6 +145,12 @@ void ParentalController::_armTick() {
 }
 
 void ParentalController::_tick() {
+    // The wall clock should read what it read at the last record plus the time passed since.
+    const qint64 moved = _clock.nowMs() - (_anchorWallMs + _sinceAnchorMs()) - _reportedJumpMs;
+    if (moved > kSkewDeadBandMs || moved < -kSkewDeadBandMs) {
+        _reportedJumpMs += moved;
+        Q_EMIT clockJumped();
+    }
     const bool allowed = _schedule.allowedAt(serverNow());
     if (allowed != _allowedNow) {
         _allowedNow = allowed;

@@ -1,5 +1,6 @@
 #include "parental/parental_rules.h"
 
+#include "parental/host_names.h"
 #include "parental/parental_controller.h"
 
 namespace mirvalo {
@@ -47,10 +48,13 @@ RuleList buildParentalRules(const ParentalController& controller, const QStringL
         rules.push_back(
             {{"type", "field"}, {"ip", ordered_json::array({"geoip:ru"})}, {"outboundTag", "direct"}});
         rules.push_back({{"type", "field"}, {"network", "tcp,udp"}, {"outboundTag", "block"}});
-    } else if (!controller.blockHosts().isEmpty()) {
-        rules.push_back({{"type", "field"},
-                         {"domain", prefixedList("domain:", controller.blockHosts())},
-                         {"outboundTag", "block"}});
+        return rules;
+    }
+    // The parent types sites as they come (links, national scripts); the core matches host names.
+    const QStringList blocked = normalizeHosts(controller.blockHosts());
+    if (!blocked.isEmpty()) {
+        rules.push_back(
+            {{"type", "field"}, {"domain", prefixedList("domain:", blocked)}, {"outboundTag", "block"}});
         rules.push_back({{"type", "field"}, {"network", "udp"}, {"port", "443"}, {"outboundTag", "block"}});
     }
     return rules;

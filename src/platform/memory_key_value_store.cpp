@@ -13,6 +13,7 @@ bool MemoryKeyValueStore::write(const QString& key, const QVariant& value) {
     if (failWrites) {
         return false;
     }
+    ++writes;
     _values.insert(key, value);
     return true;
 }

@@ -21,6 +21,8 @@ public:
 
     bool failReads = false;
     bool failWrites = false;
+    // Values stored so far.
+    int writes = 0;
 
     bool contains(const QString& key) const { return _values.contains(key); }
     QVariant raw(const QString& key) const { return _values.value(key); }

@@ -1,9 +1,12 @@
 #include "routing/routing_controller.h"
 
 #include "api/api_values.h"
+#include "parental/host_names.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
+#include <algorithm>
 
 namespace mirvalo {
 
@@ -65,24 +68,62 @@ void RoutingController::setMode(RouteMode mode) {
 }
 
 void RoutingController::addSite(const QString& host, bool vpn) {
-    const QString h = host.trimmed().toLower();
-    if (h.isEmpty()) {
+    addSites(splitHostList(host), vpn);
+}
+
+namespace {
+
+// What makes two site entries the same: their host name, or the entry itself when it has none.
+QString siteKey(const QString& entry) {
+    QString host = normalizeHost(entry);
+    return host.isEmpty() ? entry : host;
+}
+
+} // namespace
+
+void RoutingController::addSites(const QStringList& entries, bool vpn) {
+    // As if added one by one: a later spelling of a host replaces an earlier one.
+    QStringList added;
+    QSet<QString> keys;
+    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+        QString h = it->trimmed().toLower();
+        if (h.isEmpty()) {
+            continue;
+        }
+        QString key = siteKey(h);
+        if (!keys.contains(key)) {
+            keys.insert(std::move(key));
+            added.append(std::move(h));
+        }
+    }
+    std::reverse(added.begin(), added.end());
+    if (added.isEmpty()) {
         return;
     }
-    _sitesVpn.removeAll(h);
-    _sitesDirect.removeAll(h);
-    (vpn ? _sitesVpn : _sitesDirect).append(h);
+    const auto sameHost = [&keys](const QString& entry) { return keys.contains(siteKey(entry)); };
+    const bool vpnChanged = _sitesVpn.removeIf(sameHost) > 0 || vpn;
+    const bool directChanged = _sitesDirect.removeIf(sameHost) > 0 || !vpn;
+    (vpn ? _sitesVpn : _sitesDirect).append(added);
     Q_EMIT changed();
-    _save(kSitesVpnKey, _sitesVpn);
-    _save(kSitesDirectKey, _sitesDirect);
+    // A list the change did not touch is not written again: thousands of sites are a lot to store.
+    if (vpnChanged) {
+        _save(kSitesVpnKey, _sitesVpn);
+    }
+    if (directChanged) {
+        _save(kSitesDirectKey, _sitesDirect);
+    }
 }
 
 void RoutingController::removeSite(const QString& host) {
-    _sitesVpn.removeAll(host);
-    _sitesDirect.removeAll(host);
+    const bool vpnChanged = _sitesVpn.removeAll(host) > 0;
+    const bool directChanged = _sitesDirect.removeAll(host) > 0;
     Q_EMIT changed();
-    _save(kSitesVpnKey, _sitesVpn);
-    _save(kSitesDirectKey, _sitesDirect);
+    if (vpnChanged) {
+        _save(kSitesVpnKey, _sitesVpn);
+    }
+    if (directChanged) {
+        _save(kSitesDirectKey, _sitesDirect);
+    }
 }
 
 void RoutingController::setService(const QString& id, bool on) {

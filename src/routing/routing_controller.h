@@ -29,7 +29,11 @@ public:
 
     void load();
     void setMode(RouteMode mode);
+    // Each site of the text (a paste splits at blanks, line breaks, commas and semicolons) trimmed
+    // and lower-cased, taken out of both lists wherever the same host is spelt another way, and
+    // appended to one list; one notification and one write for the whole text.
     Q_INVOKABLE void addSite(const QString& host, bool vpn);
+    void addSites(const QStringList& entries, bool vpn);
     Q_INVOKABLE void removeSite(const QString& host);
     Q_INVOKABLE void setService(const QString& id, bool on);
     Q_INVOKABLE void addApp(const QString& name, bool vpn);

@@ -13,92 +13,11 @@ using nlohmann::ordered_json;
 
 namespace {
 
-bool isHostChars(QStringView host) {
-    for (const QChar c : host) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '.' || u == '-';
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isAscii(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-// The host name part of a lower-cased entry; empty when nothing valid is left.
-QStringView hostPart(QStringView h) {
-    if (const auto scheme = h.indexOf(QLatin1String("://")); scheme >= 0) {
-        h = h.mid(scheme + 3);
-    }
-    if (const auto slash = h.indexOf(QLatin1Char('/')); slash >= 0) {
-        h.truncate(slash);
-    }
-    if (const auto query = h.indexOf(QLatin1Char('?')); query >= 0) {
-        h.truncate(query);
-    }
-    if (h.startsWith(QLatin1String("*."))) {
-        h = h.mid(2);
-    }
-    if (h.startsWith(QLatin1Char('.'))) {
-        h = h.mid(1);
-    }
-    while (h.endsWith(QLatin1Char('.'))) {
-        h.chop(1);
-    }
-    if (!h.startsWith(QLatin1Char('['))) {
-        if (const auto port = h.indexOf(QLatin1Char(':')); port >= 0) {
-            h.truncate(port);
-        }
-    }
-    if (h.isEmpty() || !isHostChars(h) || !h.contains(QLatin1Char('.'))) {
-        return {};
-    }
-    return h;
-}
-
-QString hostOf(const QString& lowered) {
-    const QStringView host = hostPart(lowered);
-    return host.size() == lowered.size() ? lowered : host.toString();
-}
-
-QString normalizeOne(const QString& entry) {
-    const QStringView trimmed = QStringView(entry).trimmed();
-    if (isAscii(trimmed)) {
-        // Lower-cased in one pass without copies: the common case, thousands of entries per connect.
-        QString lowered(trimmed.size(), Qt::Uninitialized);
-        QChar* out = lowered.data();
-        for (const QChar c : trimmed) {
-            const char16_t u = c.unicode();
-            *out++ = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
-        }
-        return hostOf(lowered);
-    }
-    return hostOf(trimmed.toString().toLower());
-}
-
 ordered_json domainRule(const QStringList& hosts, const char* tag) {
     return {{"type", "field"}, {"domain", prefixedList("domain:", hosts)}, {"outboundTag", tag}};
 }
 
 } // namespace
-
-QStringList normalizeHosts(const QStringList& entries) {
-    QStringList out;
-    QSet<QString> seen;
-    out.reserve(entries.size());
-    seen.reserve(entries.size());
-    for (const QString& entry : entries) {
-        QString h = normalizeOne(entry);
-        if (!h.isEmpty() && !seen.contains(h)) {
-            seen.insert(h);
-            out.append(std::move(h));
-        }
-    }
-    return out;
-}
 
 QStringList apiHostsOf(const ServiceEndpoints& endpoints) {
     QStringList hosts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parental/host_names.h"
 #include "parental/parental_rules.h"
 #include "platform/service_endpoints.h"
 
@@ -9,10 +10,6 @@ namespace mirvalo {
 
 class ParentalController;
 class RoutingController;
-
-// Host names as users type them (schemes, paths, ports, capitals, wildcards) cleaned to bare host
-// names, invalid ones dropped, each once.
-QStringList normalizeHosts(const QStringList& entries);
 
 // The host names of the API bases, in their order; a base without a host is left out.
 QStringList apiHostsOf(const ServiceEndpoints& endpoints);

@@ -265,6 +265,51 @@ private Q_SLOTS:
         QCOMPARE(pc.nextAllowedLocal(), std::optional(msk(3, 21, 50).toLocalTime()));
     }
 
+    // The banner's opening time moves with the service's clock: three minutes ahead, three earlier.
+    void skewMovesOpeningTime() {
+        test::TestPlatform tp;
+        tp.clock.set(msk(3, 12, 0));
+        ParentalController pc(tp.settings, tp.clock, tp.timing);
+        pc.applyServer(record(true, nightSchedule(), {}, msk(3, 12, 0)));
+        QCOMPARE(pc.nextAllowedLocal(), std::optional(msk(3, 22, 0).toLocalTime()));
+        QSignalSpy spy(&pc, &ParentalController::changed);
+        pc.applyServer(record(true, nightSchedule(), {}, msk(3, 12, 3)));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(pc.nextAllowedLocal(), std::optional(msk(3, 21, 57).toLocalTime()));
+    }
+
+    // Moving this machine's clock opens nothing and leaves the banner as it was; the next tick
+    // asks the service again, once.
+    void movedClockChangesNothing_data() {
+        QTest::addColumn<qint64>("moveMs");
+        QTest::newRow("eleven hours on, into the window") << qint64(11 * 3600'000);
+        QTest::newRow("a day back") << qint64(-24 * 3600'000);
+    }
+    void movedClockChangesNothing() {
+        QFETCH(qint64, moveMs);
+        test::TestPlatform tp;
+        tp.clock.set(msk(3, 12, 0));
+        ParentalController pc(tp.settings, tp.clock, tp.timing);
+        pc.applyServer(record(true, nightSchedule(), {}, msk(3, 12, 0)));
+        const auto opens = pc.nextAllowedLocal();
+        QSignalSpy changed(&pc, &ParentalController::changed);
+        QSignalSpy jumped(&pc, &ParentalController::clockJumped);
+        tp.clock.jump(tp.clock.now().addMSecs(moveMs));
+        QVERIFY(jumped.wait(2000));
+        QVERIFY(!pc.allowedNow());
+        QCOMPARE(pc.nextAllowedLocal(), opens);
+        QCOMPARE(pc.serverNow(), msk(3, 12, 0).toUTC());
+        QCOMPARE(pc.localNow(), msk(3, 12, 0).toLocalTime());
+        // Later ticks do not ask again for the same move.
+        QTest::qWait(50);
+        QCOMPARE(jumped.count(), 1);
+        QCOMPARE(changed.count(), 0);
+        // Time passing still opens it at the edge.
+        tp.clock.advanceMs(10 * 3600'000);
+        QTRY_VERIFY(pc.allowedNow());
+        QCOMPARE(jumped.count(), 1);
+    }
+
     void sigFollowsRules() {
         test::TestPlatform tp;
         tp.clock.set(msk(3, 23, 0));

@@ -81,9 +81,34 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("[2001:db8::1]"), QStringLiteral("http://[::1]:80/")}
             << QStringList{};
         QTest::newRow("invalid characters")
-            << QStringList{QStringLiteral("exa mple.com"), QStringLiteral("пример.рф"),
-                           QStringLiteral("a_b.com")}
+            << QStringList{QStringLiteral("exa mple.com"), QStringLiteral("a_b.com"),
+                           QStringLiteral("<b>x</b>.com"), QStringLiteral("x.com\"onload=1")}
             << QStringList{};
+        QTest::newRow("national scripts as their xn-- form")
+            << QStringList{QStringLiteral("Пример.РФ"), QStringLiteral("https://ПРИМЕР.рф/путь?q=1"),
+                           QStringLiteral("*.bücher.de")}
+            << QStringList{QStringLiteral("xn--e1afmkfd.xn--p1ai"), QStringLiteral("xn--bcher-kva.de")};
+        QTest::newRow("direction marks and invisible characters")
+            << QStringList{QStringLiteral("exam") + QChar(0x200F) + QStringLiteral("ple.com"),
+                           QChar(0x202E) + QStringLiteral("example.com"),
+                           QStringLiteral("приме") + QChar(0x200D) + QStringLiteral("р.рф")}
+            << QStringList{};
+        QTest::newRow("not a host name")
+            << QStringList{QStringLiteral("a..b.com"),
+                           QStringLiteral("-a.com"),
+                           QStringLiteral("a-.com"),
+                           QString(64, QLatin1Char('a')) + QStringLiteral(".com"),
+                           QString(100'000, QLatin1Char('a')) + QStringLiteral(".com"),
+                           (QString(60, QLatin1Char('a')) + QLatin1Char('.')).repeated(5) +
+                               QStringLiteral("com")}
+            << QStringList{};
+        QTest::newRow("longest label and name")
+            << QStringList{QString(63, QLatin1Char('a')) + QStringLiteral(".com"),
+                           (QString(62, QLatin1Char('b')) + QLatin1Char('.')).repeated(4) +
+                               QStringLiteral("c")}
+            << QStringList{QString(63, QLatin1Char('a')) + QStringLiteral(".com"),
+                           (QString(62, QLatin1Char('b')) + QLatin1Char('.')).repeated(4) +
+                               QStringLiteral("c")};
         QTest::newRow("empty and blank")
             << QStringList{QString(), QStringLiteral("   "), QStringLiteral("*.")} << QStringList{};
         QTest::newRow("repeats kept once")
@@ -188,6 +213,92 @@ private Q_SLOTS:
         QCOMPARE(*tp.settings.string(RoutingController::kServicesDirectKey), json({"max"}));
         rc.setMode(RouteMode::allVpn);
         QCOMPARE(*tp.settings.string(RoutingController::kModeKey), QStringLiteral("all"));
+    }
+
+    void pasteSplits_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("blanks, line breaks, commas, semicolons")
+            << QStringLiteral(" a.ru  b.ru\n\nC.ru,d.ru ;e.ru\r\n\tf.ru ")
+            << QStringList{"a.ru", "b.ru", "c.ru", "d.ru", "e.ru", "f.ru"};
+        QTest::newRow("the same host spelt twice: the later spelling")
+            << QStringLiteral("https://Example.com/a example.com") << QStringList{"example.com"};
+        QTest::newRow("entries that are no host kept as typed")
+            << QStringLiteral("nodot <b>x</b>") << QStringList{"nodot", "<b>x</b>"};
+        QTest::newRow("only separators") << QStringLiteral(" ,; \n") << QStringList{};
+    }
+    void pasteSplits() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, stored);
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        QSignalSpy spy(&rc, &RoutingController::changed);
+        rc.addSite(text, true);
+        QCOMPARE(rc.sitesVpn(), stored);
+        QCOMPARE(spy.count(), stored.isEmpty() ? 0 : 1);
+        QCOMPARE(tp.settings.writes, stored.isEmpty() ? 0 : 1);
+    }
+
+    // Ten thousand sites in one paste: one change, one write for each list it changed.
+    void tenThousandPasted() {
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        rc.addSite(QStringLiteral("site0.example"), false);
+        QStringList lines;
+        for (int i = 0; i < 10'000; ++i) {
+            lines << QStringLiteral("https://Site%1.example/page").arg(i);
+        }
+        QSignalSpy spy(&rc, &RoutingController::changed);
+        const int writes = tp.settings.writes;
+        rc.addSite(lines.join(QLatin1Char('\n')), true);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(tp.settings.writes - writes, 2);
+        QCOMPARE(rc.sitesVpn().size(), 10'000);
+        QCOMPARE(rc.sitesVpn().first(), QStringLiteral("https://site0.example/page"));
+        // The direct entry named the same host.
+        QVERIFY(rc.sitesDirect().isEmpty());
+    }
+
+    // However a host is spelt, it sits in one list only.
+    void sameHostNeverInBothLists_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("link, then bare")
+            << QStringLiteral("https://Example.com/a") << QStringLiteral("example.com");
+        QTest::newRow("bare, then wildcard")
+            << QStringLiteral("example.com") << QStringLiteral("*.EXAMPLE.com.");
+        QTest::newRow("national script, then its xn-- form")
+            << QStringLiteral("Пример.РФ") << QStringLiteral("xn--e1afmkfd.xn--p1ai");
+    }
+    void sameHostNeverInBothLists() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        rc.addSite(QStringLiteral("other.org"), true);
+        rc.addSite(first, true);
+        rc.addSite(second, false);
+        QCOMPARE(rc.sitesVpn(), QStringList{"other.org"});
+        QCOMPARE(rc.sitesDirect(), QStringList{second.trimmed().toLower()});
+        rc.addSite(first, false);
+        QCOMPARE(rc.sitesDirect(), QStringList{first.toLower()});
+    }
+
+    // The parent types links and national scripts; the child's rules block their host names.
+    void blockedSitesNormalised() {
+        test::TestPlatform tp;
+        ParentalController pc(tp.settings, tp.clock, tp.timing);
+        pc.applyServer(QJsonObject{
+            {QStringLiteral("ok"), true},
+            {QStringLiteral("enabled"), true},
+            {QStringLiteral("block_hosts"),
+             QJsonArray{QStringLiteral("https://YouTube.com/watch?v=1"), QStringLiteral("Пример.РФ"),
+                        QStringLiteral("youtube.com"), QStringLiteral("nodot")}}});
+        QCOMPARE(
+            QString::fromStdString(buildParentalRules(pc, {}).dump()),
+            QStringLiteral(
+                R"([{"type":"field","domain":["domain:youtube.com","domain:xn--e1afmkfd.xn--p1ai"],)"
+                R"("outboundTag":"block"},{"type":"field","network":"udp","port":"443","outboundTag":"block"}])"));
     }
 
     void rules_data() {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace mirvalo {
+
+// Host names as users type them (schemes, paths, ports, capitals, wildcards, national scripts)
+// cleaned to bare ASCII host names, invalid ones dropped, each once. A name in a national script
+// becomes its "xn--" form, which is what name lookups carry.
+QStringList normalizeHosts(const QStringList& entries);
+
+// The bare host name of one entry; empty when nothing valid is left.
+QString normalizeHost(const QString& entry);
+
+// A pasted or typed list of sites split at every run of blanks, line breaks, commas and
+// semicolons; the parts in the order typed, repeats kept.
+QStringList splitHostList(QStringView text);
+
+} // namespace mirvalo
