@@ -54,6 +54,9 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Run in the demo world: everything on this machine, own profile."));
     const QCommandLineOption signedIn(QStringLiteral("signed-in"),
                                       QStringLiteral("With --demo: start signed in to the demo account."));
+    const QCommandLineOption controlled(
+        QStringLiteral("controlled"),
+        QStringLiteral("With --demo: this computer is under parental control, closed by its schedule now."));
     const QCommandLineOption reportFrame(
         QStringLiteral("report-first-frame"),
         QStringLiteral("Print the milliseconds from start to the first frame of the main shell."));
@@ -70,7 +73,8 @@ int main(int argc, char* argv[]) {
         QStringLiteral(
             "With --demo: the stand-in core takes this many milliseconds over each start and stop."),
         QStringLiteral("ms"));
-    parser.addOptions({profile, demo, signedIn, reportFrame, hideAfter, minimizeAfter, coreDelay});
+    parser.addOptions(
+        {profile, demo, signedIn, controlled, reportFrame, hideAfter, minimizeAfter, coreDelay});
     parser.process(app);
 
     mirvalo::FrameProbe probe;
@@ -80,8 +84,8 @@ int main(int argc, char* argv[]) {
         qCritical("--hide-after and --minimize-after take a number of milliseconds");
         return 1;
     }
-    if (parser.isSet(signedIn) && !parser.isSet(demo)) {
-        qCritical("--signed-in works only together with --demo");
+    if ((parser.isSet(signedIn) || parser.isSet(controlled)) && !parser.isSet(demo)) {
+        qCritical("--signed-in and --controlled work only together with --demo");
         return 1;
     }
     std::optional<int> coreDelayMs;
@@ -115,6 +119,7 @@ int main(int argc, char* argv[]) {
             qCritical("demo: the stand-in core library was not found");
             return 1;
         }
+        world->service.setControlled(parser.isSet(controlled));
         if (parser.isSet(signedIn)) {
             demoSecrets = demoSession(world->service);
             options.secrets = demoSecrets.get();

@@ -324,38 +324,7 @@ void DemoService::addRoutes() {
               return ok(QJsonObject{{"ok", true}});
           }));
 
-    const QJsonObject schedule{{"tz_offset", 180},
-                               {"weekdays", QJsonObject{{"from", "08:00"}, {"to", "21:00"}}},
-                               {"weekend", QJsonObject{{"from", "09:00"}, {"to", "22:30"}}}};
-    route("GET", QStringLiteral("/api/web/parental"), guarded([schedule](const LocalRequest&) {
-              const QJsonObject rules{{"enabled", true},
-                                      {"schedule", schedule},
-                                      {"presets", QJsonArray{"games"}},
-                                      {"hosts", QJsonArray{"casino.example"}},
-                                      {"has_pin", true}};
-              return ok(QJsonObject{{"ok", true},
-                                    {"presets", QJsonArray{QJsonObject{{"id", "games"}, {"title", "Games"}}}},
-                                    {"items", QJsonArray{QJsonObject{{"id", 2},
-                                                                     {"name", "Pixel"},
-                                                                     {"platform", "android"},
-                                                                     {"is_me", false},
-                                                                     {"rules", rules}}}}});
-          }));
-    route("GET", QStringLiteral("/api/web/parental/self"), guarded([](const LocalRequest&) {
-              // This computer is not a controlled device.
-              return ok(QJsonObject{{"ok", true},
-                                    {"enabled", false},
-                                    {"block_hosts", QJsonArray{}},
-                                    {"now_utc", QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
-          }));
-    route("POST", QStringLiteral("/api/web/parental/set"), guarded([](const LocalRequest&) {
-              return ok(QJsonObject{{"ok", true}});
-          }));
-    route("POST", QStringLiteral("/api/web/parental/unlock"), guarded([](const LocalRequest& request) {
-              return requestJson(request).value("pin").toString() == QLatin1String("1234")
-                         ? ok(QJsonObject{{"ok", true}})
-                         : LocalReply::json(R"({"ok":false,"error":"wrong_pin"})", 403);
-          }));
+    addParentalRoutes();
 
     route("GET", QStringLiteral("/tavrin/devices"), guarded([](const LocalRequest&) {
               return ok(QJsonObject{{"devices", QJsonArray{QJsonObject{{"device_id", "tv-77"},

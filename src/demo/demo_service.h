@@ -4,9 +4,12 @@
 #include "platform/service_endpoints.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 namespace mirvalo {
 
@@ -41,6 +44,16 @@ public:
     // The page that confirms the registration of `email`; empty when the address is not registered.
     QString activationLink(const QString& email) const;
 
+    // This computer under parental control, closed now by its schedule (opening in two hours):
+    // its own rules close access, its device list is refused, signing out takes the PIN.
+    void setControlled(bool controlled);
+    bool controlled() const { return _controlled; }
+    // The parent PIN of this computer when it is controlled.
+    static inline const QString kChildPin = QStringLiteral("1234");
+    // Wrong PINs that lock signing out for a while, and how long.
+    static constexpr int kUnlockTries = 5;
+    static constexpr qint64 kUnlockLockSecs = 15 * 60;
+
     // Tokens handed out by sign-ins in this run.
     QSet<QString> tokens;
     bool telegramLinked = false;
@@ -60,17 +73,41 @@ private:
         bool confirmed = false;
     };
 
+    // A device of the account as parental control sees it.
+    struct ParentalDevice {
+        int id = 0;
+        QJsonValue name;
+        QString platform;
+        bool isMe = false;
+        // None when the device never had rules.
+        std::optional<QJsonObject> rules;
+        QString pin;
+    };
+
     void route(const QByteArray& method, const QString& path, LocalHttpServer::Handler handler);
     bool signedIn(const LocalRequest& request) const;
     // Answers 401 for a request without a valid session.
     LocalHttpServer::Handler guarded(LocalHttpServer::Handler handler) const;
     void addRoutes();
     void addRegistrationRoutes();
+    void addParentalRoutes();
+    LocalReply parentalList() const;
+    LocalReply parentalSelf() const;
+    LocalReply parentalSet(const LocalRequest& request);
+    LocalReply parentalUnlock(const LocalRequest& request);
     QString newToken();
     // The registration a request's session belongs to; null for the demo account's sessions.
     const Registration* registrationOf(const LocalRequest& request) const;
     QJsonObject registeredAccount(const Registration& registration) const;
     LocalReply registerAccount(const LocalRequest& request);
+
+    QList<ParentalDevice> _pcDevices;
+    QJsonArray _pcPresets;
+    bool _controlled = false;
+    // This computer's own schedule while controlled: closed now, open from two hours on.
+    QJsonObject _ownSchedule;
+    // When wrong PINs were tried, oldest first.
+    QList<QDateTime> _unlockFailures;
 
     int _linkPolls = 0;
     int _tokenCount = 0;

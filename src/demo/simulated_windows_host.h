@@ -73,8 +73,24 @@ public:
     QSet<QString> scheduledTasks;
     QHash<QString, QString> taskXml; // task name → the XML it was created from
     QString account = QStringLiteral("DEMO-PC\\demo");
-    QList<QPair<QString, QString>> startApps{{QStringLiteral("Telegram"), QStringLiteral("Telegram.Desktop")},
-                                             {QStringLiteral("Firefox"), QStringLiteral("308046B0AF4A39CB")}};
+    // The Start menu as Get-StartApps lists it: in no order, names in several scripts, one
+    // application listed twice under one AppID, and entries that carry no name.
+    QList<QPair<QString, QString>> startApps{
+        {QStringLiteral("Telegram"), QStringLiteral("Telegram.Desktop")},
+        {QStringLiteral("Firefox"), QStringLiteral("308046B0AF4A39CB")},
+        {QStringLiteral("Яндекс Браузер"), QStringLiteral("Yandex.Browser")},
+        {QStringLiteral("Госуслуги"), QStringLiteral("Gosuslugi.Desktop_8wekyb3d8bbwe!App")},
+        {QStringLiteral("Steam"), QStringLiteral("Valve.Steam")},
+        {QStringLiteral("Microsoft Edge"), QStringLiteral("MSEdge")},
+        {QStringLiteral("Edge (старый ярлык)"), QStringLiteral("MSEdge")},
+        {QStringLiteral("Сбербанк Онлайн"), QStringLiteral("Sberbank.Online_q9c3b2k1!App")},
+        {QStringLiteral("Discord"), QStringLiteral("com.squirrel.Discord.Discord")},
+        {QStringLiteral("Блокнот"), QStringLiteral("Microsoft.WindowsNotepad_8wekyb3d8bbwe!App")},
+        {QStringLiteral("Zoom"), QStringLiteral("zoom.us.Zoom Video Meetings")},
+        {QStringLiteral("VLC media player"),
+         QStringLiteral("{6D809377-6AF0-444B-8957-A3773F02200E}\\VideoLAN\\VLC\\vlc.exe")},
+        {QString(), QStringLiteral("Orphan.Shortcut")},
+    };
 
     // The public addresses the outside world sees: the home line's, or the tunnel's exit while
     // ordinary traffic goes into the core's adapter. An empty home IPv6 means the line has none.
