@@ -78,6 +78,8 @@ public:
 
     // Listens, arms the timers, registers the tray hook and starts `_boot`.
     void initState();
+    // What the shell was made with, for the screens it opens (routing, parental).
+    const Deps& deps() const { return _d; }
 
     int tab() const { return _tab; }
     void setTab(int tab);

@@ -568,6 +568,7 @@ constexpr StringRow kRows[] = {
     {"pc.bannerToday", "Откроется сегодня в {time}", "Opens today at {time}"},
     {"pc.bannerTomorrow", "Откроется завтра в {time}", "Opens tomorrow at {time}"},
     {"pc.bannerDate", "Откроется {date} в {time}", "Opens {date} at {time}"},
+    {"pc.timeDone", "Готово", "Done"},
 
     // notice.
     {"notice.replaced", "Подключение создано. Тариф допускает устройств: {n} — поэтому отключено самое давно не использовавшееся ({d}). Список — в «Аккаунте».", "Connected. Your plan allows {n} devices, so the one unused the longest ({d}) was signed out. The list is in Account."},

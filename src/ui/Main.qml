@@ -93,8 +93,23 @@ ApplicationWindow {
             objectName: "mainShellPage"
             shell: window.root.shell
             vpn: window.vpn
-            onRoutingRequested: window.pushPlaceholder(Texts.t("home.routing"))
+            onRoutingRequested: stack.push(routingPage)
+            onParentalRequested: stack.push(parentalPage)
             onSupportRequested: window.pushPlaceholder(Texts.t("support.title"))
+        }
+    }
+    Component {
+        id: routingPage
+        RoutingScreen {
+            objectName: "routingPage"
+            shell: window.root.shell
+        }
+    }
+    Component {
+        id: parentalPage
+        ParentalScreen {
+            objectName: "parentalPage"
+            shell: window.root.shell
         }
     }
     // Pages the shell opens whose screens are still to come.

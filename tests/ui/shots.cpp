@@ -9,12 +9,17 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "qml_ui.h"
+#include "routing/routing_controller.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/text_styles.h"
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/app_picker_model.h"
 #include "ui/screens/diag_send_model.h"
+#include "ui/screens/parental_edit_model.h"
+#include "ui/screens/parental_list_model.h"
+#include "ui/screens/routing_screen_model.h"
 #include "ui/signin/auth_view_model.h"
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
@@ -316,6 +321,226 @@ std::vector<Screen> shellScreens() {
     return screens;
 }
 
+// What the routing and parental shots run against: a routing controller of their own, Start-menu
+// applications from a recording runner, and the sign-in fixture's fake service for the parental
+// endpoints.
+struct RoutingScene {
+    MemoryKeyValueStore settings;
+    RoutingController routing{settings};
+    test::RecordingCommandRunner commands;
+    CommandResult apps;
+    Timing timing;
+    test::SignInFixture* service = nullptr;
+
+    RoutingScene() {
+        commands.addRule([this](const test::RecordingCommandRunner::Call&) { return std::optional(apps); });
+    }
+    // The lists as a user who set them up would have them, or empty.
+    void fill(bool full) {
+        settings.clear();
+        routing.load();
+        if (!full) {
+            return;
+        }
+        routing.addSites({"youtube.com", "https://www.instagram.com/explore", "chat.openai.com", "Пример.РФ",
+                          "linkedin.com", "medium.com", "discord.gg", "x.com", "reddit.com", "twitch.tv"},
+                         true);
+        routing.addSites({"sberbank.ru", "gosuslugi.ru", "ozon.ru", "kinopoisk.ru", "localhost.lan"}, false);
+        routing.addApp(QStringLiteral("Telegram.Desktop"), true);
+        routing.addApp(QStringLiteral("Yandex.Browser"), false);
+        routing.addApp(QStringLiteral("Gosuslugi.Desktop_8wekyb3d8bbwe!App"), false);
+        routing.setService(QStringLiteral("banks"), true);
+        routing.setService(QStringLiteral("gov"), true);
+    }
+};
+
+QString startMenu() {
+    const QList<QPair<const char*, const char*>> apps{
+        {"Telegram", "Telegram.Desktop"},
+        {"Яндекс Браузер", "Yandex.Browser"},
+        {"Госуслуги", "Gosuslugi.Desktop_8wekyb3d8bbwe!App"},
+        {"Steam", "Valve.Steam"},
+        {"Microsoft Edge", "MSEdge"},
+        {"Сбербанк Онлайн", "Sberbank.Online_q9c3b2k1!App"},
+        {"Discord", "com.squirrel.Discord.Discord"},
+        {"Блокнот", "Microsoft.WindowsNotepad_8wekyb3d8bbwe!App"},
+        {"Zoom", "zoom.us.Zoom Video Meetings"},
+        {"Firefox", "308046B0AF4A39CB"}};
+    QJsonArray items;
+    for (const auto& [name, id] : apps) {
+        items.append(QJsonObject{{"Name", QString::fromUtf8(name)}, {"AppID", QString::fromUtf8(id)}});
+    }
+    return QString::fromUtf8(QJsonDocument(items).toJson(QJsonDocument::Compact));
+}
+
+// The routing screen on a tab, in a mode, with full or empty lists; `picker` opens the application
+// picker with that search (or, when `failing`, with a listing that fails).
+Prepare routingShot(RoutingScene& scene, int tab, bool allVpn, bool full, std::optional<QString> picker = {},
+                    bool failing = false) {
+    return [&scene, tab, allVpn, full, picker, failing](QQuickItem* root) {
+        auto* vm = viewModel<RoutingScreenModel>(root);
+        auto* apps = viewModel<AppPickerModel>(root);
+        if (!vm || !apps) {
+            return false;
+        }
+        scene.fill(full);
+        scene.routing.setMode(allVpn ? RouteMode::allVpn : RouteMode::smart);
+        vm->attach(&scene.routing);
+        vm->setTab(tab);
+        if (!picker) {
+            return true;
+        }
+        scene.apps = failing
+                         ? test::RecordingCommandRunner::exited(0, QStringLiteral("Get-StartApps : denied"))
+                         : test::RecordingCommandRunner::exited(0, startMenu());
+        apps->attach(&scene.routing, &scene.commands, &scene.timing);
+        apps->open();
+        if (!waitUntil([root] { return popupOpen(root, "appPicker"); })) {
+            return false;
+        }
+        apps->setSearch(*picker);
+        return true;
+    };
+}
+
+const QString kParentalPath = QStringLiteral("/api/web/parental");
+
+QJsonObject parentalDevices(bool any) {
+    const QJsonObject laptop{
+        {"enabled", true},
+        {"schedule", QJsonObject{{"tz_offset", 180},
+                                 {"weekdays", QJsonObject{{"from", "16:00"}, {"to", "20:00"}}},
+                                 {"weekend", QJsonObject{{"from", "10:00"}, {"to", "21:00"}}}}},
+        {"presets", QJsonArray{"youtube", "tiktok"}},
+        {"hosts", QJsonArray{"casino.example", "https://Пример.РФ/игры", "games.example.org"}},
+        {"has_pin", true}};
+    QJsonArray items{
+        QJsonObject{{"id", 1}, {"name", "This computer"}, {"platform", "windows"}, {"is_me", true}}};
+    if (any) {
+        items.append(
+            QJsonObject{{"id", 3}, {"name", "Ноутбук Лены"}, {"platform", "windows"}, {"rules", laptop}});
+        items.append(QJsonObject{{"id", 2}, {"name", "Pixel"}, {"platform", "android"}});
+        items.append(
+            QJsonObject{{"id", 4},
+                        {"name", "iPhone Миши — очень длинное имя устройства, которое не помещается"},
+                        {"platform", "ios"},
+                        {"rules", QJsonObject{{"enabled", false}}}});
+        items.append(QJsonObject{{"id", 5}, {"name", QJsonValue::Null}, {"platform", "android"}});
+    }
+    return QJsonObject{{"ok", true},
+                       {"items", items},
+                       {"presets", QJsonArray{QJsonObject{{"id", "youtube"}, {"title", "YouTube"}},
+                                              QJsonObject{{"id", "tiktok"}, {"title", "TikTok"}},
+                                              QJsonObject{{"id", "roblox"}, {"title", "Roblox"}},
+                                              QJsonObject{{"id", "discord"}, {"title", "Discord"}},
+                                              QJsonObject{{"id", "twitch"}, {"title", "Twitch"}}}}};
+}
+
+// The device list after the service answered with `reply`; `loading` catches it while it asks.
+Prepare parentalListShot(RoutingScene& scene, LocalReply reply, bool loading = false) {
+    return [&scene, reply, loading](QQuickItem* root) {
+        auto* vm = viewModel<ParentalListModel>(root);
+        if (!vm) {
+            return false;
+        }
+        scene.service->service.route("GET", kParentalPath,
+                                     loading ? test::FakeService::delayed(reply, 1500) : reply);
+        vm->attach(scene.service->api.get());
+        vm->load();
+        return loading ? vm->loading() : waitUntil([vm] { return !vm->loading(); });
+    };
+}
+
+// The editor with its values; `save` presses Save (answered late when `slow`).
+Prepare parentalEditShot(RoutingScene& scene, std::function<void(ParentalEditModel&)> values,
+                         bool save = false, bool slow = false) {
+    return [&scene, values, save, slow](QQuickItem* root) {
+        auto* vm = viewModel<ParentalEditModel>(root);
+        if (!vm) {
+            return false;
+        }
+        vm->attach(scene.service->api.get(), &scene.service->platform.clock);
+        values(*vm);
+        if (!save) {
+            return true;
+        }
+        scene.service->service.route("POST", QStringLiteral("/api/web/parental/set"),
+                                     test::FakeService::delayed(LocalReply::json(R"({"ok":true})"), 1500));
+        vm->save();
+        // The error line and the button sit at the end of the form.
+        settle(50);
+        scrollIntoView(root->findChild<QQuickItem*>(QStringLiteral("pcSave")));
+        return slow ? vm->saving() : !vm->error().isEmpty();
+    };
+}
+
+std::vector<Screen> routingScreens(RoutingScene& scene) {
+    std::vector<Screen> screens;
+    const auto add = [&screens](const char* name, const char* screen, Prepare prepare) {
+        Screen s{name, screen, 0, 0, std::move(prepare)};
+        s.narrow = true;
+        screens.push_back(std::move(s));
+    };
+    add("routing-apps", "routing", routingShot(scene, 0, false, true));
+    add("routing-apps-empty", "routing", routingShot(scene, 0, false, false));
+    add("routing-apps-allvpn", "routing", routingShot(scene, 0, true, true));
+    add("routing-services", "routing", routingShot(scene, 1, false, true));
+    add("routing-services-allvpn", "routing", routingShot(scene, 1, true, true));
+    add("routing-sites", "routing", routingShot(scene, 2, false, true));
+    add("routing-sites-empty", "routing", routingShot(scene, 2, false, false));
+    add("routing-sites-allvpn", "routing", routingShot(scene, 2, true, true));
+    add("routing-picker", "routing", routingShot(scene, 0, false, true, QString()));
+    add("routing-picker-search", "routing", routingShot(scene, 0, false, true, QStringLiteral("яНд")));
+    add("routing-picker-error", "routing", routingShot(scene, 0, false, true, QString(), true));
+    const auto json = [](const QJsonObject& body, int status = 200) {
+        return LocalReply::json(QJsonDocument(body).toJson(QJsonDocument::Compact), status);
+    };
+    add("parental-list-loading", "parental-list", parentalListShot(scene, json(parentalDevices(true)), true));
+    add("parental-list-failed", "parental-list",
+        parentalListShot(scene, json(QJsonObject{{"ok", false}, {"error", "controlled_device"}}, 403)));
+    add("parental-list-empty", "parental-list", parentalListShot(scene, json(parentalDevices(false))));
+    add("parental-list", "parental-list", parentalListShot(scene, json(parentalDevices(true))));
+    add("parental-edit", "parental-edit", parentalEditShot(scene, [](ParentalEditModel&) {}));
+    add("parental-edit-overnight", "parental-edit", parentalEditShot(scene, [](ParentalEditModel& vm) {
+            vm.setDevice(QVariantMap{
+                {"id", 3},
+                {"title", "Ноутбук Лены"},
+                {"platform", "ios"},
+                {"rules",
+                 QVariantMap{{"enabled", true},
+                             {"has_pin", true},
+                             {"presets", QVariantList{"youtube", "roblox"}},
+                             {"hosts", QVariantList{"casino.example", "https://Пример.РФ/игры"}},
+                             {"schedule",
+                              QVariantMap{{"tz_offset", 180},
+                                          {"weekdays", QVariantMap{{"from", "22:00"}, {"to", "07:00"}}},
+                                          {"weekend", QVariantMap{{"from", "10:00"}, {"to", "21:00"}}}}}}}});
+        }));
+    add("parental-edit-error", "parental-edit",
+        parentalEditShot(
+            scene,
+            [](ParentalEditModel& vm) {
+                ParentalEditModel::Values v = vm.values();
+                v.enabled = true;
+                v.pin = QStringLiteral("12a");
+                vm.setValues(v);
+            },
+            true));
+    add("parental-edit-saving", "parental-edit",
+        parentalEditShot(
+            scene,
+            [](ParentalEditModel& vm) {
+                ParentalEditModel::Values v = vm.values();
+                v.enabled = true;
+                v.weOn = true;
+                v.pin = QStringLiteral("2468");
+                vm.setValues(v);
+            },
+            true, true));
+    add("parental-banner", "parental-banner", {});
+    return screens;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -354,6 +579,11 @@ int main(int argc, char* argv[]) {
         screens.push_back(std::move(screen));
     }
     for (Screen& screen : signInScreens()) {
+        screens.push_back(std::move(screen));
+    }
+    RoutingScene routingScene;
+    routingScene.service = &signIn;
+    for (Screen& screen : routingScreens(routingScene)) {
         screens.push_back(std::move(screen));
     }
     const QSize tall(420, 760);

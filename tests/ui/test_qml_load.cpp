@@ -83,14 +83,23 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("mainShellPage"));
         QTRY_VERIFY(!shown("authPage"));
 
-        // The shell's support and routing requests open stand-in pages that lead back.
-        for (const char* request : {"supportRequested", "routingRequested"}) {
+        // The shell's support request opens a stand-in page that leads back.
+        QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject*>("mainShellPage"), "supportRequested"));
+        QTRY_VERIFY(shown("placeholderPage"));
+        QObject* back = nullptr;
+        QTRY_VERIFY((back = drawnItem(window, "placeholderAction0")) != nullptr);
+        QVERIFY(QMetaObject::invokeMethod(back, "tapped"));
+        QTRY_VERIFY(!shown("placeholderPage"));
+        QVERIFY(shown("mainShellPage"));
+
+        // The routing and parental screens open over the shell and lead back.
+        for (const auto& [request, page] :
+             {std::pair{"routingRequested", "routingPage"}, std::pair{"parentalRequested", "parentalPage"}}) {
             QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject*>("mainShellPage"), request));
-            QTRY_VERIFY(shown("placeholderPage"));
-            QObject* back = nullptr;
-            QTRY_VERIFY((back = drawnItem(window, "placeholderAction0")) != nullptr);
+            QTRY_VERIFY(shown(page));
+            QTRY_VERIFY((back = drawnItem(window, "pageBack")) != nullptr);
             QVERIFY(QMetaObject::invokeMethod(back, "tapped"));
-            QTRY_VERIFY(!shown("placeholderPage"));
+            QTRY_VERIFY(!shown(page));
             QVERIFY(shown("mainShellPage"));
         }
         QCOMPARE(gWarnings, QStringList());

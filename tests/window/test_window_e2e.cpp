@@ -6,9 +6,12 @@
 #include "engine/windows_vpn_controller.h"
 #include "i18n/mstrings.h"
 #include "mcore/mcore_adapter_state.h"
+#include "parental/parental_controller.h"
 #include "platform/memory_secret_store.h"
+#include "routing/routing_controller.h"
 #include "theme/text_styles.h"
 #include "ui/app_window.h"
+#include "ui/screens/parental_banner_model.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -113,7 +116,7 @@ public:
         }
         AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
         options.secrets = &secrets;
-        options.timing = windowTiming();
+        options.timing = timing;
         app = std::make_unique<AppWindow>(std::move(options));
         // The views show their end states at once, so nothing moves under a tap.
         app->context().motion().setEnabled(false);
@@ -199,6 +202,7 @@ public:
     DemoWorld world;
     QTemporaryDir dir;
     MemorySecretStore secrets;
+    Timing timing = windowTiming();
     // Last, so that it goes first: the window uses all of the above.
     std::unique_ptr<AppWindow> app;
 };
@@ -441,6 +445,137 @@ private Q_SLOTS:
         QVERIFY(c.world.host.trafficIntoTunnel());
 
         disconnectLeavesNoTunnel(c);
+    }
+
+    // Home → routing: a direct site added by Enter and removed, a service on, an application
+    // picked, the mode switched, back. Then, connected, two quick changes reconnect once.
+    void routingScreenEditsTheRouting() {
+        DemoClient c;
+        // The product's pause before a reconnect: taps on a loaded machine can be further apart
+        // than a shrunk one.
+        c.timing.reconnectDebounce = Timing().reconnectDebounce;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        RoutingController& routing = c.app->context().routing();
+        QVERIFY(c.tap(QStringLiteral("homeRouting")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("routingPage"), kWait);
+
+        QVERIFY(c.tap(QStringLiteral("tabSites")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("siteDirectInput")), kWait);
+        QVERIFY(c.type(QStringLiteral("siteDirectInput"), QStringLiteral("Example.ORG")));
+        QTest::keyClick(c.window(), Qt::Key_Return);
+        QCOMPARE(routing.sitesDirect(), QStringList{QStringLiteral("example.org")});
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("siteDirectInput")), QString(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("chipRemove")), kWait);
+        QVERIFY(c.tap(QStringLiteral("chipRemove")));
+        QVERIFY(routing.sitesDirect().isEmpty());
+
+        QVERIFY(c.tap(QStringLiteral("tabServices")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("service_banks")), kWait);
+        QVERIFY(c.tap(QStringLiteral("service_banks")));
+        QCOMPARE(routing.servicesDirect(), QStringList{QStringLiteral("banks")});
+
+        QVERIFY(c.tap(QStringLiteral("tabApps")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("pickApps")), kWait);
+        QVERIFY(c.tap(QStringLiteral("pickApps")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("pickerRow")), kWait);
+        QVERIFY(c.type(QStringLiteral("pickerSearch"), QStringLiteral("teleg")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("pickerRow")), kWait);
+        QVERIFY(c.tap(QStringLiteral("pickerRow")));
+        QCOMPARE(routing.appsDirect(), QStringList{QStringLiteral("Telegram.Desktop")});
+        QTest::keyClick(c.window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("pickerRow")), kWait);
+
+        QVERIFY(c.tap(QStringLiteral("modeAllVpn")));
+        QVERIFY(routing.allVpn());
+        QVERIFY(c.tap(QStringLiteral("pageBack")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+
+        // Connected, two changes in a row are applied by one reconnect.
+        QVERIFY(c.tap(QStringLiteral("homeRing")));
+        QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
+        const QString conf = QStringLiteral("/vpnapi/api/conf/xray");
+        const qsizetype connects = c.world.service.server.requestsTo(conf).size();
+        QVERIFY(c.tap(QStringLiteral("homeRouting")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("routingPage"), kWait);
+        QVERIFY(c.tap(QStringLiteral("modeSmart")));
+        QVERIFY(c.tap(QStringLiteral("modeAllVpn")));
+        QVERIFY(c.tap(QStringLiteral("modeSmart")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.world.service.server.requestsTo(conf).size() > connects, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.app->context().vpn().status() == VpnStatus::connected, kWait);
+        QTest::qWait(int(2 * c.timing.reconnectDebounce.count()));
+        QCOMPARE(c.world.service.server.requestsTo(conf).size(), connects + 1);
+        QVERIFY(c.tap(QStringLiteral("pageBack")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+        disconnectLeavesNoTunnel(c);
+    }
+
+    // Account → parental → a device: enabling without a PIN is refused; with a PIN and the
+    // hours 22:00–07:00 it saves, and the list shows the device under control.
+    void parentalScreensSetADevice() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY(c.tap(QStringLiteral("navAccount")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("accountParental")), kWait);
+        QVERIFY(c.press(QStringLiteral("accountParental")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalPage"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("parentalDevice0")), kWait);
+        QVERIFY(!c.shown(QStringLiteral("parentalDevice4")));
+        QVERIFY(c.tap(QStringLiteral("parentalDevice0")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalEditPage"), kWait);
+
+        QVERIFY(c.tap(QStringLiteral("pcEnabled")));
+        QVERIFY(c.press(QStringLiteral("pcSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("pcError")), mt(QStringLiteral("pc.errPin")), kWait);
+
+        QVERIFY(c.type(QStringLiteral("pcPin"), QStringLiteral("1234")));
+        QVERIFY(c.tap(QStringLiteral("pcWeekdaysSwitch")));
+        for (const auto& [button, hours] : {std::pair{"pcWeekdaysFrom", 22}, std::pair{"pcWeekdaysTo", 7}}) {
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(QLatin1String(button)), kWait);
+            QVERIFY(c.tap(QLatin1String(button)));
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("timeHours")), kWait);
+            c.shown(QStringLiteral("timeHours"))->setProperty("currentIndex", hours);
+            c.shown(QStringLiteral("timeMinutes"))->setProperty("currentIndex", 0);
+            QVERIFY(c.press(QStringLiteral("timeOk")));
+            QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("timeHours")), kWait);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("pcWeekdaysOvernight")), kWait);
+        QVERIFY(c.press(QStringLiteral("pcSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalPage"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("parentalStatus")),
+                                  QStringLiteral("Android · ") + mt(QStringLiteral("pc.on")) +
+                                      QStringLiteral(" · ") + mt(QStringLiteral("pc.bySchedule")),
+                                  kWait);
+        const auto list = c.world.service.server.requestsTo(QStringLiteral("/vpnapi/api/web/parental/set"));
+        QCOMPARE(list.size(), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(list.first().body).object();
+        QCOMPARE(sent.value("schedule").toObject().value("weekdays").toObject(),
+                 (QJsonObject{{"from", "22:00"}, {"to", "07:00"}}));
+        QCOMPARE(sent.value("pin").toString(), QStringLiteral("1234"));
+    }
+
+    // This computer under control, closed now: the banner says when access opens.
+    void controlledComputerShowsTheBanner() {
+        DemoClient c;
+        c.world.service.setControlled(true);
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const ParentalController& parental = c.app->context().parental();
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("parentalBanner")), kWait);
+        QVERIFY(parental.enabled() && !parental.allowedNow());
+        QVERIFY(parental.nextAllowedLocal().has_value());
+        QCOMPARE(c.text(QStringLiteral("parentalBannerLine")),
+                 ParentalBannerModel::_line(parental.nextAllowedLocal(), parental.localNow()));
     }
 };
 

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Shapes
 
 // A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
-// globe, house, person, upload.
+// globe, house, person, upload, back, radioOn, radioOff, apps, search, close, plus, family,
+// lockClock, devices.
 Item {
     id: root
     property string name
@@ -20,7 +21,17 @@ Item {
         globe: "M12 3a9 9 0 1 0 0.01 0z M3 12h18 M12 3c-3 3 -3 15 0 18 M12 3c3 3 3 15 0 18",
         house: "M4 11l8 -7 8 7 M6 9.5v10.5h12v-10.5 M10 20v-5h4v5",
         person: "M12 4a4 4 0 1 0 0.01 0z M4.5 20.5c1 -4 4 -6 7.5 -6s6.5 2 7.5 6",
-        upload: "M12 15v-11 M7.5 8.5l4.5 -4.5 4.5 4.5 M5 15v4.5h14v-4.5"
+        upload: "M12 15v-11 M7.5 8.5l4.5 -4.5 4.5 4.5 M5 15v4.5h14v-4.5",
+        back: "M19.5 12h-15 M10.5 6l-6 6 6 6",
+        radioOn: "M12 3a9 9 0 1 0 0.01 0z M12 9.5a2.5 2.5 0 1 0 0.01 0z M12 10.8a1.2 1.2 0 1 0 0.01 0z",
+        radioOff: "M12 3a9 9 0 1 0 0.01 0z",
+        apps: "M4 4h6v6h-6z M14 4h6v6h-6z M4 14h6v6h-6z M14 14h6v6h-6z",
+        search: "M10.5 4a6.5 6.5 0 1 0 0.01 0z M15.3 15.3l5.2 5.2",
+        close: "M7 7l10 10 M17 7l-10 10",
+        plus: "M12 5v14 M5 12h14",
+        family: "M8 3.5a2.5 2.5 0 1 0 0.01 0z M16.5 6a2 2 0 1 0 0.01 0z M3.5 20c0.4 -4.2 2 -7 4.5 -7s4.1 2.8 4.5 7 M13 20c0.4 -3.2 1.6 -5.2 3.5 -5.2s3.1 2 3.5 5.2",
+        lockClock: "M10 3.2a8 8 0 1 0 6.5 3.4 M10 7v4.5l2.5 1.5 M15 15h6v5h-6z M16.5 15v-1.5a1.5 1.5 0 0 1 3 0v1.5",
+        devices: "M3 5h13v9h-13z M6.5 18h6 M9.5 14v4 M18 9h3.5v11h-3.5z"
     })
 
     implicitWidth: size

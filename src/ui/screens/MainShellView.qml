@@ -23,6 +23,8 @@ Item {
 
     signal routingRequested()
     signal supportRequested()
+    // The parental device list (the account tab's parental entry).
+    signal parentalRequested()
 
     focus: true
     Keys.onBackPressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
@@ -41,6 +43,12 @@ Item {
             // A nested layout fills by default; the banners take only their own height.
             Layout.fillHeight: false
             spacing: 0
+
+            ParentalBanner {
+                objectName: "shellParentalBanner"
+                Layout.fillWidth: true
+                shell: root.shell
+            }
         }
 
         StackLayout {
@@ -345,7 +353,18 @@ Item {
                 anchors.centerIn: parent
                 opacity: 0.5
             }
+            // Stands in for the account screen's parental entry until that screen arrives.
             MButton {
+                objectName: "accountParental"
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: logoutButton.top
+                anchors.bottomMargin: 12
+                outlined: true
+                label: Texts.t("pc.title")
+                onTapped: root.parentalRequested()
+            }
+            MButton {
+                id: logoutButton
                 objectName: "accountLogout"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Mirvalo
 
 // One screen over the quiet background, with sample values, for the screenshots.
@@ -130,6 +131,59 @@ Item {
         active: shot.screen === "email-required"
         sourceComponent: EmailRequiredScreen {
             services: shot.services
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "routing"
+        sourceComponent: RoutingScreen {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "parental-list"
+        sourceComponent: ParentalScreen {}
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "parental-edit"
+        sourceComponent: ParentalEditScreen {
+            device: ({ id: 2, title: "Pixel", platform: "android", rules: ({}) })
+            presetList: [
+                { id: "youtube", title: "YouTube" }, { id: "tiktok", title: "TikTok" },
+                { id: "roblox", title: "Roblox" }, { id: "discord", title: "Discord" },
+                { id: "twitch", title: "Twitch" }
+            ]
+        }
+    }
+    // The banner's four lines, one under the other, above the home screen.
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "parental-banner"
+        sourceComponent: ColumnLayout {
+            spacing: 0
+            Repeater {
+                // None, today, tomorrow, a later date.
+                model: [-1, 0, 1, 5]
+                delegate: ParentalBanner {
+                    required property int modelData
+                    Layout.fillWidth: true
+                    Component.onCompleted: {
+                        const at = new Date()
+                        at.setDate(at.getDate() + Math.max(modelData, 0))
+                        at.setHours(modelData === 0 ? 23 : 7, modelData === 0 ? 59 : 0, 0, 0)
+                        model.opensAt = modelData < 0 ? null : at
+                        model.active = true
+                    }
+                }
+            }
+            HomeScreen {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                server: shot.sampleServers[1]
+                status: 0
+                health: 0
+                badge: Texts.t("plan.basic")
+            }
         }
     }
     // The card as the account screen holds it: in a column with the page's margins.

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// The banner of a controlled device while its schedule keeps the internet closed: the family sign,
+// the title and when access opens. It takes no room while hidden.
+Item {
+    id: root
+    // The MainShell, whose parental controller the banner follows.
+    property QtObject shell
+    readonly property alias model: vm
+
+    visible: vm.shown
+    implicitHeight: visible ? box.implicitHeight + 12 : 0
+
+    ParentalBannerModel {
+        id: vm
+        shell: root.shell
+        lang: Texts.code
+    }
+
+    Rectangle {
+        id: box
+        objectName: "parentalBanner"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 10
+        width: Math.min(parent.width - 32, 640)
+        implicitHeight: row.implicitHeight + 24
+        radius: 14
+        color: MColors.card
+        border.width: 1
+        border.color: MColors.alpha(MColors.gold, 0.45)
+        RowLayout {
+            id: row
+            anchors.fill: parent
+            anchors.margins: 12
+            anchors.leftMargin: 14
+            spacing: 12
+            MIcon {
+                name: "family"
+                color: MColors.gold
+                size: 24
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    Layout.fillWidth: true
+                    text: Texts.t("pc.bannerTitle")
+                    wrapMode: Text.WordWrap
+                    font: MStyles.ui(13, 600)
+                    color: MColors.text
+                }
+                Text {
+                    objectName: "parentalBannerLine"
+                    Layout.fillWidth: true
+                    text: vm.line
+                    wrapMode: Text.WordWrap
+                    font: MStyles.ui(11)
+                    color: MColors.mint
+                }
+            }
+        }
+    }
+}

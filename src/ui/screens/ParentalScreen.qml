@@ -1,0 +1,279 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirvalo
+
+// The parental device list, pushed over the main shell: the devices of the account that can be put
+// under control and the state of each. Pulling the list down, the retry button and coming back
+// from the editor load it again.
+Page {
+    id: page
+    // The MainShell, whose service client the list uses.
+    property QtObject shell
+    readonly property alias model: vm
+    // An editor was opened from here: the list reloads when it closes.
+    property bool editorOpen: false
+
+    function close() {
+        if (StackView.view && StackView.view.depth > 1)
+            StackView.view.pop()
+    }
+    function openDevice(item) {
+        if (!StackView.view)
+            return
+        page.editorOpen = true
+        StackView.view.push(editor, { device: item, presetList: vm.presets })
+    }
+    function showNotice(text) {
+        noticeText.text = text
+        noticeTimer.restart()
+    }
+
+    background: MQuietBackground {}
+    focus: true
+    Keys.onEscapePressed: page.close()
+    Keys.onBackPressed: page.close()
+    StackView.onActivated: {
+        if (page.editorOpen) {
+            page.editorOpen = false
+            vm.load()
+        }
+    }
+
+    ParentalListModel {
+        id: vm
+        shell: page.shell
+        lang: Texts.code
+        Component.onCompleted: load()
+    }
+
+    Component {
+        id: editor
+        ParentalEditScreen {
+            objectName: "parentalEditPage"
+            shell: page.shell
+            onSaved: page.showNotice(Texts.t("pc.saved"))
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        BackHeader {
+            Layout.fillWidth: true
+            title: Texts.t("pc.title")
+            onBack: page.close()
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                objectName: "parentalLoading"
+                anchors.centerIn: parent
+                visible: vm.loading && vm.items.length === 0 && vm.error === ""
+                running: visible
+                palette.dark: MColors.gold
+            }
+
+            MCard {
+                objectName: "parentalError"
+                visible: !vm.loading && vm.error !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 24
+                width: Math.min(parent.width - 32, 560)
+                implicitHeight: errorColumn.implicitHeight + 32
+                ColumnLayout {
+                    id: errorColumn
+                    width: parent.width
+                    spacing: 14
+                    Text {
+                        Layout.fillWidth: true
+                        text: vm.error
+                        wrapMode: Text.WordWrap
+                        font: MStyles.ui(14)
+                        lineHeight: 1.3
+                        color: MColors.text
+                    }
+                    MButton {
+                        objectName: "parentalRetry"
+                        Layout.fillWidth: true
+                        outlined: true
+                        label: Texts.t("pc.retry")
+                        onTapped: vm.load()
+                    }
+                }
+            }
+
+            Flickable {
+                id: list
+                objectName: "parentalList"
+                anchors.fill: parent
+                visible: vm.error === "" && !(vm.loading && vm.items.length === 0 && !refreshing)
+                // A pull started the running load: its ring shows until the load ends.
+                property bool refreshing: false
+                boundsBehavior: Flickable.DragOverBounds
+                contentHeight: Math.max(height + 1, listColumn.implicitHeight + 40)
+                clip: true
+                onDragEnded: {
+                    if (contentY < -70 && !vm.loading) {
+                        refreshing = true
+                        vm.load()
+                    }
+                }
+                Connections {
+                    target: vm
+                    function onLoadingChanged() {
+                        if (!vm.loading)
+                            list.refreshing = false
+                    }
+                }
+
+                ColumnLayout {
+                    id: listColumn
+                    x: (list.width - width) / 2
+                    y: 16
+                    width: Math.min(list.width - 32, 640)
+                    spacing: 12
+
+                    MCard {
+                        Layout.fillWidth: true
+                        implicitHeight: introText.implicitHeight + 32
+                        Text {
+                            id: introText
+                            width: parent.width
+                            text: Texts.t("pc.intro")
+                            wrapMode: Text.WordWrap
+                            font: MStyles.ui(13)
+                            lineHeight: 1.4
+                            color: MColors.text
+                        }
+                    }
+                    MCard {
+                        objectName: "parentalEmpty"
+                        Layout.fillWidth: true
+                        visible: vm.items.length === 0
+                        implicitHeight: emptyText.implicitHeight + 32
+                        Text {
+                            id: emptyText
+                            width: parent.width
+                            text: Texts.t("pc.noDevices")
+                            wrapMode: Text.WordWrap
+                            font: MStyles.ui(13)
+                            lineHeight: 1.4
+                            color: MColors.mint
+                        }
+                    }
+                    Repeater {
+                        model: vm.items
+                        delegate: MCard {
+                            id: device
+                            required property var modelData
+                            required property int index
+                            objectName: "parentalDevice" + index
+                            Layout.fillWidth: true
+                            tappable: true
+                            implicitHeight: 72
+                            onTapped: page.openDevice(modelData)
+                            Accessible.role: Accessible.Button
+                            Accessible.name: modelData.title
+                            RowLayout {
+                                width: parent.width
+                                height: parent.height
+                                spacing: 14
+                                MIcon {
+                                    name: device.modelData.enabled ? "lockClock" : "devices"
+                                    color: device.modelData.enabled ? MColors.gold : MColors.mint
+                                    size: 24
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 3
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: device.modelData.title
+                                        textFormat: Text.PlainText
+                                        maximumLineCount: 1
+                                        elide: Text.ElideRight
+                                        font: MStyles.ui(14, 600)
+                                        color: MColors.text
+                                    }
+                                    Text {
+                                        objectName: "parentalStatus"
+                                        Layout.fillWidth: true
+                                        text: device.modelData.line
+                                        textFormat: Text.PlainText
+                                        maximumLineCount: 1
+                                        elide: Text.ElideRight
+                                        font: MStyles.ui(12)
+                                        color: MColors.mint
+                                    }
+                                }
+                                MIcon {
+                                    name: "chevron"
+                                    color: MColors.mint
+                                    size: 18
+                                }
+                            }
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        text: Texts.t("pc.lockHint")
+                        wrapMode: Text.WordWrap
+                        font: MStyles.ui(11.5)
+                        lineHeight: 1.4
+                        color: MColors.mint
+                    }
+                }
+
+                Rectangle {
+                    visible: list.refreshing || list.contentY < -20
+                    x: (list.width - width) / 2
+                    y: 10 - list.contentY
+                    width: 36
+                    height: 36
+                    radius: 18
+                    color: MColors.card
+                    BusyIndicator {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        running: parent.visible
+                        palette.dark: MColors.gold
+                    }
+                }
+            }
+        }
+    }
+
+    // The short notice after a save.
+    Rectangle {
+        objectName: "parentalNotice"
+        visible: noticeTimer.running
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(parent.width - 32, 560)
+        implicitHeight: noticeText.implicitHeight + 28
+        radius: 10
+        color: MColors.card2
+        border.width: 1
+        border.color: MColors.hairline
+        Text {
+            id: noticeText
+            anchors.fill: parent
+            anchors.margins: 14
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(14)
+            color: MColors.text
+        }
+        Timer {
+            id: noticeTimer
+            interval: 2000
+        }
+    }
+}

@@ -1,0 +1,594 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirvalo
+
+// The routing screen, pushed over the main shell: the mode card and the exceptions card (apps,
+// services, sites) as the rows of one list, so that only the rows on screen exist however long the
+// lists grow. Every change goes to the routing controller at once through the view model.
+Page {
+    id: page
+    // The MainShell, whose routing controller and command runner the screen uses.
+    property QtObject shell
+
+    readonly property alias model: vm
+    readonly property alias picker: pickerModel
+    readonly property real columnWidth: Math.min(list.width - 32, 640)
+    readonly property real columnX: (list.width - columnWidth) / 2
+
+    function close() {
+        if (StackView.view && StackView.view.depth > 1)
+            StackView.view.pop()
+    }
+
+    background: MQuietBackground {}
+    focus: true
+    Keys.onEscapePressed: page.close()
+    Keys.onBackPressed: page.close()
+
+    RoutingScreenModel {
+        id: vm
+        shell: page.shell
+        lang: Texts.code
+        chipAreaWidth: page.columnWidth - 32
+    }
+    AppPickerModel {
+        id: pickerModel
+        shell: page.shell
+        onSheetRequested: sheet.open()
+    }
+
+    // Captions: gold, 11, weight 600, spaced.
+    component Cap: Text {
+        textFormat: Text.PlainText
+        font.family: MStyles.ui(11, 600).family
+        font.pixelSize: 11
+        font.weight: 600
+        font.letterSpacing: 0.6
+        color: MColors.gold
+    }
+
+    component Pill: MFocusTap {
+        id: pill
+        property bool selected
+        property string title
+        property string subtitle
+        implicitHeight: pillColumn.implicitHeight + 24
+        Accessible.role: Accessible.RadioButton
+        Accessible.checked: selected
+        Accessible.name: title
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: pill.selected ? MColors.alpha(MColors.gold, 0.16) : "transparent"
+            border.width: pill.selected ? 2 : 1
+            border.color: pill.selected ? MColors.gold : MColors.alpha(MColors.gold, 0.25)
+        }
+        ColumnLayout {
+            id: pillColumn
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 12
+            spacing: 4
+            RowLayout {
+                spacing: 8
+                MIcon {
+                    name: pill.selected ? "radioOn" : "radioOff"
+                    color: pill.selected ? MColors.gold : MColors.mint
+                    size: 18
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: pill.title
+                    elide: Text.ElideRight
+                    font: MStyles.ui(14, 600)
+                    color: pill.selected ? MColors.gold : MColors.text
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: pill.subtitle
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(11)
+                color: MColors.mint
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: pill.tapped()
+        }
+    }
+
+    component ExceptionTab: MFocusTap {
+        id: tabButton
+        property int tabIndex
+        property string label
+        readonly property bool open: vm.tab === tabIndex
+        implicitHeight: 38
+        onTapped: vm.tab = tabIndex
+        Accessible.role: Accessible.PageTab
+        Accessible.name: label
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: tabButton.open ? MColors.alpha(MColors.gold, 0.16) : MColors.alpha(MColors.ink, 0.13)
+            border.width: tabButton.open ? 1 : 0
+            border.color: MColors.gold
+        }
+        Text {
+            anchors.centerIn: parent
+            width: parent.width - 8
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+            text: tabButton.label
+            font: MStyles.ui(12.5, 600)
+            color: tabButton.open ? MColors.gold : MColors.mint
+        }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: tabButton.tapped()
+        }
+    }
+
+    component Chip: Item {
+        id: chip
+        property string entry
+        property string label
+        property string list
+        implicitHeight: 32
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: MColors.alpha(MColors.ink, 0.13)
+            border.width: 1
+            border.color: MColors.alpha(MColors.gold, 0.25)
+        }
+        Text {
+            x: 12
+            width: parent.width - 12 - 30
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.label
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            font: MStyles.ui(12)
+            color: MColors.text
+        }
+        MFocusTap {
+            objectName: "chipRemove"
+            anchors.right: parent.right
+            width: 30
+            height: parent.height
+            onTapped: vm.removeChip(chip.list, chip.entry)
+            Accessible.role: Accessible.Button
+            Accessible.name: chip.label
+            // The close mark as two strokes: thousands of chips come and go while scrolling.
+            Repeater {
+                model: [45, -45]
+                delegate: Rectangle {
+                    required property int modelData
+                    anchors.centerIn: parent
+                    width: 11
+                    height: 1.6
+                    radius: 0.8
+                    rotation: modelData
+                    antialiasing: true
+                    color: MColors.mint
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: parent.tapped()
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        BackHeader {
+            Layout.fillWidth: true
+            title: Texts.t("home.routing")
+            onBack: page.close()
+        }
+
+        ListView {
+            id: list
+            objectName: "routingList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: vm.rows
+            topMargin: 16
+            boundsBehavior: Flickable.StopAtBounds
+            // Rows that scroll out are reused for the rows that scroll in.
+            reuseItems: true
+            cacheBuffer: 400
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: Item {
+                id: rowItem
+                required property string kind
+                required property string key
+                required property string text
+                required property string sub
+                required property string accent
+                required property bool on
+                required property bool vpn
+                required property int size
+                required property var entries
+                required property var labels
+                required property var widths
+                required property bool inCard
+                required property bool cardFirst
+                required property bool cardLast
+
+                width: ListView.view.width
+                height: kind === "gap" ? size : body.height + (cardFirst ? 16 : 0)
+
+                // The row's slice of the exceptions card.
+                Item {
+                    visible: rowItem.inCard
+                    x: page.columnX
+                    width: page.columnWidth
+                    height: parent.height
+                    clip: true
+                    Rectangle {
+                        y: rowItem.cardFirst ? 0 : -20
+                        width: parent.width
+                        height: parent.height + (rowItem.cardFirst ? 0 : 20) + (rowItem.cardLast ? 0 : 20)
+                        radius: 12
+                        color: MColors.card
+                        border.width: 1
+                        border.color: MColors.hairline
+                    }
+                }
+
+                Loader {
+                    id: body
+                    x: page.columnX + (rowItem.inCard ? 16 : 0)
+                    y: rowItem.cardFirst ? 16 : 0
+                    width: page.columnWidth - (rowItem.inCard ? 32 : 0)
+                    sourceComponent: {
+                        switch (rowItem.kind) {
+                        case "mode": return modeRow
+                        case "head": return headRow
+                        case "info": return infoRow
+                        case "sub": return subRow
+                        case "add": return addRow
+                        case "chips": return chipsRow
+                        case "empty": return emptyRow
+                        case "note": return noteRow
+                        case "service": return serviceRow
+                        case "divider": return dividerRow
+                        case "pick": return pickRow
+                        case "end": return endRow
+                        default: return null
+                        }
+                    }
+                }
+
+                Component {
+                    id: modeRow
+                    MCard {
+                        implicitHeight: modeColumn.implicitHeight + 32
+                        ColumnLayout {
+                            id: modeColumn
+                            width: parent.width
+                            spacing: 10
+                            Cap { text: Texts.t("route.mode") }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 10
+                                Pill {
+                                    objectName: "modeSmart"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    Layout.fillHeight: true
+                                    selected: !rowItem.on
+                                    title: Texts.t("route.smart")
+                                    subtitle: Texts.t("route.smartSub")
+                                    onTapped: vm.setAllVpn(false)
+                                }
+                                Pill {
+                                    objectName: "modeAllVpn"
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    Layout.fillHeight: true
+                                    selected: rowItem.on
+                                    title: Texts.t("home.allTraffic")
+                                    subtitle: Texts.t("route.allSub")
+                                    onTapped: vm.setAllVpn(true)
+                                }
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: headRow
+                    ColumnLayout {
+                        spacing: 0
+                        Cap { text: Texts.t("route.exceptions") }
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 4
+                            text: Texts.t("route.exceptionsSub")
+                            wrapMode: Text.WordWrap
+                            font: MStyles.ui(11.5)
+                            color: MColors.mint
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 12
+                            Layout.bottomMargin: 14
+                            spacing: 8
+                            Repeater {
+                                model: [
+                                    { key: "route.tabApps", name: "tabApps" },
+                                    { key: "route.tabServices", name: "tabServices" },
+                                    { key: "route.tabSites", name: "tabSites" }
+                                ]
+                                delegate: ExceptionTab {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: modelData.name
+                                    tabIndex: index
+                                    Layout.fillWidth: true
+                                    Layout.preferredWidth: 1
+                                    label: Texts.t(modelData.key)
+                                }
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: infoRow
+                    Item {
+                        implicitHeight: note.implicitHeight + 12
+                        InfoNote {
+                            id: note
+                            objectName: rowItem.key === "allVpn" ? "allVpnNote" : "infoNote"
+                            width: parent.width
+                            text: rowItem.text
+                        }
+                    }
+                }
+                Component {
+                    id: subRow
+                    Item {
+                        implicitHeight: 30
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.verticalCenterOffset: -3
+                            spacing: 8
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 8
+                                height: 8
+                                radius: 4
+                                color: rowItem.accent === "green" ? MColors.green : MColors.gold
+                            }
+                            Text {
+                                text: rowItem.text
+                                font: MStyles.ui(13, 600)
+                                color: MColors.text
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: addRow
+                    Item {
+                        implicitHeight: 42 + 10
+                        ScreenField {
+                            id: siteField
+                            objectName: rowItem.vpn ? "siteVpnInput" : "siteDirectInput"
+                            width: parent.width - 42 - 8
+                            height: 42
+                            hint: "example.com"
+                            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+                            text: rowItem.vpn ? vm.vpnInput : vm.directInput
+                            onTextEdited: rowItem.vpn ? vm.vpnInput = text : vm.directInput = text
+                            onAccepted: vm.addSite(rowItem.vpn)
+                        }
+                        MFocusTap {
+                            objectName: rowItem.vpn ? "siteVpnAdd" : "siteDirectAdd"
+                            anchors.right: parent.right
+                            width: 42
+                            height: 42
+                            onTapped: vm.addSite(rowItem.vpn)
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "+"
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 10
+                                gradient: Gradient {
+                                    orientation: Gradient.Horizontal
+                                    GradientStop { position: 0; color: MColors.gold }
+                                    GradientStop { position: 1; color: MColors.gold2 }
+                                }
+                            }
+                            MIcon {
+                                anchors.centerIn: parent
+                                name: "plus"
+                                color: MColors.ink
+                                size: 20
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: parent.tapped()
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: chipsRow
+                    Item {
+                        implicitHeight: 32 + 8
+                        Row {
+                            spacing: 8
+                            Repeater {
+                                model: rowItem.entries.length
+                                delegate: Chip {
+                                    required property int index
+                                    // A reused row may shrink its chips after its new values came.
+                                    width: rowItem.widths[index] ?? 0
+                                    entry: rowItem.entries[index] ?? ""
+                                    label: rowItem.labels[index] ?? ""
+                                    list: rowItem.sub
+                                }
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: emptyRow
+                    Text {
+                        objectName: "chipsEmpty"
+                        text: rowItem.text
+                        font: MStyles.ui(11.5)
+                        color: MColors.mint
+                        bottomPadding: 8
+                    }
+                }
+                Component {
+                    id: noteRow
+                    Text {
+                        text: rowItem.text
+                        wrapMode: Text.WordWrap
+                        font: MStyles.ui(11)
+                        lineHeight: 1.3
+                        color: MColors.mint
+                        topPadding: 8
+                    }
+                }
+                Component {
+                    id: serviceRow
+                    MFocusTap {
+                        id: service
+                        objectName: "service_" + rowItem.key
+                        implicitHeight: Math.max(serviceText.implicitHeight, 28) + 20
+                        onTapped: vm.toggleService(rowItem.key)
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checked: rowItem.on
+                        Accessible.name: rowItem.text
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: service.tapped()
+                        }
+                        ColumnLayout {
+                            id: serviceText
+                            anchors.left: parent.left
+                            anchors.right: serviceSwitch.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 3
+                            Text {
+                                Layout.fillWidth: true
+                                text: rowItem.text
+                                textFormat: Text.PlainText
+                                wrapMode: Text.WordWrap
+                                font: MStyles.ui(13.5, rowItem.on ? 600 : 400)
+                                color: rowItem.on ? MColors.gold : MColors.text
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: rowItem.sub
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: MStyles.ui(11)
+                                color: MColors.mint
+                            }
+                        }
+                        ToggleSwitch {
+                            id: serviceSwitch
+                            objectName: "serviceSwitch_" + rowItem.key
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            checked: rowItem.on
+                            onToggled: vm.setService(rowItem.key, checked)
+                        }
+                    }
+                }
+                Component {
+                    id: dividerRow
+                    Item {
+                        implicitHeight: 1
+                        Rectangle {
+                            width: parent.width
+                            height: 1
+                            color: MColors.alpha(MColors.gold, 0.12)
+                        }
+                    }
+                }
+                Component {
+                    id: pickRow
+                    Item {
+                        implicitHeight: 46 + 12
+                        MFocusTap {
+                            id: pick
+                            objectName: "pickApps"
+                            width: parent.width
+                            height: 46
+                            enabled: !pickerModel.listing
+                            onTapped: pickerModel.open()
+                            Accessible.role: Accessible.Button
+                            Accessible.name: rowItem.text
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 12
+                                color: "transparent"
+                                border.width: 1
+                                border.color: MColors.alpha(MColors.warn, 0.25)
+                            }
+                            Row {
+                                anchors.centerIn: parent
+                                spacing: 8
+                                Item {
+                                    width: 18
+                                    height: 18
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    MIcon {
+                                        visible: !pickerModel.listing
+                                        name: "apps"
+                                        color: MColors.gold
+                                        size: 18
+                                    }
+                                    BusyIndicator {
+                                        objectName: "pickAppsBusy"
+                                        anchors.fill: parent
+                                        visible: pickerModel.listing
+                                        running: visible
+                                        palette.dark: MColors.gold
+                                    }
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: rowItem.text
+                                    font: MStyles.ui(14, 600)
+                                    color: MColors.gold
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: pick.tapped()
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: endRow
+                    Item { implicitHeight: 16 }
+                }
+            }
+        }
+    }
+
+    AppPickerSheet {
+        id: sheet
+        objectName: "appPicker"
+        picker: pickerModel
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Controls
+import Mirvalo
+
+// A dense text field in the theme's look: `bg2` fill, a hairline border that turns gold on focus.
+TextField {
+    id: field
+    property string hint
+
+    placeholderText: hint
+    placeholderTextColor: MColors.mint
+    color: MColors.text
+    selectionColor: MColors.alpha(MColors.gold, 0.35)
+    selectedTextColor: MColors.text
+    font: MStyles.ui(14)
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 10
+    bottomPadding: 10
+    background: Rectangle {
+        radius: 10
+        color: MColors.bg2
+        border.width: 1
+        border.color: field.activeFocus ? MColors.gold : MColors.hairline
+    }
+}

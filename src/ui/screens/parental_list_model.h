@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqml.h>
+#include <optional>
+
+namespace mirvalo {
+
+class MirvaloApi;
+
+// One device of the account as the parental list shows it.
+struct PcItem {
+    int id = 0;
+    std::optional<QString> name;
+    std::optional<QString> platform;
+    bool isMe = false;
+    std::optional<QJsonObject> rules;
+
+    // Control is on only when the rules say "enabled": true.
+    bool enabled() const;
+    // The name, or the platform's name when there is none.
+    QString displayName() const;
+    static PcItem fromJson(const QJsonObject& json);
+};
+
+// The parental device list: the other devices of the account that can be put under control, with
+// each one's state, and the blockable service groups the service offers.
+class ParentalListModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The MainShell whose service client the list uses.
+    Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // The failure text; empty when there is none.
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // [{id, title, line, enabled, name, platform, rules}] in the order received.
+    Q_PROPERTY(QVariantList items READ items NOTIFY itemsChanged)
+    Q_PROPERTY(QVariantList presets READ presets NOTIFY itemsChanged)
+    // The language in force (bound to Texts.code): the lines and the error follow it.
+    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY langChanged)
+public:
+    explicit ParentalListModel(QObject* parent = nullptr);
+
+    QObject* shell() const { return _shell; }
+    void setShell(QObject* shell);
+    void attach(MirvaloApi* api);
+
+    bool loading() const { return _loading; }
+    QString error() const;
+    QVariantList items() const;
+    QVariantList presets() const { return _presets; }
+    const QList<PcItem>& devices() const { return _items; }
+    QString lang() const { return _lang; }
+    void setLang(const QString& lang);
+
+    // `_load`: asks the service for the list; ignored while a load runs.
+    Q_INVOKABLE void load();
+
+    // The display name of a platform.
+    static QString pcPlatformName(const std::optional<QString>& platform);
+    // "Off", or "On" with "scheduled" and "blocked: {n}" as they apply, joined by " · ".
+    static QString _status(const PcItem& item);
+    // Under a device's name: its platform and " · " when it has a name, then its status.
+    static QString _line(const PcItem& item);
+
+Q_SIGNALS:
+    void shellChanged();
+    void loadingChanged();
+    void errorChanged();
+    void itemsChanged();
+    void langChanged();
+
+private:
+    QCoro::Task<void> _load();
+    void _setLoading(bool loading);
+
+    QPointer<QObject> _shell;
+    QPointer<MirvaloApi> _api;
+    // `loading` is true before the first load; this tells whether one runs.
+    bool _loading = true;
+    bool _running = false;
+    // The key of the failure text, so that it follows the language.
+    QString _errorKey;
+    QList<PcItem> _items;
+    QVariantList _presets;
+    QString _lang;
+};
+
+} // namespace mirvalo
