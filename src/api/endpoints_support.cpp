@@ -6,11 +6,16 @@
 
 namespace mirvalo {
 
-QCoro::Task<bool> MirvaloApi::submitSupportTicket(QString text, std::optional<QString> appVersion) {
+QCoro::Task<bool> MirvaloApi::submitSupportTicket(QString text, std::optional<QString> appVersion,
+                                                  QString idempotencyKey) {
     const QJsonObject body{
         {QStringLiteral("text"), text},
         {QStringLiteral("app_version"), appVersion ? QJsonValue(*appVersion) : QJsonValue()}};
-    const HttpResult result = co_await postJson(QStringLiteral("/api/web/support"), body);
+    Call call = jsonCall("POST", QStringLiteral("/api/web/support"), body);
+    if (!idempotencyKey.isEmpty()) {
+        call.headers.append({QByteArrayLiteral("Idempotency-Key"), idempotencyKey.toUtf8()});
+    }
+    const HttpResult result = co_await send(std::move(call));
     co_return result.ok();
 }
 

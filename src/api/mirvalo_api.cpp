@@ -75,6 +75,7 @@ QCoro::Task<HttpResult> MirvaloApi::send(Call call) {
             request.headers.append({kTokenHeader, token->toUtf8()});
         }
         request.headers.append({kDeviceHeader, _deviceId.get().toUtf8()});
+        request.headers.append(call.headers);
 
         result = co_await performRequest(&_http, request, _directory.timeouts(), _directory.extraCa());
         if (!self || result.ok()) {

@@ -38,6 +38,8 @@ public:
         QUrlQuery query;
         QByteArray body;
         QByteArray contentType;
+        // Sent after the session and device headers.
+        HeaderList headers;
     };
 
     QCoro::Task<HttpResult> send(Call call);
@@ -108,7 +110,9 @@ public:
     QCoro::Task<AuthResult> renameTavrin(QString deviceId, QString label);
 
     // Support, diagnostics and FAQ.
-    QCoro::Task<bool> submitSupportTicket(QString text, std::optional<QString> appVersion);
+    // With a key, the service takes a message it has already received as a repeat, not a new one.
+    QCoro::Task<bool> submitSupportTicket(QString text, std::optional<QString> appVersion,
+                                          QString idempotencyKey = {});
     QCoro::Task<bool> submitDiag(QStringList lines, QString appVersion);
     // Empty on any failure: the caller falls back to its cache.
     QCoro::Task<QList<FaqItem>> faq(QString lang);

@@ -55,6 +55,7 @@ DemoService::DemoService() {
     // The demo runs for hours: keep only the latest requests.
     server.setRecordLimit(500);
     addRoutes();
+    addSupportRoutes();
 }
 
 bool DemoService::listen(quint16 port) {
@@ -337,18 +338,6 @@ void DemoService::addRoutes() {
               return ok(QJsonObject{{"code", "482913"}, {"ttl", 600}});
           }));
 
-    route("GET", QStringLiteral("/api/content/faq"), [](const LocalRequest& request) {
-        const bool ru = request.query.queryItemValue(QStringLiteral("lang")) == QLatin1String("ru");
-        return ok(QJsonArray{QJsonObject{{"q", ru ? "Что такое демо-режим?" : "What is the demo mode?"},
-                                         {"a", ru ? "Клиент работает с локальным сервисом на этом компьютере."
-                                                  : "The client talks to a local service on this computer."}},
-                             QJsonObject{{"q", ru ? "Куда уходит трафик?" : "Where does my traffic go?"},
-                                         {"a", ru ? "Никуда: туннель здесь смоделирован."
-                                                  : "Nowhere: the tunnel is simulated here."}}});
-    });
-    route("POST", QStringLiteral("/api/web/support"), [](const LocalRequest&) {
-        return ok(QJsonObject{{"ok", true}});
-    });
     route("POST", QStringLiteral("/api/web/diag"), [](const LocalRequest&) {
         return ok(QJsonObject{{"ok", true}});
     });

@@ -3,6 +3,7 @@
 #include "demo/local_http_server.h"
 #include "platform/service_endpoints.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -58,6 +59,26 @@ public:
     QSet<QString> tokens;
     bool telegramLinked = false;
 
+    // One message of the support conversation: the user's, with the id it came under and how often
+    // it came, or a reply of support.
+    struct SupportMessage {
+        QString id;
+        QString text;
+        QString appVersion;
+        QDateTime at;
+        int received = 1;
+        bool fromSupport = false;
+    };
+    // Oldest first; a few are there from the start.
+    QList<SupportMessage> supportChat;
+    // "/api/web/support" answers 503 while set (the switch on the support page of the service).
+    bool supportFailing = false;
+    // The page of the conversation, also the support bot's stand-in.
+    QString supportChatPageLink() const { return origin() + QStringLiteral("/support/chat"); }
+    // The user's message that came under this id; null when none did.
+    const SupportMessage* supportMessage(const QString& id) const;
+    QList<SupportMessage> supportMessagesWith(const QString& text) const;
+
     LocalHttpServer server;
 
 private:
@@ -95,6 +116,10 @@ private:
     LocalReply parentalSelf() const;
     LocalReply parentalSet(const LocalRequest& request);
     LocalReply parentalUnlock(const LocalRequest& request);
+    void addSupportRoutes();
+    void seedSupportChat();
+    LocalReply receiveSupport(const LocalRequest& request);
+    LocalReply supportChatPage() const;
     QString newToken();
     // The registration a request's session belongs to; null for the demo account's sessions.
     const Registration* registrationOf(const LocalRequest& request) const;

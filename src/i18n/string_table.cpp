@@ -153,6 +153,7 @@ constexpr StringRow kRows[] = {
     {"support.queued", "В очереди на отправку: {n} — отправим при появлении сети.", "Waiting to be sent: {n} — we will send them once you are online."},
     {"support.faq", "Частые вопросы", "Common questions"},
     {"support.otherWays", "Другие способы", "Other ways"},
+    {"support.limit", "Не больше {n} символов", "At most {n} characters"},
 
     // route.
     {"route.mode", "РЕЖИМ", "MODE"},

@@ -17,6 +17,9 @@ ServiceEndpoints ServiceEndpoints::loopback(std::array<quint16, 3> apiPorts, qui
     e.pingPort = probePort;
     e.releaseFeed = QUrl(QStringLiteral("http://127.0.0.1:%1/vpnapi/dl/latest").arg(apiPorts[0]));
     e.releaseListing = QUrl(QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(apiPorts[0]));
+    // The support bot's stand-in is a page of the local service; the mail address is reserved.
+    e.supportBotLink = QStringLiteral("http://127.0.0.1:%1/support/chat").arg(apiPorts[0]);
+    e.supportEmail = QStringLiteral("support@mirvalo.test");
     // Distinct loopback addresses, so that the entry list keeps four members.
     e.entryHost = QStringLiteral("localhost");
     for (size_t i = 0; i < e.fallbackEntries.size(); ++i) {

@@ -47,6 +47,10 @@ struct ServiceEndpoints {
         {QStringLiteral("EU2"), QStringLiteral("198.51.100.42"), true},
     }};
 
+    // The other ways to reach support: the service's support bot in Telegram and its mail address.
+    QString supportBotLink = QStringLiteral("https://t.me/MirvaloSupportBot");
+    QString supportEmail = QStringLiteral("support@mirvalo.com");
+
     // Certificates trusted in addition to the system's (a test CA); empty in the product.
     QList<QSslCertificate> extraCaCertificates;
 

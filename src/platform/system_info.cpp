@@ -69,6 +69,9 @@ QStringList HostSystemInfo::uiLanguages() const {
 QString HostSystemInfo::appVersion() const {
     return QCoreApplication::applicationVersion();
 }
+QString HostSystemInfo::buildNumber() const {
+    return QStringLiteral(MIRVALO_BUILD_NUMBER);
+}
 bool HostSystemInfo::darkTheme() const {
     return _dark;
 }

@@ -24,6 +24,8 @@ public:
     // Preferred UI languages, most preferred first ("ru-RU", "en-US", …).
     virtual QStringList uiLanguages() const = 0;
     virtual QString appVersion() const = 0;
+    // The build number stamped into the executable; empty when there is none.
+    virtual QString buildNumber() const = 0;
     virtual bool darkTheme() const = 0;
 
 Q_SIGNALS:
@@ -43,6 +45,7 @@ public:
     QString environment(const QString& name) const override;
     QStringList uiLanguages() const override;
     QString appVersion() const override;
+    QString buildNumber() const override;
     bool darkTheme() const override;
 
 protected:
@@ -66,6 +69,7 @@ public:
     QString environment(const QString& name) const override { return env.value(name); }
     QStringList uiLanguages() const override { return languages; }
     QString appVersion() const override { return version; }
+    QString buildNumber() const override { return build; }
     bool darkTheme() const override { return dark; }
     void setDark(bool value) {
         if (dark != value) {
@@ -81,6 +85,7 @@ public:
     QHash<QString, QString> env;
     QStringList languages{QStringLiteral("en-US")};
     QString version = QStringLiteral("1.0.0");
+    QString build;
     bool dark = false;
 };
 
