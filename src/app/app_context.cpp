@@ -38,6 +38,8 @@ AppContext::AppContext(Options options)
     _routing = std::make_unique<RoutingController>(*_settings);
     _parental = std::make_unique<ParentalController>(*_settings, *_clock, _timing);
     _diag = std::make_unique<DiagLog>(platform());
+    _supportQueue = std::make_unique<SupportQueue>(*_settings, *_clock, _diag.get());
+    _faq = std::make_unique<FaqStore>(*_settings, *_lang);
     _entries = std::make_unique<EntryDirectory>(platform(), *_directory);
     _coreState = std::make_unique<McoreStateChannel>(mcoreStateDir(_system->executableDir()));
     _vpn = std::make_unique<WindowsVpnController>(platform(),
@@ -47,6 +49,7 @@ AppContext::AppContext(Options options)
                                                   *_diag);
     _deviceNotice = std::make_unique<DeviceNotice>(*_deviceId, _timing);
     _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
+    flushSupportOnConnect();
 }
 
 AppContext::~AppContext() = default;
@@ -65,11 +68,31 @@ RootState::Hooks AppContext::rootHooks() {
     hooks.clearParental = [this] { _parental->clear(); };
     hooks.clearNative = [this] { _coreState->clearNative(); };
     hooks.makeShell = [this] {
-        return std::make_unique<MainShell>(MainShell::Deps{
+        auto shell = std::make_unique<MainShell>(MainShell::Deps{
             platform(), *_api, *_vpn, *_routing, *_parental, *_deviceNotice, *_refInvite, _links,
             _shellProcess, _paymentLinks, [this] { _root->shellLogout(); }, _diag.get()});
+        flushSupportOnShellLoad(*shell);
+        return shell;
     };
     return hooks;
+}
+
+void AppContext::flushSupportOnShellLoad(MainShell& shell) {
+    QObject::connect(&shell, &MainShell::accountChanged, _supportQueue.get(), [this, &shell] {
+        if (shell.hasAccount()) {
+            _supportQueue->flushInBackground(*_api);
+        }
+    });
+}
+
+void AppContext::flushSupportOnConnect() {
+    QObject::connect(_vpn.get(), &VpnController::changed, _supportQueue.get(), [this] {
+        const bool up = _vpn->status() == VpnStatus::connected;
+        if (up && !_tunnelWasUp) {
+            _supportQueue->flushInBackground(*_api);
+        }
+        _tunnelWasUp = up;
+    });
 }
 
 Platform AppContext::platform() {

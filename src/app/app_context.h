@@ -11,6 +11,8 @@
 #include "auth/device_notice.h"
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
+#include "content/faq_store.h"
+#include "content/support_queue.h"
 #include "diag/diag_log.h"
 #include "engine/entry_directory.h"
 #include "engine/host_resolver.h"
@@ -68,11 +70,17 @@ public:
     DiagLog& diag() { return *_diag; }
     VpnController& vpn() { return *_vpn; }
     RefInvite& refInvite() { return *_refInvite; }
+    SupportQueue& supportQueue() { return *_supportQueue; }
+    FaqStore& faq() { return *_faq; }
     LinkOpener& links() { return _links; }
     ShellProcess& shellProcess() { return _shellProcess; }
 
 private:
     RootState::Hooks rootHooks();
+    // Queued support messages go out once the shell has loaded the account and whenever the
+    // tunnel comes up: "next time" need not wait for the support page.
+    void flushSupportOnShellLoad(MainShell& shell);
+    void flushSupportOnConnect();
 
     std::unique_ptr<KeyValueStore> _settings;
     std::unique_ptr<SecretStore> _ownSecrets;
@@ -97,6 +105,9 @@ private:
     std::unique_ptr<RoutingController> _routing;
     std::unique_ptr<ParentalController> _parental;
     std::unique_ptr<DiagLog> _diag;
+    std::unique_ptr<SupportQueue> _supportQueue;
+    std::unique_ptr<FaqStore> _faq;
+    bool _tunnelWasUp = false;
     std::unique_ptr<EntryDirectory> _entries;
     SystemHostResolver _resolver;
     McoreFfi _core;

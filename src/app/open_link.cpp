@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QRegularExpression>
 #include <exception>
 
 namespace mirvalo {
@@ -25,6 +26,22 @@ bool openExternal(const QString& link, LinkOpener& opener) {
         qWarning() << "openExternal:" << e.what();
     } catch (...) {
         qWarning() << "openExternal: the launch failed";
+    }
+    return false;
+}
+
+bool openMail(const QString& address, LinkOpener& opener) {
+    static const QRegularExpression mailbox(QStringLiteral("^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+$"));
+    if (!mailbox.match(address).hasMatch()) {
+        qWarning() << "openMail: not a mail address";
+        return false;
+    }
+    const QUrl url(QStringLiteral("mailto:") + address + QStringLiteral("?subject=Mirvalo%20App"),
+                   QUrl::StrictMode);
+    try {
+        return opener.launch(url);
+    } catch (...) {
+        qWarning() << "openMail: the launch failed";
     }
     return false;
 }

@@ -22,4 +22,9 @@ public:
 // Other schemes (files, programs' own protocols) are refused: links come from the service.
 bool openExternal(const QString& link, LinkOpener& opener);
 
+// Opens the system's mail composer addressed to `address` with the subject "Mirvalo App"; false
+// for an address that is not a plain mailbox (no query, header or second recipient can ride on it)
+// or a launch the system refused.
+bool openMail(const QString& address, LinkOpener& opener);
+
 } // namespace mirvalo

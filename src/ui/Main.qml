@@ -8,6 +8,8 @@ ApplicationWindow {
     required property SignInServices signIn
     // The tunnel the main shell shows.
     property QtObject vpn
+    // What the support page, the about card and the legal pages work with.
+    property SupportServices support
 
     width: 420
     height: 760
@@ -34,6 +36,27 @@ ApplicationWindow {
         objectName: "rootStack"
         anchors.fill: parent
         initialItem: window.pageFor(window.root.screen)
+        // Keys that no page took: Escape, Alt+Left and the system's back key close a pushed page.
+        Keys.onPressed: (event) => {
+            const altLeft = event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier
+            if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back || altLeft || event.matches(StandardKey.Back))
+                event.accepted = window.back()
+        }
+    }
+    // The mouse's back button does the same, wherever the pointer is.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: window.back()
+    }
+
+    // The general back navigation: closes a page the shell pushed; false when there is none.
+    function back(): bool {
+        const page = stack.currentItem
+        if (stack.depth < 2 || stack.busy || !page || page.objectName === "authPage")
+            return false
+        stack.pop()
+        return true
     }
 
     Connections {
@@ -93,9 +116,26 @@ ApplicationWindow {
             objectName: "mainShellPage"
             shell: window.root.shell
             vpn: window.vpn
+            support: window.support
             onRoutingRequested: stack.push(routingPage)
             onParentalRequested: stack.push(parentalPage)
-            onSupportRequested: window.pushPlaceholder(Texts.t("support.title"))
+            onSupportRequested: stack.push(supportPage)
+            onLegalRequested: (doc) => stack.push(legalPage, { doc: doc })
+        }
+    }
+    Component {
+        id: supportPage
+        SupportScreen {
+            objectName: "supportPage"
+            services: window.support
+            onBack: window.back()
+        }
+    }
+    Component {
+        id: legalPage
+        LegalScreen {
+            objectName: "legalPage"
+            onBack: window.back()
         }
     }
     Component {
@@ -111,14 +151,5 @@ ApplicationWindow {
             objectName: "parentalPage"
             shell: window.root.shell
         }
-    }
-    // Pages the shell opens whose screens are still to come.
-    Component { id: placeholderPage; PlaceholderPage {} }
-    function pushPlaceholder(heading) {
-        stack.push(placeholderPage, {
-            objectName: "placeholderPage",
-            heading: heading,
-            actions: [{ label: Texts.t("acct.back"), run: () => stack.pop() }]
-        })
     }
 }

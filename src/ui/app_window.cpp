@@ -3,6 +3,7 @@
 #include "app/open_link.h"
 #include "demo/demo_world.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
 
 #include <QQmlApplicationEngine>
@@ -22,6 +23,10 @@ AppWindow::AppWindow(AppContext::Options options)
     _signIn = std::make_unique<SignInServices>(
         _context->api(), _context->vpn(), _context->refInvite(), platform.clock, platform.timing,
         [context](const QString& link) { return openExternal(link, context->links()); });
+    _support = std::make_unique<SupportServices>(
+        SupportServices::Deps{_context->api(), _context->supportQueue(), _context->faq(), _context->lang(),
+                              _context->links(), platform.system, platform.clock, &_context->diag(),
+                              platform.endpoints.supportBotLink, platform.endpoints.supportEmail});
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
@@ -35,6 +40,7 @@ bool AppWindow::load() {
     _engine->setInitialProperties(
         {{QStringLiteral("root"), QVariant::fromValue(&_context->root())},
          {QStringLiteral("signIn"), QVariant::fromValue(_signIn.get())},
+         {QStringLiteral("support"), QVariant::fromValue(_support.get())},
          {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}});
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
     if (window() == nullptr) {

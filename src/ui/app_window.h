@@ -15,6 +15,7 @@ namespace mirvalo {
 
 class DemoWorld;
 class SignInServices;
+class SupportServices;
 
 class AppWindow {
 public:
@@ -28,6 +29,7 @@ public:
 
     AppContext& context() { return *_context; }
     SignInServices& signIn() { return *_signIn; }
+    SupportServices& support() { return *_support; }
     QQmlApplicationEngine& engine() { return *_engine; }
     // The loaded window; null before load() or when it failed.
     QQuickWindow* window() const;
@@ -35,6 +37,7 @@ public:
 private:
     std::unique_ptr<AppContext> _context;
     std::unique_ptr<SignInServices> _signIn;
+    std::unique_ptr<SupportServices> _support;
     std::unique_ptr<QQmlApplicationEngine> _engine;
 };
 

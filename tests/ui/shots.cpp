@@ -4,7 +4,10 @@
 // The sign-in screens run their real view models against a local fake service; each shot first
 // brings its view model to the state it shows. The main shell's dialogs, plan sheet and send card
 // come from the real MainShell over a fake service on 127.0.0.1, made afresh for every picture.
+#include "api/api_fixture.h"
 #include "app/shell_world.h"
+#include "content/faq_store.h"
+#include "content/support_queue.h"
 #include "diag/diag_log.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
@@ -15,11 +18,14 @@
 #include "theme/text_styles.h"
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/about_model.h"
 #include "ui/screens/app_picker_model.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/parental_edit_model.h"
 #include "ui/screens/parental_list_model.h"
 #include "ui/screens/routing_screen_model.h"
+#include "ui/screens/support_model.h"
+#include "ui/screens/support_services.h"
 #include "ui/signin/auth_view_model.h"
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
@@ -85,9 +91,32 @@ struct ShellScene {
     DiagLog diag{w.tp.platform()};
 };
 
+// The support page's and the about card's services over a fake service, in the shots' language.
+struct SupportScene : test::ApiFixture {
+    explicit SupportScene(LangController& lang)
+        : faq(platform.settings, lang)
+        , services(SupportServices::Deps{*api, queue, faq, lang, opener, platform.system, platform.clock,
+                                         &diag, platform.endpoints.supportBotLink,
+                                         platform.endpoints.supportEmail}) {
+        platform.timing = Timing();
+        platform.system.build = QStringLiteral("119");
+        // No FAQ from the service: the built-in one shows.
+        service.json("GET", QStringLiteral("/api/content/faq"), QJsonDocument(QJsonArray()));
+        service.json("POST", QStringLiteral("/api/web/support"), QJsonObject{{"ok", true}});
+    }
+
+    DiagLog diag{platform.platform()};
+    SupportQueue queue{platform.settings, platform.clock, &diag};
+    FaqStore faq;
+    test::RecordingOpener opener;
+    SupportServices services;
+};
+
 // Brings the shown view to the state of the shot; false when it did not get there.
 using Prepare = std::function<bool(QQuickItem* root)>;
 using ShellPrepare = std::function<bool(ShellScene& scene, QQuickItem* root)>;
+using SupportSetup = std::function<void(SupportScene& scene)>;
+using SupportPrepare = std::function<bool(SupportScene& scene, QQuickItem* root)>;
 
 struct Screen {
     const char* name;
@@ -98,6 +127,12 @@ struct Screen {
     // Set for the shots of the real main shell: the account the service answers with.
     std::optional<QJsonObject> account = {};
     ShellPrepare shellPrepare = {};
+    // Also in the narrowest window the client allows, where a dialog's buttons may not fit a row.
+    bool narrow = false;
+    // Set for the support page, the about card and the legal pages: the service and the queue as
+    // the view opens, then the step to the state shown.
+    SupportSetup supportSetup = {};
+    SupportPrepare supportPrepare = {};
 };
 
 template <typename Vm> Vm* viewModel(QQuickItem* root) {
@@ -538,8 +573,133 @@ std::vector<Screen> routingScreens(RoutingScene& scene) {
             },
             true, true));
     add("parental-banner", "parental-banner", {});
-    return screens;
-}
+
+    // An FAQ with a long answer in lines, as the service gives it.
+    QJsonArray serviceFaq() {
+        return QJsonArray{
+            QJsonObject{
+                {"q", "Как проверить, что VPN работает? / How do I check that the VPN works?"},
+                {"a",
+                 "Подключитесь и посмотрите на строку под кольцом.\n\n1. Другие точки входа;\n2. запасной "
+                 "транспорт;\n3. другая страна.\n\nConnect and look at the line under the ring: it names "
+                 "the exit country."}},
+            QJsonObject{{"q", "<b>Not bold</b> — service text stays plain"}, {"a", "<i>plain</i>"}},
+            QJsonObject{{"q", "Сколько устройств можно подключить?"},
+                        {"a", "Столько, сколько разрешает тариф."}},
+        };
+    }
+
+    bool typeAndSend(QQuickItem * root, const QString& text) {
+        auto* page = viewModel<SupportModel>(root);
+        if (!page) {
+            return false;
+        }
+        page->setMessage(text);
+        page->send();
+        return true;
+    }
+
+    const QString kMessage =
+        QStringLiteral("Не подключается в поезде: кольцо крутится и гаснет. Windows 11, Wi-Fi в вагоне.");
+
+    std::vector<Screen> supportScreens() {
+        const auto queued = [](int n) {
+            return [n](SupportScene& scene) {
+                for (int i = 1; i <= n; ++i) {
+                    scene.queue.enqueue(QStringLiteral("queued %1").arg(i), QStringLiteral("1.0.0+119"));
+                }
+            };
+        };
+        const auto diagOn = [](SupportScene& scene) {
+            scene.platform.timing.diagConsentPeriod = std::chrono::hours(24);
+            scene.diag.enable();
+        };
+        std::vector<Screen> screens;
+        const auto add = [&screens](const char* name, const char* screen, SupportSetup setup,
+                                    SupportPrepare prepare) {
+            Screen s{name, screen};
+            s.narrow = true;
+            s.supportSetup = setup ? std::move(setup) : [](SupportScene&) {};
+            s.supportPrepare = prepare ? std::move(prepare) : [](SupportScene&, QQuickItem*) { return true; };
+            screens.push_back(std::move(s));
+        };
+        add("support", "support", {}, {});
+        add(
+            "support-tile", "support",
+            [](SupportScene& scene) {
+                scene.service.json("GET", QStringLiteral("/api/content/faq"), QJsonDocument(serviceFaq()));
+            },
+            [](SupportScene&, QQuickItem* root) {
+                auto* page = viewModel<SupportModel>(root);
+                if (!page || !waitUntil([page] { return page->faq().size() == 3; })) {
+                    return false;
+                }
+                QQuickItem* screen = root->findChild<QQuickItem*>(QStringLiteral("supportPage"));
+                QMetaObject::invokeMethod(screen, "toggleTile", Q_ARG(QVariant, 0));
+                settle(50);
+                QQuickItem* list = root->findChild<QQuickItem*>(QStringLiteral("supportList"));
+                QQuickItem* tile = root->findChild<QQuickItem*>(QStringLiteral("faqTile0"));
+                if (list && tile) {
+                    list->setProperty(
+                        "contentY",
+                        tile->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF()).y() -
+                            24);
+                }
+                return true;
+            });
+        add(
+            "support-sending", "support",
+            [](SupportScene& scene) { scene.service.hang("POST", QStringLiteral("/api/web/support")); },
+            [](SupportScene&, QQuickItem* root) {
+                auto* page = viewModel<SupportModel>(root);
+                return typeAndSend(root, kMessage) && page->sending();
+            });
+        add("support-sent", "support", {}, [](SupportScene&, QQuickItem* root) {
+            auto* page = viewModel<SupportModel>(root);
+            return typeAndSend(root, kMessage) && waitUntil([page] { return !page->notice().isEmpty(); });
+        });
+        add(
+            "support-offline", "support",
+            [queued](SupportScene& scene) {
+                queued(2)(scene);
+                scene.service.json("POST", QStringLiteral("/api/web/support"),
+                                   QJsonObject{{"detail", "down"}}, 400);
+            },
+            [](SupportScene&, QQuickItem* root) {
+                auto* page = viewModel<SupportModel>(root);
+                return page && waitUntil([page] { return page->queued() == 2; }) &&
+                       typeAndSend(root, kMessage) &&
+                       waitUntil([page] { return page->queued() == 3 && !page->sending(); });
+            });
+        add("support-flushed", "support", queued(3), [](SupportScene&, QQuickItem* root) {
+            auto* page = viewModel<SupportModel>(root);
+            return page && waitUntil([page] { return !page->notice().isEmpty(); });
+        });
+        add("support-limit", "support", {}, [](SupportScene&, QQuickItem* root) {
+            auto* page = viewModel<SupportModel>(root);
+            if (!page) {
+                return false;
+            }
+            page->setMessage(QString(SupportQueue::kMaxTextLength, QLatin1Char('a')));
+            return page->atLimit();
+        });
+        add("about", "about", {}, {});
+        add("about-diag", "about", diagOn, {});
+        add("about-consent", "about", {}, [](SupportScene&, QQuickItem* root) {
+            auto* about = viewModel<AboutModel>(root);
+            if (!about) {
+                return false;
+            }
+            for (int i = 0; i < AboutModel::kTapsToConsent; ++i) {
+                about->versionTap();
+            }
+            return waitUntil([root] { return popupOpen(root, "diagConsent"); });
+        });
+        add("legal-privacy", "legal-privacy", {}, {});
+        add("legal-terms", "legal-terms", {}, {});
+        add("legal-eula", "legal-eula", {}, {});
+        return screens;
+    }
 
 } // namespace
 
@@ -586,18 +746,23 @@ int main(int argc, char* argv[]) {
     for (Screen& screen : routingScreens(routingScene)) {
         screens.push_back(std::move(screen));
     }
+    for (Screen& screen : supportScreens()) {
+        screens.push_back(std::move(screen));
+    }
     const QSize tall(420, 760);
     const QSize wide(1100, 640);
     const QSize narrow(360, 640);
 
-    // Outlives the view that shows it.
+    // Outlive the view that shows them.
     std::unique_ptr<ShellScene> scene;
-    const auto endScene = [&scene] {
+    std::unique_ptr<SupportScene> support;
+    const auto endScene = [&scene, &support] {
         // A send still running finishes before its journal goes.
         if (scene && !waitUntil([&scene] { return !scene->diag._sending; })) {
             qWarning("A journal send did not end");
         }
         scene.reset();
+        support.reset();
     };
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -621,6 +786,10 @@ int main(int argc, char* argv[]) {
                             return 1;
                         }
                     }
+                    if (screen.supportSetup) {
+                        support = std::make_unique<SupportScene>(ui.lang);
+                        screen.supportSetup(*support);
+                    }
                     // An invite code typed in one shot would show, expanded, in every later one.
                     signIn.refInvite->save(QString());
                     view.resize(size);
@@ -632,7 +801,9 @@ int main(int argc, char* argv[]) {
                          {QStringLiteral("mainShell"),
                           QVariant::fromValue<QObject*>(scene ? scene->w.shell.get() : nullptr)},
                          {QStringLiteral("mainVpn"),
-                          QVariant::fromValue<QObject*>(scene ? &scene->w.vpn : nullptr)}});
+                          QVariant::fromValue<QObject*>(scene ? &scene->w.vpn : nullptr)},
+                         {QStringLiteral("support"),
+                          QVariant::fromValue<QObject*>(support ? &support->services : nullptr)}});
                     view.setResizeMode(QQuickView::SizeRootObjectToView);
                     view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
                     if (view.status() != QQuickView::Ready) {
@@ -642,7 +813,8 @@ int main(int argc, char* argv[]) {
                     view.show();
                     settle(50);
                     if ((screen.prepare && !screen.prepare(view.rootObject())) ||
-                        (screen.shellPrepare && !screen.shellPrepare(*scene, view.rootObject()))) {
+                        (screen.shellPrepare && !screen.shellPrepare(*scene, view.rootObject())) ||
+                        (screen.supportPrepare && !screen.supportPrepare(*support, view.rootObject()))) {
                         qWarning("The shot %s did not reach its state", screen.name);
                         return 1;
                     }

@@ -1,10 +1,14 @@
 // Every screen of the QML module loads without a single warning.
 #include "api/mirvalo_api.h"
 #include "app/fake_vpn.h"
+#include "app/open_link.h"
 #include "app/root_state.h"
 #include "auth/device_id.h"
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
+#include "content/faq_store.h"
+#include "content/support_queue.h"
+#include "diag/diag_log.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "support/fake_service.h"
@@ -13,6 +17,7 @@
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
 
 #include <QQmlApplicationEngine>
@@ -62,9 +67,17 @@ private Q_SLOTS:
         FakeVpn vpn;
         RefInvite invite(tp.settings);
         SignInServices signIn(api, vpn, invite, tp.clock, tp.timing, [](const QString&) { return false; });
+        DiagLog diag(tp.platform());
+        SupportQueue queue(tp.settings, tp.clock, &diag);
+        FaqStore faq(tp.settings, lang);
+        DesktopLinkOpener links;
+        SupportServices support(SupportServices::Deps{api, queue, faq, lang, links, tp.system, tp.clock,
+                                                      &diag, tp.endpoints.supportBotLink,
+                                                      tp.endpoints.supportEmail});
         engine.setInitialProperties(
             {{QStringLiteral("root"), QVariant::fromValue(&root)},
              {QStringLiteral("signIn"), QVariant::fromValue(&signIn)},
+             {QStringLiteral("support"), QVariant::fromValue(&support)},
              {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&vpn))}});
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
@@ -83,25 +96,41 @@ private Q_SLOTS:
         QTRY_VERIFY(shown("mainShellPage"));
         QTRY_VERIFY(!shown("authPage"));
 
-        // The shell's support request opens a stand-in page that leads back.
-        QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject*>("mainShellPage"), "supportRequested"));
-        QTRY_VERIFY(shown("placeholderPage"));
+        QObject* shell = window->findChild<QObject*>("mainShellPage");
         QObject* back = nullptr;
-        QTRY_VERIFY((back = drawnItem(window, "placeholderAction0")) != nullptr);
-        QVERIFY(QMetaObject::invokeMethod(back, "tapped"));
-        QTRY_VERIFY(!shown("placeholderPage"));
-        QVERIFY(shown("mainShellPage"));
 
         // The routing and parental screens open over the shell and lead back.
         for (const auto& [request, page] :
              {std::pair{"routingRequested", "routingPage"}, std::pair{"parentalRequested", "parentalPage"}}) {
-            QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject*>("mainShellPage"), request));
+            QVERIFY(QMetaObject::invokeMethod(shell, request));
             QTRY_VERIFY(shown(page));
             QTRY_VERIFY((back = drawnItem(window, "pageBack")) != nullptr);
             QVERIFY(QMetaObject::invokeMethod(back, "tapped"));
             QTRY_VERIFY(!shown(page));
             QVERIFY(shown("mainShellPage"));
         }
+
+        // The support page and the three legal pages; the window's back navigation closes each.
+        QObject* stack = window->findChild<QObject*>("rootStack");
+        const auto closes = [&](const char* page) {
+            QTRY_VERIFY(drawnItem(window, page) != nullptr);
+            // Not while the page is still coming in.
+            QTRY_VERIFY(!stack->property("busy").toBool());
+            bool closed = false;
+            QVERIFY(QMetaObject::invokeMethod(window, "back", Q_RETURN_ARG(bool, closed)));
+            QVERIFY(closed);
+            QTRY_VERIFY(drawnItem(window, page) == nullptr && !stack->property("busy").toBool());
+        };
+        QVERIFY(QMetaObject::invokeMethod(shell, "supportRequested"));
+        closes("supportPage");
+        for (int doc = 0; doc < 3; ++doc) {
+            QVERIFY(QMetaObject::invokeMethod(shell, "legalRequested", Q_ARG(int, doc)));
+            closes("legalPage");
+        }
+        bool closed = true;
+        QVERIFY(QMetaObject::invokeMethod(window, "back", Q_RETURN_ARG(bool, closed)));
+        QVERIFY(!closed);
+        QVERIFY(shown("mainShellPage"));
         QCOMPARE(gWarnings, QStringList());
     }
 

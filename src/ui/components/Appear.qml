@@ -7,7 +7,9 @@ Item {
     id: root
     default property alias content: holder.data
     property int delay: 0
-    property real progress: Motion.enabled ? 0 : 1
+    // Off: the content shows at once (a list item made while scrolling, long after the entrance).
+    property bool animate: Motion.enabled
+    property real progress: animate ? 0 : 1
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
@@ -33,7 +35,7 @@ Item {
         onTriggered: rise.start()
     }
     Component.onCompleted: {
-        if (!Motion.enabled)
+        if (!root.animate)
             return
         if (root.delay <= 0)
             rise.start()

@@ -11,6 +11,8 @@ Item {
     // The MainShell model and the tunnel's observable state (VpnController).
     property QtObject shell
     property QtObject vpn
+    // The support page's and the about card's services; null leaves the about card out.
+    property SupportServices support
     // The routing controller's mode, live.
     readonly property bool allVpn: !!(shell && shell.allVpn)
     // Banners (update, parental, trial) go here as their views arrive.
@@ -25,6 +27,8 @@ Item {
     signal supportRequested()
     // The parental device list (the account tab's parental entry).
     signal parentalRequested()
+    // A legal page to open (LegalModel.Privacy, .Terms or .Eula).
+    signal legalRequested(int doc)
 
     focus: true
     Keys.onBackPressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
@@ -348,30 +352,43 @@ Item {
     }
     Component {
         id: accountPlaceholder
-        Item {
-            MSeedLogo {
-                anchors.centerIn: parent
-                opacity: 0.5
-            }
-            // Stands in for the account screen's parental entry until that screen arrives.
-            MButton {
-                objectName: "accountParental"
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: logoutButton.top
-                anchors.bottomMargin: 12
-                outlined: true
-                label: Texts.t("pc.title")
-                onTapped: root.parentalRequested()
-            }
-            MButton {
-                id: logoutButton
-                objectName: "accountLogout"
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 32
-                outlined: true
-                label: Texts.t("acct.exitAction")
-                onTapped: root.shell.logout()
+        Flickable {
+            id: accountFlick
+            contentHeight: accountColumn.implicitHeight + 56
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ColumnLayout {
+                id: accountColumn
+                x: (accountFlick.width - width) / 2
+                y: 28
+                width: Math.min(accountFlick.width - (accountFlick.width < 400 ? 32 : 40), 560)
+                spacing: 24
+                MSeedLogo {
+                    Layout.alignment: Qt.AlignHCenter
+                    opacity: 0.5
+                }
+                AboutCard {
+                    objectName: "aboutCard"
+                    Layout.fillWidth: true
+                    visible: root.support !== null
+                    services: root.support
+                    onLegalRequested: (doc) => root.legalRequested(doc)
+                }
+                // Stands in for the account screen's parental entry until that screen arrives.
+                MButton {
+                    objectName: "accountParental"
+                    Layout.alignment: Qt.AlignHCenter
+                    outlined: true
+                    label: Texts.t("pc.title")
+                    onTapped: root.parentalRequested()
+                }
+                MButton {
+                    objectName: "accountLogout"
+                    Layout.alignment: Qt.AlignHCenter
+                    outlined: true
+                    label: Texts.t("acct.exitAction")
+                    onTapped: root.shell.logout()
+                }
             }
         }
     }

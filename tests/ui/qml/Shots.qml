@@ -13,6 +13,8 @@ Item {
     // The real MainShell and its tunnel, for the shots of the shell's dialogs, sheet and cards.
     property QtObject mainShell
     property QtObject mainVpn
+    // The support page's, the about card's and the legal pages' services.
+    property SupportServices support
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -197,6 +199,35 @@ Item {
                 width: Math.min(parent.width - 32, 520)
                 x: (parent.width - width) / 2
             }
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "support"
+        sourceComponent: SupportScreen {
+            objectName: "supportPage"
+            services: shot.support
+        }
+    }
+    // The card as the account screen holds it: in a column with the page's margins.
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "about"
+        sourceComponent: Item {
+            AboutCard {
+                services: shot.support
+                y: 24
+                width: Math.min(parent.width - (parent.width < 400 ? 32 : 40), 560)
+                x: (parent.width - width) / 2
+            }
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen.startsWith("legal")
+        sourceComponent: LegalScreen {
+            doc: shot.screen === "legal-terms" ? LegalModel.Terms
+                 : shot.screen === "legal-eula" ? LegalModel.Eula : LegalModel.Privacy
         }
     }
 }

@@ -1,0 +1,147 @@
+#pragma once
+
+// One client window in a demo world of its own, and the ways a test reaches into it as a user does:
+// shared by the window tests.
+
+#include "demo/demo_world.h"
+#include "platform/memory_secret_store.h"
+#include "ui/app_window.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace mirvalo::test {
+
+// The longest wait for one visible result; the machine is shared and loaded.
+constexpr int kWait = 20000;
+
+// Periods shrunk so that polls and pauses come quickly; waits on the network keep room enough.
+inline Timing windowTiming() {
+    Timing t = Timing().shrunk(20);
+    for (Ms* wait :
+         {&t.apiConnectTimeout, &t.traceTimeoutV4, &t.traceTimeoutV6, &t.tcpProbeTimeout, &t.pingTimeout,
+          &t.plainProbeConnectTimeout, &t.traceProbeConnectTimeout, &t.probeReadTimeout, &t.verdictTimeout,
+          &t.entryFetchTimeout, &t.dnsResolveTimeout, &t.systemCommandTimeout}) {
+        *wait = 5s;
+    }
+    t.apiReceiveTimeout = 10s;
+    t.engineWaitLimit = 60s;
+    return t;
+}
+
+inline void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& found) {
+    if (item->objectName() == name) {
+        found << item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collect(child, name, found);
+    }
+}
+
+// One client window in a demo world of its own, with a fresh settings profile and secret store.
+class DemoClient {
+public:
+    bool start() { return world.start() && open(); }
+
+    // The window over a world that is already running.
+    bool open() {
+        if (!dir.isValid()) {
+            return false;
+        }
+        AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
+        options.secrets = &secrets;
+        options.timing = timing;
+        app = std::make_unique<AppWindow>(std::move(options));
+        // The views show their end states at once, so nothing moves under a tap.
+        app->context().motion().setEnabled(false);
+        if (!app->load()) {
+            return false;
+        }
+        // Keys go to the active window.
+        app->window()->requestActivate();
+        return QTest::qWaitForWindowActive(app->window());
+    }
+
+    QQuickWindow* window() const { return app->window(); }
+
+    // The visible item of that name; null when there is none.
+    QQuickItem* shown(const QString& name) const {
+        QList<QQuickItem*> found;
+        collect(window()->contentItem(), name, found);
+        for (QQuickItem* item : found) {
+            if (item->isVisible()) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // The page the root shows, once no transition runs.
+    QString page() const {
+        QQuickItem* stack = shown(QStringLiteral("rootStack"));
+        if (stack == nullptr || stack->property("busy").toBool()) {
+            return {};
+        }
+        const auto* current = stack->property("currentItem").value<QQuickItem*>();
+        return current != nullptr ? current->objectName() : QString();
+    }
+
+    QString text(const QString& name) const {
+        QQuickItem* item = shown(name);
+        return item != nullptr ? item->property("text").toString() : QString();
+    }
+
+    // Types into a field as a user does: focus it, select what is there, then one key at a time.
+    bool type(const QString& name, const QString& text) const {
+        QQuickItem* field = shown(name);
+        if (field == nullptr) {
+            qWarning("no visible field %s", qPrintable(name));
+            return false;
+        }
+        field->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text) {
+            QTest::keyClick(window(), c.toLatin1());
+        }
+        return field->property("text").toString() == text;
+    }
+
+    // Presses a visible, enabled button.
+    bool press(const QString& name) const {
+        QQuickItem* button = shown(name);
+        if (button == nullptr || !button->isEnabled()) {
+            qWarning("no visible enabled button %s", qPrintable(name));
+            return false;
+        }
+        // Buttons of the controls library say clicked(), our own taps tapped().
+        const bool clicks = button->metaObject()->indexOfSignal("clicked()") >= 0;
+        return QMetaObject::invokeMethod(button, clicks ? "clicked" : "tapped");
+    }
+
+    // Taps the middle of a visible item with the mouse.
+    bool tap(QQuickItem* item) const {
+        if (item == nullptr || !item->isVisible()) {
+            return false;
+        }
+        const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        if (!QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(middle)) {
+            qWarning("%s is off the window", qPrintable(item->objectName()));
+            return false;
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, middle.toPoint());
+        return true;
+    }
+    bool tap(const QString& name) const { return tap(shown(name)); }
+
+    DemoWorld world;
+    QTemporaryDir dir;
+    MemorySecretStore secrets;
+    Timing timing = windowTiming();
+    // Last, so that it goes first: the window uses all of the above.
+    std::unique_ptr<AppWindow> app;
+};
+
+} // namespace mirvalo::test
