@@ -14,6 +14,8 @@
 #include "ui/screens/support_model.h"
 #include "ui/screens/support_services.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -219,6 +221,17 @@ private Q_SLOTS:
         page->setMessage(QString(SupportQueue::kMaxTextLength - 1, QLatin1Char('x')) + emoji);
         QCOMPARE(page->message().size(), qsizetype(SupportQueue::kMaxTextLength - 1));
         QVERIFY(!page->atLimit());
+    }
+
+    // A megabyte on the clipboard: only what fits the room left reaches the input.
+    void aPasteTakesOnlyWhatFits() {
+        SupportWorld w;
+        auto page = w.openPage();
+        QGuiApplication::clipboard()->setText(QString(1024 * 1024, QLatin1Char('p')));
+        QCOMPARE(page->pasteFit(300).size(), qsizetype(300));
+        QCOMPARE(page->pasteFit(0), QString());
+        QGuiApplication::clipboard()->setText(QStringLiteral("ab😀"));
+        QCOMPARE(page->pasteFit(3), QStringLiteral("ab"));
     }
 
     void otherWays_data() {

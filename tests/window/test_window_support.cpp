@@ -10,6 +10,7 @@
 #include "ui/screens/support_model.h"
 #include "window/demo_client.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
@@ -93,6 +94,19 @@ private Q_SLOTS:
         QVERIFY(answer && answer->height() == 0);
         QVERIFY(c.tap(c.shown(QStringLiteral("faqTile0"))->findChild<QQuickItem*>(QStringLiteral("faqRow"))));
         QTRY_VERIFY_WITH_TIMEOUT(answer->height() > 0, kWait);
+
+        // A megabyte pasted into the input: it takes what fits and says so.
+        QGuiApplication::clipboard()->setText(QString(1024 * 1024, QLatin1Char('m')));
+        c.shown(QStringLiteral("supportInput"))->forceActiveFocus(Qt::MouseFocusReason);
+        QTest::keyClick(c.window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("supportInput")).size(),
+                                  qsizetype(SupportQueue::kMaxTextLength), kWait);
+        QCOMPARE(model->message().size(), qsizetype(SupportQueue::kMaxTextLength));
+        QVERIFY(c.shown(QStringLiteral("supportCounter")));
+        // More typing goes nowhere.
+        QTest::keyClick(c.window(), Qt::Key_X);
+        QCOMPARE(c.text(QStringLiteral("supportInput")).size(), qsizetype(SupportQueue::kMaxTextLength));
+        QVERIFY(c.shown(QStringLiteral("supportSend")));
 
         const QString text = QStringLiteral("The ring turns and turns");
         QVERIFY(c.type(QStringLiteral("supportInput"), text));
