@@ -11,9 +11,11 @@ alternately for several rounds on the same display and reports medians:
   CPU shown     share of one core over 30 s while the window is shown (the client disconnected)
   CPU hidden    the same over 30 s after the window was hidden
   CPU minimised the same over 30 s after the window was minimised
+  second start  the client: a second start with the same profile, from launch to its exit (it asks
+                the running client to show its window and ends)
 
 and the ratios against the goals (start at most 2.5 times the bare window, memory at most 1.6 times,
-hidden and minimised at most 1 % of one core). Run by hand, not by CTest:
+hidden and minimised at most 1 % of one core, a second start ended within 300 ms). Run by hand, not by CTest:
 
     ninja -C build mirvalo mcore bench_bare_window
     bench/startup_memory_idle.py --build build            # a private Xvfb display
@@ -40,6 +42,7 @@ import time
 GOAL_START = 2.5
 GOAL_RSS = 1.6
 GOAL_IDLE_CPU = 1.0
+GOAL_SECOND_START_MS = 300
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -80,9 +83,11 @@ def start_xvfb():
 
 
 class Program:
-    def __init__(self, name, command, in_place_line=None):
+    def __init__(self, name, command, in_place_line=None, second_start=False):
         self.name = name
         self.command = command
+        # Whether a second start of the same command is timed (the client's single instance).
+        self.second_start = second_start
         # The line that marks the first screen fully in place, when it differs from the first frame.
         self.in_place_line = in_place_line
         self.results = []
@@ -185,6 +190,13 @@ def measure(program, env, log_path, args):
         for state in ("visibility Hidden", "visibility Minimized"):
             if state not in run.seen:
                 raise RuntimeError(f"{program.name}: the window never reported '{state}'; got {run.seen}")
+        if program.second_start:
+            began = time.monotonic()
+            second = subprocess.run(program.command, env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=30)
+            result["second_start"] = (time.monotonic() - began) * 1000
+            if second.returncode != 0:
+                raise RuntimeError(f"{program.name}: the second start ended with {second.returncode}")
         return result
     finally:
         run.stop()
@@ -228,6 +240,9 @@ def report(bare, client):
     print(f"hidden:    {hidden:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(hidden <= GOAL_IDLE_CPU)}")
     print(f"minimised: {minimised:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(minimised <= GOAL_IDLE_CPU)}")
     print(f"shown: {median(client, 'cpu_shown'):.2f} % of a core (reported)")
+    second = median(client, "second_start")
+    print(f"second start: {second:.0f} ms to its exit (goal <= {GOAL_SECOND_START_MS} ms): "
+          f"{verdict(second <= GOAL_SECOND_START_MS)}")
 
 
 def main():
@@ -277,16 +292,20 @@ def main():
                 run_command = list(program.command)
                 if program is client:
                     profile = os.path.join(work, f"profile-{round_index}.ini")
-                    if args.connected:
-                        with open(profile, "w") as f:
-                            f.write("[General]\nm_win_autoconnect=true\n")
+                    # Autostart was turned on by an earlier start: its first-start note stays away.
+                    with open(profile, "w") as f:
+                        f.write("[General]\nm_win_autostart_init=true\n")
+                        if args.connected:
+                            f.write("m_win_autoconnect=true\n")
                     run_command += ["--profile", profile]
-                result = measure(Program(program.name, run_command, program.in_place_line), env, log, args)
+                result = measure(Program(program.name, run_command, program.in_place_line,
+                                         program is client), env, log, args)
                 program.results.append(result)
                 print(f"round {round_index + 1} {program.name:12} first frame {result['start']:6.0f} ms "
                       f"(in place {result['in_place']:6.0f} ms), "
                       f"RSS {result['rss']:6.1f} MiB, CPU shown {result['cpu_shown']:.2f} %, "
-                      f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %",
+                      f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %"
+                      + (f", second start {result['second_start']:.0f} ms" if "second_start" in result else ""),
                       flush=True)
         report(bare, client)
     finally:

@@ -27,6 +27,8 @@
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
+#include "winshell/win_autostart.h"
+#include "winshell/win_shell.h"
 
 #include <memory>
 #include <optional>
@@ -74,6 +76,9 @@ public:
     FaqStore& faq() { return *_faq; }
     LinkOpener& links() { return _links; }
     ShellProcess& shellProcess() { return _shellProcess; }
+    // The window-shell channel (its native side joins with `WinShell::init`) and the autostart task.
+    WinShell& winShell() { return *_winShell; }
+    WinAutostart& winAutostart() { return *_winAutostart; }
 
 private:
     RootState::Hooks rootHooks();
@@ -115,6 +120,8 @@ private:
     std::unique_ptr<WindowsVpnController> _vpn;
     std::unique_ptr<DeviceNotice> _deviceNotice;
     ShellProcess _shellProcess;
+    std::unique_ptr<WinShell> _winShell;
+    std::unique_ptr<WinAutostart> _winAutostart;
     DesktopLinkOpener _links;
     PaymentLinks _paymentLinks;
     std::unique_ptr<RootState> _root;

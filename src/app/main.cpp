@@ -1,3 +1,4 @@
+#include "app/desktop_shot.h"
 #include "app/startup_probe.h"
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
@@ -5,10 +6,14 @@
 #include "platform/memory_secret_store.h"
 #include "theme/text_styles.h"
 #include "ui/app_window.h"
+#include "winshell/single_instance.h"
+#include "winshell/tray_runner.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -29,20 +34,26 @@ std::unique_ptr<mirvalo::MemorySecretStore> demoSession(mirvalo::DemoService& se
     return secrets;
 }
 
+QString demoSettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/demo/settings.ini");
+}
+
+// The account the client runs for, as the system names it.
+QString accountName() {
+    const QString user = qEnvironmentVariable("USERNAME", qEnvironmentVariable("USER"));
+    const QString domain = qEnvironmentVariable("USERDOMAIN");
+    return domain.isEmpty() ? user : domain + QLatin1Char('\\') + user;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Mirvalo"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Mirvalo"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    for (const QString& family : mirvalo::registerMirvaloFonts()) {
-        qWarning("Font family %s is missing from the build", qPrintable(family));
-    }
-    QGuiApplication::setFont(mirvalo::mUiFont(14));
+    QCoreApplication::setApplicationName(QStringLiteral("Mirvalo"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Mirvalo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -57,6 +68,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption controlled(
         QStringLiteral("controlled"),
         QStringLiteral("With --demo: this computer is under parental control, closed by its schedule now."));
+    const QCommandLineOption coreDelay(
+        QStringLiteral("core-delay"),
+        QStringLiteral(
+            "With --demo: the stand-in core takes this many milliseconds over each start and stop."),
+        QStringLiteral("ms"));
+    const QCommandLineOption minimized(QStringLiteral("minimized"),
+                                       QStringLiteral("Start in the tray (minimised when there is none)."));
     const QCommandLineOption reportFrame(
         QStringLiteral("report-first-frame"),
         QStringLiteral("Print the milliseconds from start to the first frame of the main shell."));
@@ -68,14 +86,53 @@ int main(int argc, char* argv[]) {
         QStringLiteral("minimize-after"),
         QStringLiteral("Minimise the window this many milliseconds after the main shell's first frame."),
         QStringLiteral("ms"));
-    const QCommandLineOption coreDelay(
-        QStringLiteral("core-delay"),
-        QStringLiteral(
-            "With --demo: the stand-in core takes this many milliseconds over each start and stop."),
-        QStringLiteral("ms"));
-    parser.addOptions(
-        {profile, demo, signedIn, controlled, reportFrame, hideAfter, minimizeAfter, coreDelay});
+    const QCommandLineOption desktopShot(
+        QStringLiteral("desktop-shot"),
+        QStringLiteral("Save the screen with the tray icon and its open menu to this file, then quit."),
+        QStringLiteral("file"));
+    parser.addOptions({profile, demo, signedIn, controlled, coreDelay, minimized, reportFrame, hideAfter,
+                       minimizeAfter, desktopShot});
+
+    // Before all else: one client per account and settings profile. A second start wakes the first
+    // and ends without a window or an engine of its own.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const bool understood = parser.parse(arguments);
+    std::unique_ptr<mirvalo::SingleInstance> instance;
+    if (understood && !parser.isSet(QStringLiteral("help"))) {
+        QString profileKey = parser.value(profile);
+        if (parser.isSet(demo) && profileKey.isEmpty()) {
+            profileKey = demoSettingsFile();
+        }
+        if (!profileKey.isEmpty()) {
+            profileKey = QFileInfo(profileKey).absoluteFilePath();
+        }
+        if (parser.isSet(demo)) {
+            profileKey.prepend(QStringLiteral("demo:"));
+        }
+        instance = std::make_unique<mirvalo::SingleInstance>(
+            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+            mirvalo::SingleInstance::keyFor(accountName(), profileKey));
+        if (!instance->tryOwn()) {
+            QCoreApplication second(argc, argv);
+            return instance->notifyOwner(!parser.isSet(minimized), std::chrono::milliseconds(2000));
+        }
+    }
+
+    QApplication app(argc, argv);
+    // The window goes to the tray, not away: only "quit" ends the client.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    for (const QString& family : mirvalo::registerMirvaloFonts()) {
+        qWarning("Font family %s is missing from the build", qPrintable(family));
+    }
+    QGuiApplication::setFont(mirvalo::mUiFont(14));
     parser.process(app);
+    if (instance) {
+        instance->listen();
+    }
 
     mirvalo::FrameProbe probe;
     probe.report = parser.isSet(reportFrame);
@@ -111,8 +168,7 @@ int main(int argc, char* argv[]) {
         }
         QString settingsFile = options.settingsFile;
         if (settingsFile.isEmpty()) {
-            settingsFile = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                           QStringLiteral("/demo/settings.ini");
+            settingsFile = demoSettingsFile();
         }
         options = mirvalo::demoOptions(*world, settingsFile);
         if (coreDelayMs && !mirvalo::setStandinDelay(*coreDelayMs)) {
@@ -128,11 +184,23 @@ int main(int argc, char* argv[]) {
               qPrintable(mirvalo::DemoService::kEmail));
     }
     mirvalo::AppWindow window(std::move(options));
+    window.setStartInTray(parser.isSet(minimized));
     if (!window.load()) {
         return 1;
+    }
+    if (instance) {
+        // A second start opens the window as the tray icon does.
+        instance->onShow = [&window] {
+            if (mirvalo::TrayRunner* runner = window.runner()) {
+                runner->openWindow();
+            }
+        };
     }
     if (probe.wanted()) {
         mirvalo::watchFirstShellFrame(window.window(), sinceStart, probe);
     }
-    return QGuiApplication::exec();
+    if (parser.isSet(desktopShot)) {
+        mirvalo::takeDesktopShot(window, parser.value(desktopShot));
+    }
+    return QApplication::exec();
 }

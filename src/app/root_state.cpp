@@ -1,8 +1,14 @@
 #include "app/root_state.h"
 
 #include "api/mirvalo_api.h"
+#include "app/shell_process.h"
 #include "auth/session_store.h"
+#include "engine/vpn_controller.h"
 #include "i18n/mstrings.h"
+#include "platform/clock.h"
+#include "platform/key_value_store.h"
+#include "winshell/win_autostart.h"
+#include "winshell/win_shell.h"
 
 #include <QPointer>
 
@@ -78,6 +84,9 @@ void RootState::initState() {
     };
     _resolveSession();
     callHook(_hooks.startDiagnostics);
+    if (_win.complete()) {
+        QObject::connect(_win.vpn, &VpnController::changed, this, &RootState::_onVpnChanged);
+    }
     callHook(_hooks.maybeCheckUpdate);
     // The two early checks run only while no optional update is pending; the update area decides
     // that inside its own check.
@@ -87,7 +96,179 @@ void RootState::initState() {
     _updateTimer.setInterval(_timing.updatePeriod);
     connect(&_updateTimer, &QTimer::timeout, this, [this] { callHook(_hooks.maybeCheckUpdate); });
     _updateTimer.start();
+    _initWinShell();
+}
+
+void RootState::_initWinShell() {
     callHook(_hooks.initWinShell);
+    if (!_win.complete()) {
+        return;
+    }
+    WinShell& shell = *_win.shell;
+    QPointer<RootState> self(this);
+    ShellProcess* process = _win.process;
+    shell.trayToggle = [process] { process->trayToggle(); };
+    VpnController* vpn = _win.vpn;
+    shell.quitHook = [vpn] { return vpn->disconnect(); };
+    shell.hiddenHook = [self] {
+        if (self) {
+            self->_trayHintOnce();
+        }
+    };
+    shell.shownHook = [self] {
+        if (self) {
+            self->_onWinShown();
+        }
+    };
+    shell.closeRequestedHook = [self] {
+        if (self) {
+            self->_askCloseMode();
+        }
+    };
+    _applyCloseMode();
+    _pushTray();
+    _winReady = true;
+    if (_firstFrameSeen) {
+        _autostartStarted = true;
+        _autostartFirstRun();
+    }
+}
+
+void RootState::firstFrame() {
+    _firstFrameSeen = true;
+    if (_winReady && !_autostartStarted) {
+        _autostartStarted = true;
+        _autostartFirstRun();
+    }
+}
+
+void RootState::_onVpnChanged() {
+    _pushTray();
+}
+
+void RootState::_pushTray() {
+    if (!_win.complete()) {
+        return;
+    }
+    const vpn::VpnStatus status = _win.vpn->status();
+    const bool busy = status == vpn::VpnStatus::connecting || status == vpn::VpnStatus::disconnecting;
+    const bool connected = status == vpn::VpnStatus::connected;
+    const QString tip = busy        ? mt(QStringLiteral("tray.tipBusy"))
+                        : connected ? mt(QStringLiteral("tray.tipOn"))
+                                    : mt(QStringLiteral("tray.tipOff"));
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString signature = QStringList{tip, flag(connected), flag(busy), mt(QStringLiteral("tray.open"))}
+                                  .join(QLatin1Char('|'));
+    if (signature == _traySignature) {
+        return;
+    }
+    _traySignature = signature;
+    _win.shell->setLabels(mt(QStringLiteral("tray.open")), mt(QStringLiteral("tray.connect")),
+                          mt(QStringLiteral("tray.disconnect")), mt(QStringLiteral("tray.quit")));
+    _win.shell->setStatus(tip, connected, busy);
+}
+
+void RootState::_applyCloseMode() {
+    if (!_win.complete()) {
+        return;
+    }
+    const std::optional<bool> toTray = _win.settings->boolean(kCloseToTrayKey);
+    _win.shell->setCloseMode(!toTray ? WinShell::kCloseAsk : (*toTray ? WinShell::kCloseToTray : WinShell::kCloseQuits));
+}
+
+void RootState::_askCloseMode() {
+    if (!_win.complete() || _closeDialogShowing) {
+        return;
+    }
+    _closeDialogShowing = true;
+    Q_EMIT closeAskChanged();
+}
+
+void RootState::dismissCloseAsk() {
+    if (_closeDialogShowing) {
+        _closeDialogShowing = false;
+        Q_EMIT closeAskChanged();
+    }
+}
+
+void RootState::answerCloseAsk(bool keepRunning) {
+    if (!_closeDialogShowing) {
+        return;
+    }
+    _closeDialogShowing = false;
+    Q_EMIT closeAskChanged();
+    _win.settings->setBoolean(kCloseToTrayKey, keepRunning);
+    _win.shell->setCloseMode(keepRunning ? WinShell::kCloseToTray : WinShell::kCloseQuits);
+    if (keepRunning) {
+        _win.shell->hide();
+    } else {
+        _win.shell->quitAfterDisconnect();
+    }
+}
+
+void RootState::_onWinShown() {
+    if (!_win.complete() || (_hooks.mandatoryUpdateOpen && _hooks.mandatoryUpdateOpen())) {
+        return;
+    }
+    const QDateTime now = _win.clock->now();
+    const auto gap = std::chrono::milliseconds(_lastShown ? _lastShown->msecsTo(now) : 0);
+    if (_lastShown && gap < _timing.updateOnShowMinGap) {
+        return;
+    }
+    _lastShown = now;
+    callHook(_hooks.clearUpdateOffered);
+    callHook(_hooks.maybeCheckUpdate);
+}
+
+void RootState::_trayHintOnce() {
+    if (!_win.complete() || _win.settings->boolean(kTrayHintKey).value_or(false)) {
+        return;
+    }
+    _win.settings->setBoolean(kTrayHintKey, true);
+    _win.shell->balloon(mt(QStringLiteral("tray.hintTitle")), mt(QStringLiteral("tray.hintBody")));
+}
+
+QCoro::Task<void> RootState::_autostartFirstRun() {
+    if (!_win.complete()) {
+        co_return;
+    }
+    QPointer<RootState> self(this);
+    WinAutostart* autostart = _win.autostart;
+    if (_win.settings->boolean(WinAutostart::kInitKey).value_or(false)) {
+        co_await autostart->refreshIfStale();
+        co_return;
+    }
+    const bool enabled = co_await autostart->enable();
+    if (!self || !enabled) {
+        co_return;
+    }
+    _win.settings->setBoolean(WinAutostart::kInitKey, true);
+    _autostartNotice = true;
+    Q_EMIT autostartNoticeChanged();
+}
+
+void RootState::autostartTurnOff() {
+    if (!_autostartNotice || _autostartBusy || !_win.complete()) {
+        return;
+    }
+    _autostartBusy = true;
+    Q_EMIT autostartNoticeChanged();
+    QPointer<RootState> self(this);
+    QCoro::connect(_win.autostart->disable(), this, [self](bool /*deleted*/) {
+        if (!self) {
+            return;
+        }
+        self->_autostartBusy = false;
+        self->_autostartNotice = false;
+        Q_EMIT self->autostartNoticeChanged();
+    });
+}
+
+void RootState::dismissAutostartNotice() {
+    if (_autostartNotice && !_autostartBusy) {
+        _autostartNotice = false;
+        Q_EMIT autostartNoticeChanged();
+    }
 }
 
 QCoro::Task<void> RootState::_resolveSession(int attempt) {

@@ -5,6 +5,7 @@
 #include "platform/timing.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -14,8 +15,14 @@
 
 namespace mirvalo {
 
+class Clock;
+class KeyValueStore;
 class MirvaloApi;
 class SessionStore;
+class ShellProcess;
+class VpnController;
+class WinAutostart;
+class WinShell;
 
 // What the root of the window shows, chosen from the session and the account's gates.
 class RootState : public QObject {
@@ -23,6 +30,11 @@ class RootState : public QObject {
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     // The main shell while the main face is shown, else null.
     Q_PROPERTY(mirvalo::MainShell* shell READ shell NOTIFY shellChanged)
+    // The first close's question: keep running in the tray or quit.
+    Q_PROPERTY(bool closeAskOpen READ closeAskOpen NOTIFY closeAskChanged)
+    // The first start's note that autostart is on, and its "Turn off" running.
+    Q_PROPERTY(bool autostartNoticeOpen READ autostartNoticeOpen NOTIFY autostartNoticeChanged)
+    Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY autostartNoticeChanged)
 public:
     enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell };
     Q_ENUM(Screen)
@@ -37,16 +49,40 @@ public:
         std::function<void()> clearNative; // the native core's stored state
         // Builds the main shell when the main face comes up; without it there is none.
         std::function<std::unique_ptr<MainShell>()> makeShell;
+        // Whether the mandatory update dialog is showing; the window's return checks nothing then.
+        std::function<bool()> mandatoryUpdateOpen;
+        // Forgets that an update was already offered in this run.
+        std::function<void()> clearUpdateOffered;
     };
+
+    // The window shell's parts: the tray, the close button and autostart. Without them the root
+    // has none of these; all are owned elsewhere and live as long as the root.
+    struct WinParts {
+        KeyValueStore* settings = nullptr;
+        VpnController* vpn = nullptr;
+        WinShell* shell = nullptr;
+        WinAutostart* autostart = nullptr;
+        ShellProcess* process = nullptr;
+        Clock* clock = nullptr;
+
+        bool complete() const { return settings && vpn && shell && autostart && process && clock; }
+    };
+    static inline const QString kCloseToTrayKey = QStringLiteral("m_win_close_to_tray");
+    static inline const QString kTrayHintKey = QStringLiteral("m_win_tray_hint");
 
     RootState(MirvaloApi& api, SessionStore& session, const Timing& timing, Hooks hooks = {},
               QObject* parent = nullptr);
+    // Before initState.
+    void setWinParts(WinParts parts) { _win = parts; }
 
     Screen screen() const;
     std::optional<bool> hasSession() const { return _hasSession; }
     bool trialGate() const { return _trialGate; }
     bool emailGate() const { return _emailGate; }
     MainShell* shell() const { return _shell.get(); }
+    bool closeAskOpen() const { return _closeDialogShowing; }
+    bool autostartNoticeOpen() const { return _autostartNotice; }
+    bool autostartBusy() const { return _autostartBusy; }
 
     // Starts the root: loads, hooks the forced sign-out, resolves the session, starts the timers.
     void initState();
@@ -64,8 +100,29 @@ public:
     // Main shell.
     Q_INVOKABLE void shellLogout();
 
+    // The close question answered: true keeps the client running in the tray, false quits.
+    Q_INVOKABLE void answerCloseAsk(bool keepRunning);
+    // Closed without an answer (a tap outside, Escape): nothing changes.
+    Q_INVOKABLE void dismissCloseAsk();
+    // The autostart note's "Turn off": deletes the task, then closes the note if it still shows.
+    Q_INVOKABLE void autostartTurnOff();
+    // "Got it" or a tap outside: autostart stays on.
+    Q_INVOKABLE void dismissAutostartNotice();
+    // The window's first frame was shown; the first start's autostart runs after it.
+    void firstFrame();
+
     // The service rejected the session.
     void _forceLogout();
+
+    // Window shell and autostart.
+    void _initWinShell();
+    void _pushTray();
+    void _applyCloseMode();
+    void _askCloseMode();
+    void _onWinShown();
+    void _trayHintOnce();
+    QCoro::Task<void> _autostartFirstRun();
+    void _onVpnChanged();
 
     // The five servers shown until the service has answered, in the language active at first use.
     static const QList<ServerItem>& _fallbackServers();
@@ -75,6 +132,8 @@ Q_SIGNALS:
     void shellChanged();
     void authRequested(bool loginFirst);
     void authClosed();
+    void closeAskChanged();
+    void autostartNoticeChanged();
 
 private:
     QCoro::Task<void> _resolveSession(int attempt = 0);
@@ -95,6 +154,16 @@ private:
     bool _emailGate = false;
     QTimer _updateTimer;
     std::unique_ptr<MainShell> _shell;
+
+    WinParts _win;
+    QString _traySignature;
+    bool _closeDialogShowing = false;
+    std::optional<QDateTime> _lastShown;
+    bool _winReady = false;
+    bool _firstFrameSeen = false;
+    bool _autostartStarted = false;
+    bool _autostartNotice = false;
+    bool _autostartBusy = false;
 };
 
 } // namespace mirvalo

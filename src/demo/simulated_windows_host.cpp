@@ -138,7 +138,7 @@ CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
                        : exited(1, {}, QStringLiteral("no command"));
     }
     if (program == QLatin1String("schtasks")) {
-        return schtasks(call.arguments);
+        return scheduler.run(call.arguments);
     }
     if (program == QLatin1String("whoami")) {
         return exited(0, account + QStringLiteral("\r\n"));
@@ -337,41 +337,6 @@ CommandResult SimulatedWindowsHost::powershell(const QString& command) {
         return exited(0, powershellJson(items));
     }
     return exited(1, {}, QStringLiteral("The term is not recognized as the name of a cmdlet."));
-}
-
-CommandResult SimulatedWindowsHost::schtasks(const QStringList& args) {
-    const QString verb = args.value(0).toLower();
-    const qsizetype nameAt = args.indexOf(QStringLiteral("/TN"));
-    const QString name = nameAt >= 0 ? args.value(nameAt + 1) : QString();
-    if (verb == QLatin1String("/query")) {
-        return scheduledTasks.contains(name)
-                   ? exited(0, QStringLiteral("TaskName  Next Run Time  Status\r\n%1  N/A  Ready").arg(name))
-                   : exited(1, {}, QStringLiteral("ERROR: The system cannot find the file specified."));
-    }
-    if (verb == QLatin1String("/create")) {
-        const qsizetype xmlAt = args.indexOf(QStringLiteral("/XML"));
-        QFile xml(xmlAt >= 0 ? args.value(xmlAt + 1) : QString());
-        if (!xml.open(QIODevice::ReadOnly)) {
-            return exited(1, {}, QStringLiteral("ERROR: The system cannot find the file specified."));
-        }
-        if (scheduledTasks.contains(name) && !args.contains(QStringLiteral("/F"))) {
-            return exited(1, {},
-                          QStringLiteral("ERROR: Cannot create a file when that file already exists."));
-        }
-        scheduledTasks.insert(name);
-        taskXml.insert(name, QString::fromUtf8(xml.readAll()));
-        return exited(
-            0, QStringLiteral("SUCCESS: The scheduled task \"%1\" has successfully been created.").arg(name));
-    }
-    if (verb == QLatin1String("/delete")) {
-        if (!scheduledTasks.remove(name)) {
-            return exited(1, {}, QStringLiteral("ERROR: The system cannot find the file specified."));
-        }
-        taskXml.remove(name);
-        return exited(
-            0, QStringLiteral("SUCCESS: The scheduled task \"%1\" was successfully deleted.").arg(name));
-    }
-    return exited(1, {}, QStringLiteral("ERROR: Invalid argument/option."));
 }
 
 void SimulatedWindowsHost::syncCore() {

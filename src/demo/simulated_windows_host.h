@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo/simulated_task_scheduler.h"
 #include "mcore/mcore_adapter_state.h"
 #include "platform/command_runner.h"
 
@@ -70,8 +71,7 @@ public:
     // The model, open to tests.
     QList<Adapter> adapters;
     QList<Route> routes;
-    QSet<QString> scheduledTasks;
-    QHash<QString, QString> taskXml; // task name → the XML it was created from
+    SimulatedTaskScheduler scheduler;
     QString account = QStringLiteral("DEMO-PC\\demo");
     // The Start menu as Get-StartApps lists it: in no order, names in several scripts, one
     // application listed twice under one AppID, and entries that carry no name.
@@ -140,7 +140,6 @@ private:
     CommandResult netshLine(const QStringList& args);
     CommandResult netshScript(const QString& path);
     CommandResult powershell(const QString& command);
-    CommandResult schtasks(const QStringList& args);
     std::optional<CommandResult> scriptedFault(const QString& line);
     Adapter* findAdapter(int ifIndex);
     void removeAdapter(int ifIndex);

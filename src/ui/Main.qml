@@ -152,4 +152,22 @@ ApplicationWindow {
             shell: window.root.shell
         }
     }
+    // The window shell's two questions, whatever screen is shown.
+    CloseAskDialog {
+        id: closeAsk
+        objectName: "closeAskDialog"
+        readonly property bool wanted: window.root.closeAskOpen
+        onWantedChanged: wanted ? open() : close()
+        onAnswered: keepRunning => window.root.answerCloseAsk(keepRunning)
+        onDismissed: window.root.dismissCloseAsk()
+    }
+    AutostartDialog {
+        id: autostartNote
+        objectName: "autostartDialog"
+        readonly property bool wanted: window.root.autostartNoticeOpen
+        busy: window.root.autostartBusy
+        onWantedChanged: wanted ? open() : close()
+        onTurnOff: window.root.autostartTurnOff()
+        onDismissed: window.root.dismissAutostartNotice()
+    }
 }

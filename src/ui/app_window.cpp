@@ -5,7 +5,10 @@
 #include "ui/qml_singletons.h"
 #include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
+#include "winshell/qt_tray_icon.h"
+#include "winshell/tray_runner.h"
 
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -31,22 +34,47 @@ AppWindow::AppWindow(AppContext::Options options)
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
 
-// The engine goes first: its objects hold the services and the context.
+// The runner and the engine go first: the runner watches the window, and the engine's objects hold
+// the services and the context.
 AppWindow::~AppWindow() {
+    _runner.reset();
     _engine.reset();
 }
 
 bool AppWindow::load() {
-    _engine->setInitialProperties(
-        {{QStringLiteral("root"), QVariant::fromValue(&_context->root())},
-         {QStringLiteral("signIn"), QVariant::fromValue(_signIn.get())},
-         {QStringLiteral("support"), QVariant::fromValue(_support.get())},
-         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}});
+    QVariantMap properties{
+        {QStringLiteral("root"), QVariant::fromValue(&_context->root())},
+        {QStringLiteral("signIn"), QVariant::fromValue(_signIn.get())},
+        {QStringLiteral("support"), QVariant::fromValue(_support.get())},
+        {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}};
+    if (_startInTray) {
+        // Never shown at all, so nothing flashes before it goes to the tray.
+        properties.insert(QStringLiteral("visible"), false);
+    }
+    _engine->setInitialProperties(properties);
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
-    if (window() == nullptr) {
+    QQuickWindow* shown = window();
+    if (shown == nullptr) {
         return false;
     }
-    _context->root().initState();
+    // The tray menu is a widget: without a QApplication there is no native side.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (_trayIcon == nullptr) {
+            _ownTray = std::make_unique<QtTrayIcon>();
+            _trayIcon = _ownTray.get();
+        }
+        _runner = std::make_unique<TrayRunner>(*shown, *_trayIcon);
+        if (_startInTray) {
+            _runner->startInTray();
+        }
+        _context->winShell().init(_runner.get());
+    } else if (_startInTray) {
+        shown->showMinimized();
+    }
+    RootState* root = &_context->root();
+    QObject::connect(shown, &QQuickWindow::frameSwapped, root, &RootState::firstFrame,
+                     Qt::SingleShotConnection);
+    root->initState();
     return true;
 }
 

@@ -16,6 +16,8 @@ namespace mirvalo {
 class DemoWorld;
 class SignInServices;
 class SupportServices;
+class TrayIcon;
+class TrayRunner;
 
 class AppWindow {
 public:
@@ -23,6 +25,11 @@ public:
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
+
+    // Before load: the window starts in the tray (minimised without one) instead of showing.
+    void setStartInTray(bool inTray) { _startInTray = inTray; }
+    // Before load: the tray icon to use instead of Qt's own (a test's recorder); not owned.
+    void setTrayIcon(TrayIcon* tray) { _trayIcon = tray; }
 
     // Loads the window and starts the root flow; false when the window could not be made.
     bool load();
@@ -33,12 +40,20 @@ public:
     QQmlApplicationEngine& engine() { return *_engine; }
     // The loaded window; null before load() or when it failed.
     QQuickWindow* window() const;
+    // The window shell's native side; null without a QApplication (no widgets, so no tray menu).
+    TrayRunner* runner() const { return _runner.get(); }
+    // The tray icon in use; null without a runner.
+    TrayIcon* trayIcon() const { return _trayIcon; }
 
 private:
     std::unique_ptr<AppContext> _context;
     std::unique_ptr<SignInServices> _signIn;
     std::unique_ptr<SupportServices> _support;
     std::unique_ptr<QQmlApplicationEngine> _engine;
+    bool _startInTray = false;
+    std::unique_ptr<TrayIcon> _ownTray;
+    TrayIcon* _trayIcon = nullptr;
+    std::unique_ptr<TrayRunner> _runner;
 };
 
 // Every address, the command runner and the payment links pointed at the demo world;

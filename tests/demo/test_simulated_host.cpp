@@ -256,12 +256,20 @@ private Q_SLOTS:
         Host h;
         QTemporaryDir dir;
         const QString xml = dir.filePath(QStringLiteral("task.xml"));
-        writeScript(xml, {QStringLiteral("<Task/>")});
+        QFile f(xml);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("<Task><Actions><Exec><Command>\"C:\\m.exe\"</Command>"
+                                            "</Exec></Actions></Task>");
+        f.write("\xFF\xFE");
+        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        f.close();
         const QString name = QStringLiteral("MirvaloAutostart");
         QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Query", "/TN", name}).exitCode, 1);
         QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Create", "/F", "/TN", name, "/XML", xml}).exitCode, 0);
         QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Query", "/TN", name}).exitCode, 0);
-        QCOMPARE(h.host.taskXml.value(name), QStringLiteral("<Task/>"));
+        QCOMPARE(h.host.scheduler.tasks.value(name).command, QStringLiteral("\"C:\\m.exe\""));
+        QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Run", "/TN", name}).exitCode, 0);
+        QCOMPARE(h.host.scheduler.tasks.value(name).runs, 1);
         QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Delete", "/F", "/TN", name}).exitCode, 0);
         QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Delete", "/F", "/TN", name}).exitCode, 1);
         QCOMPARE(h.run(QStringLiteral("whoami"), {}).out.trimmed(), QStringLiteral("DEMO-PC\\demo"));

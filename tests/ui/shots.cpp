@@ -10,6 +10,7 @@
 #include "content/support_queue.h"
 #include "diag/diag_log.h"
 #include "i18n/lang_controller.h"
+#include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
 #include "qml_ui.h"
 #include "routing/routing_controller.h"
@@ -30,13 +31,18 @@
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
 #include "ui/signin/signin_fixture.h"
+#include "winshell/qt_tray_icon.h"
+#include "winshell/recording_tray.h"
+#include "winshell/tray_runner.h"
 
+#include <QApplication>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMenu>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
@@ -340,6 +346,20 @@ std::vector<Screen> shellScreens() {
              return waitUntil([root] { return popupOpen(root, "evictDialog"); });
          }});
     screens.push_back({"shell-diag", "main", 0, 0, {}, QJsonObject{}, diagCardShown});
+    for (const auto& [name, screen, dialog] :
+         {std::tuple{"winshell-closeask", "closeask", "closeAskDialog"},
+          std::tuple{"winshell-autostart", "autostart", "autostartDialog"}}) {
+        screens.push_back({name,
+                           screen,
+                           0,
+                           0,
+                           [shows = dialog](QQuickItem* root) {
+                               return waitUntil([root, shows] { return popupOpen(root, shows); });
+                           },
+                           {},
+                           {},
+                           true});
+    }
     screens.push_back(
         {"shell-diag-busy", "main", 0, 0, {}, QJsonObject{}, [](ShellScene& scene, QQuickItem* root) {
              scene.diag.setUploader(acceptSlowly);
@@ -573,139 +593,203 @@ std::vector<Screen> routingScreens(RoutingScene& scene) {
             },
             true, true));
     add("parental-banner", "parental-banner", {});
+    return screens;
+}
 
-    // An FAQ with a long answer in lines, as the service gives it.
-    QJsonArray serviceFaq() {
-        return QJsonArray{
-            QJsonObject{
-                {"q", "Как проверить, что VPN работает? / How do I check that the VPN works?"},
-                {"a",
-                 "Подключитесь и посмотрите на строку под кольцом.\n\n1. Другие точки входа;\n2. запасной "
-                 "транспорт;\n3. другая страна.\n\nConnect and look at the line under the ring: it names "
-                 "the exit country."}},
-            QJsonObject{{"q", "<b>Not bold</b> — service text stays plain"}, {"a", "<i>plain</i>"}},
-            QJsonObject{{"q", "Сколько устройств можно подключить?"},
-                        {"a", "Столько, сколько разрешает тариф."}},
-        };
+// An FAQ with a long answer in lines, as the service gives it.
+QJsonArray serviceFaq() {
+    return QJsonArray{
+        QJsonObject{
+            {"q", "Как проверить, что VPN работает? / How do I check that the VPN works?"},
+            {"a", "Подключитесь и посмотрите на строку под кольцом.\n\n1. Другие точки входа;\n2. запасной "
+                  "транспорт;\n3. другая страна.\n\nConnect and look at the line under the ring: it names "
+                  "the exit country."}},
+        QJsonObject{{"q", "<b>Not bold</b> — service text stays plain"}, {"a", "<i>plain</i>"}},
+        QJsonObject{{"q", "Сколько устройств можно подключить?"}, {"a", "Столько, сколько разрешает тариф."}},
+    };
+}
+
+bool typeAndSend(QQuickItem* root, const QString& text) {
+    auto* page = viewModel<SupportModel>(root);
+    if (!page) {
+        return false;
     }
+    page->setMessage(text);
+    page->send();
+    return true;
+}
 
-    bool typeAndSend(QQuickItem * root, const QString& text) {
+const QString kMessage =
+    QStringLiteral("Не подключается в поезде: кольцо крутится и гаснет. Windows 11, Wi-Fi в вагоне.");
+
+std::vector<Screen> supportScreens() {
+    const auto queued = [](int n) {
+        return [n](SupportScene& scene) {
+            for (int i = 1; i <= n; ++i) {
+                scene.queue.enqueue(QStringLiteral("queued %1").arg(i), QStringLiteral("1.0.0+119"));
+            }
+        };
+    };
+    const auto diagOn = [](SupportScene& scene) {
+        scene.platform.timing.diagConsentPeriod = std::chrono::hours(24);
+        scene.diag.enable();
+    };
+    std::vector<Screen> screens;
+    const auto add = [&screens](const char* name, const char* screen, SupportSetup setup,
+                                SupportPrepare prepare) {
+        Screen s{name, screen};
+        s.narrow = true;
+        s.supportSetup = setup ? std::move(setup) : [](SupportScene&) {};
+        s.supportPrepare = prepare ? std::move(prepare) : [](SupportScene&, QQuickItem*) { return true; };
+        screens.push_back(std::move(s));
+    };
+    add("support", "support", {}, {});
+    add(
+        "support-tile", "support",
+        [](SupportScene& scene) {
+            scene.service.json("GET", QStringLiteral("/api/content/faq"), QJsonDocument(serviceFaq()));
+        },
+        [](SupportScene&, QQuickItem* root) {
+            auto* page = viewModel<SupportModel>(root);
+            if (!page || !waitUntil([page] { return page->faq().size() == 3; })) {
+                return false;
+            }
+            QQuickItem* screen = root->findChild<QQuickItem*>(QStringLiteral("supportPage"));
+            QMetaObject::invokeMethod(screen, "toggleTile", Q_ARG(QVariant, 0));
+            settle(50);
+            QQuickItem* list = root->findChild<QQuickItem*>(QStringLiteral("supportList"));
+            QQuickItem* tile = root->findChild<QQuickItem*>(QStringLiteral("faqTile0"));
+            if (list && tile) {
+                list->setProperty(
+                    "contentY",
+                    tile->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF()).y() - 24);
+            }
+            return true;
+        });
+    add(
+        "support-sending", "support",
+        [](SupportScene& scene) { scene.service.hang("POST", QStringLiteral("/api/web/support")); },
+        [](SupportScene&, QQuickItem* root) {
+            auto* page = viewModel<SupportModel>(root);
+            return typeAndSend(root, kMessage) && page->sending();
+        });
+    add("support-sent", "support", {}, [](SupportScene&, QQuickItem* root) {
+        auto* page = viewModel<SupportModel>(root);
+        return typeAndSend(root, kMessage) && waitUntil([page] { return !page->notice().isEmpty(); });
+    });
+    add(
+        "support-offline", "support",
+        [queued](SupportScene& scene) {
+            queued(2)(scene);
+            scene.service.json("POST", QStringLiteral("/api/web/support"), QJsonObject{{"detail", "down"}},
+                               400);
+        },
+        [](SupportScene&, QQuickItem* root) {
+            auto* page = viewModel<SupportModel>(root);
+            return page && waitUntil([page] { return page->queued() == 2; }) && typeAndSend(root, kMessage) &&
+                   waitUntil([page] { return page->queued() == 3 && !page->sending(); });
+        });
+    add("support-flushed", "support", queued(3), [](SupportScene&, QQuickItem* root) {
+        auto* page = viewModel<SupportModel>(root);
+        return page && waitUntil([page] { return !page->notice().isEmpty(); });
+    });
+    add("support-limit", "support", {}, [](SupportScene&, QQuickItem* root) {
         auto* page = viewModel<SupportModel>(root);
         if (!page) {
             return false;
         }
-        page->setMessage(text);
-        page->send();
-        return true;
+        page->setMessage(QString(SupportQueue::kMaxTextLength, QLatin1Char('a')));
+        return page->atLimit();
+    });
+    add("about", "about", {}, {});
+    add("about-diag", "about", diagOn, {});
+    add("about-consent", "about", {}, [](SupportScene&, QQuickItem* root) {
+        auto* about = viewModel<AboutModel>(root);
+        if (!about) {
+            return false;
+        }
+        for (int i = 0; i < AboutModel::kTapsToConsent; ++i) {
+            about->versionTap();
+        }
+        return waitUntil([root] { return popupOpen(root, "diagConsent"); });
+    });
+    add("legal-privacy", "legal-privacy", {}, {});
+    add("legal-terms", "legal-terms", {}, {});
+    add("legal-eula", "legal-eula", {}, {});
+    return screens;
+}
+
+// The three tray icons at the sizes trays use, on a light and a dark taskbar; the tray menu in each
+// tunnel state, in both languages and palettes.
+int trayShots(const QString& out) {
+    int written = 0;
+    const QList<TrayIcon::Look> looks{TrayIcon::Look::Disconnected, TrayIcon::Look::Connecting,
+                                      TrayIcon::Look::Connected};
+    const QList<int> sizes{16, 20, 24, 32, 48};
+    for (const auto& [palette, bar] :
+         {std::pair{"light", QColor(0xEE, 0xEE, 0xF0)}, std::pair{"dark", QColor(0x20, 0x20, 0x24)}}) {
+        QPixmap strip(looks.size() * 60 + 8, 200);
+        strip.fill(bar);
+        QPainter painter(&strip);
+        int x = 8;
+        for (const TrayIcon::Look look : looks) {
+            int y = 8;
+            const QIcon icon = QtTrayIcon::icon(look);
+            for (const int size : sizes) {
+                painter.drawPixmap(x, y, icon.pixmap(size, size));
+                y += size + 6;
+            }
+            x += 60;
+        }
+        painter.end();
+        const QString file = QStringLiteral("%1/tray-icons-%2.png").arg(out, QLatin1String(palette));
+        written += strip.save(file) ? 1 : 0;
     }
 
-    const QString kMessage =
-        QStringLiteral("Не подключается в поезде: кольцо крутится и гаснет. Windows 11, Wi-Fi в вагоне.");
-
-    std::vector<Screen> supportScreens() {
-        const auto queued = [](int n) {
-            return [n](SupportScene& scene) {
-                for (int i = 1; i <= n; ++i) {
-                    scene.queue.enqueue(QStringLiteral("queued %1").arg(i), QStringLiteral("1.0.0+119"));
-                }
-            };
-        };
-        const auto diagOn = [](SupportScene& scene) {
-            scene.platform.timing.diagConsentPeriod = std::chrono::hours(24);
-            scene.diag.enable();
-        };
-        std::vector<Screen> screens;
-        const auto add = [&screens](const char* name, const char* screen, SupportSetup setup,
-                                    SupportPrepare prepare) {
-            Screen s{name, screen};
-            s.narrow = true;
-            s.supportSetup = setup ? std::move(setup) : [](SupportScene&) {};
-            s.supportPrepare = prepare ? std::move(prepare) : [](SupportScene&, QQuickItem*) { return true; };
-            screens.push_back(std::move(s));
-        };
-        add("support", "support", {}, {});
-        add(
-            "support-tile", "support",
-            [](SupportScene& scene) {
-                scene.service.json("GET", QStringLiteral("/api/content/faq"), QJsonDocument(serviceFaq()));
-            },
-            [](SupportScene&, QQuickItem* root) {
-                auto* page = viewModel<SupportModel>(root);
-                if (!page || !waitUntil([page] { return page->faq().size() == 3; })) {
-                    return false;
-                }
-                QQuickItem* screen = root->findChild<QQuickItem*>(QStringLiteral("supportPage"));
-                QMetaObject::invokeMethod(screen, "toggleTile", Q_ARG(QVariant, 0));
-                settle(50);
-                QQuickItem* list = root->findChild<QQuickItem*>(QStringLiteral("supportList"));
-                QQuickItem* tile = root->findChild<QQuickItem*>(QStringLiteral("faqTile0"));
-                if (list && tile) {
-                    list->setProperty(
-                        "contentY",
-                        tile->mapToItem(list->property("contentItem").value<QQuickItem*>(), QPointF()).y() -
-                            24);
-                }
-                return true;
-            });
-        add(
-            "support-sending", "support",
-            [](SupportScene& scene) { scene.service.hang("POST", QStringLiteral("/api/web/support")); },
-            [](SupportScene&, QQuickItem* root) {
-                auto* page = viewModel<SupportModel>(root);
-                return typeAndSend(root, kMessage) && page->sending();
-            });
-        add("support-sent", "support", {}, [](SupportScene&, QQuickItem* root) {
-            auto* page = viewModel<SupportModel>(root);
-            return typeAndSend(root, kMessage) && waitUntil([page] { return !page->notice().isEmpty(); });
-        });
-        add(
-            "support-offline", "support",
-            [queued](SupportScene& scene) {
-                queued(2)(scene);
-                scene.service.json("POST", QStringLiteral("/api/web/support"),
-                                   QJsonObject{{"detail", "down"}}, 400);
-            },
-            [](SupportScene&, QQuickItem* root) {
-                auto* page = viewModel<SupportModel>(root);
-                return page && waitUntil([page] { return page->queued() == 2; }) &&
-                       typeAndSend(root, kMessage) &&
-                       waitUntil([page] { return page->queued() == 3 && !page->sending(); });
-            });
-        add("support-flushed", "support", queued(3), [](SupportScene&, QQuickItem* root) {
-            auto* page = viewModel<SupportModel>(root);
-            return page && waitUntil([page] { return !page->notice().isEmpty(); });
-        });
-        add("support-limit", "support", {}, [](SupportScene&, QQuickItem* root) {
-            auto* page = viewModel<SupportModel>(root);
-            if (!page) {
-                return false;
+    QWindow window;
+    test::RecordingTray tray;
+    TrayRunner runner(window, tray);
+    const QPalette light = QApplication::palette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2E));
+    dark.setColor(QPalette::WindowText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Base, QColor(0x2B, 0x2B, 0x2E));
+    dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::ButtonText, QColor(0xF0, 0xF0, 0xF0));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x84));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x84));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x84));
+    for (const char* language : {"ru", "en"}) {
+        setActiveLanguageCode(QString::fromLatin1(language));
+        runner.invokeMethod(QStringLiteral("setLabels"),
+                            {{QStringLiteral("open"), mt(QStringLiteral("tray.open"))},
+                             {QStringLiteral("connect"), mt(QStringLiteral("tray.connect"))},
+                             {QStringLiteral("disconnect"), mt(QStringLiteral("tray.disconnect"))},
+                             {QStringLiteral("quit"), mt(QStringLiteral("tray.quit"))}});
+        for (const auto& [state, connected, busy] :
+             {std::tuple{"off", false, false}, std::tuple{"busy", false, true},
+              std::tuple{"on", true, false}}) {
+            runner.invokeMethod(QStringLiteral("setStatus"), {{QStringLiteral("tip"), QString()},
+                                                              {QStringLiteral("connected"), connected},
+                                                              {QStringLiteral("busy"), busy}});
+            for (const auto& [palette, colors] : {std::pair{"light", light}, std::pair{"dark", dark}}) {
+                runner.menu().setPalette(colors);
+                runner.menu().adjustSize();
+                const QString file =
+                    QStringLiteral("%1/tray-menu-%2-%3-%4.png")
+                        .arg(out, QLatin1String(state), QLatin1String(palette), QLatin1String(language));
+                written += runner.menu().grab().save(file) ? 1 : 0;
             }
-            page->setMessage(QString(SupportQueue::kMaxTextLength, QLatin1Char('a')));
-            return page->atLimit();
-        });
-        add("about", "about", {}, {});
-        add("about-diag", "about", diagOn, {});
-        add("about-consent", "about", {}, [](SupportScene&, QQuickItem* root) {
-            auto* about = viewModel<AboutModel>(root);
-            if (!about) {
-                return false;
-            }
-            for (int i = 0; i < AboutModel::kTapsToConsent; ++i) {
-                about->versionTap();
-            }
-            return waitUntil([root] { return popupOpen(root, "diagConsent"); });
-        });
-        add("legal-privacy", "legal-privacy", {}, {});
-        add("legal-terms", "legal-terms", {}, {});
-        add("legal-eula", "legal-eula", {}, {});
-        return screens;
+        }
     }
+    return written;
+}
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     registerMirvaloFonts();
     QGuiApplication::setFont(mUiFont(14));
@@ -767,6 +851,9 @@ int main(int argc, char* argv[]) {
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     int written = 0;
+    if (QStringLiteral("tray").startsWith(only)) {
+        written += trayShots(out);
+    }
     for (const Screen& screen : screens) {
         if (!QLatin1String(screen.name).startsWith(only)) {
             continue;

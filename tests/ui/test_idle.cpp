@@ -22,6 +22,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QtTest>
 
 #include <atomic>
@@ -214,7 +215,10 @@ private Q_SLOTS:
         const QString token = QStringLiteral("idle-test-session");
         world.service.tokens.insert(token);
         secrets.put(SessionStore::kTokenKey, token);
-        AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
+        const QString settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        // Autostart is already on: its first-start note would cover the shell.
+        QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("m_win_autostart_init"), true);
+        AppContext::Options options = demoOptions(world, settingsFile);
         options.secrets = &secrets;
         options.timing = TestPlatform::testTiming();
 

@@ -6,9 +6,11 @@
 #include "demo/demo_world.h"
 #include "platform/memory_secret_store.h"
 #include "ui/app_window.h"
+#include "winshell/win_autostart.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -51,7 +53,12 @@ public:
         if (!dir.isValid()) {
             return false;
         }
-        AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
+        const QString settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        if (!firstRun) {
+            // Autostart was turned on by an earlier start: its note does not cover the flows.
+            QSettings(settingsFile, QSettings::IniFormat).setValue(WinAutostart::kInitKey, true);
+        }
+        AppContext::Options options = demoOptions(world, settingsFile);
         options.secrets = &secrets;
         options.timing = timing;
         app = std::make_unique<AppWindow>(std::move(options));
@@ -136,6 +143,8 @@ public:
     }
     bool tap(const QString& name) const { return tap(shown(name)); }
 
+    // The very first start of the client on this machine: it turns autostart on and says so.
+    bool firstRun = false;
     DemoWorld world;
     QTemporaryDir dir;
     MemorySecretStore secrets;

@@ -13,6 +13,7 @@
 #include "ui/app_window.h"
 #include "ui/screens/parental_banner_model.h"
 #include "window/demo_client.h"
+#include "winshell/win_autostart.h"
 
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -24,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -449,6 +451,44 @@ private Q_SLOTS:
         QVERIFY(parental.nextAllowedLocal().has_value());
         QCOMPARE(c.text(QStringLiteral("parentalBannerLine")),
                  ParentalBannerModel::_line(parental.nextAllowedLocal(), parental.localNow()));
+    }
+
+    // Without a tray (offscreen): the first close asks; "Keep running" keeps the window in the
+    // taskbar, minimised, and later closes do the same without asking.
+    void firstCloseAsksThenKeepsRunning() {
+        DemoClient c;
+        QVERIFY(c.start());
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        c.window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("closeAskTray")), kWait);
+        QVERIFY(c.press(QStringLiteral("closeAskTray")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.window()->windowStates() & Qt::WindowMinimized, kWait);
+        QVERIFY(c.window()->isVisible());
+        QCOMPARE(c.app->context().platform().settings.boolean(RootState::kCloseToTrayKey),
+                 std::optional<bool>(true));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("closeAskDialog")), kWait);
+
+        c.window()->showNormal();
+        c.window()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(c.window()->windowStates() & Qt::WindowMinimized, kWait);
+        QVERIFY(!c.shown(QStringLiteral("closeAskTray")));
+    }
+
+    // The first start turns autostart on and says so; "Turn off" deletes the task at once, and the
+    // note never comes back.
+    void firstRunTurnOffRemovesTheTask() {
+        DemoClient c;
+        c.firstRun = true;
+        QVERIFY(c.start());
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("autostartOff")), kWait);
+        const SimulatedTaskScheduler::Task task = c.world.host.scheduler.tasks.value(WinAutostart::kTaskName);
+        QCOMPARE(task.arguments, QStringLiteral("--minimized"));
+        QCOMPARE(task.userId, c.world.host.account);
+        QVERIFY(c.press(QStringLiteral("autostartOff")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.world.host.scheduler.tasks.contains(WinAutostart::kTaskName), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("autostartDialog")), kWait);
+        QCOMPARE(c.app->context().platform().settings.boolean(WinAutostart::kInitKey),
+                 std::optional<bool>(true));
     }
 };
 

@@ -230,4 +230,19 @@ Item {
                  : shot.screen === "legal-eula" ? LegalModel.Eula : LegalModel.Privacy
         }
     }
+    // The window shell's two questions over the empty window.
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "closeask" || shot.screen === "autostart"
+        sourceComponent: Item {
+            CloseAskDialog {
+                objectName: "closeAskDialog"
+                Component.onCompleted: if (shot.screen === "closeask") open()
+            }
+            AutostartDialog {
+                objectName: "autostartDialog"
+                Component.onCompleted: if (shot.screen === "autostart") open()
+            }
+        }
+    }
 }

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace mirvalo::win {
+
+// Lets the process `processId` bring its window to the front. Windows refuses a raise from a
+// process that is not in the foreground; the one the user just started is, and passes the right on.
+bool allowForegroundFor(unsigned long processId);
+
+} // namespace mirvalo::win
