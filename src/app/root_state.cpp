@@ -157,8 +157,8 @@ void RootState::_pushTray() {
                         : connected ? mt(QStringLiteral("tray.tipOn"))
                                     : mt(QStringLiteral("tray.tipOff"));
     const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-    const QString signature = QStringList{tip, flag(connected), flag(busy), mt(QStringLiteral("tray.open"))}
-                                  .join(QLatin1Char('|'));
+    const QString signature =
+        QStringList{tip, flag(connected), flag(busy), mt(QStringLiteral("tray.open"))}.join(QLatin1Char('|'));
     if (signature == _traySignature) {
         return;
     }
@@ -173,7 +173,8 @@ void RootState::_applyCloseMode() {
         return;
     }
     const std::optional<bool> toTray = _win.settings->boolean(kCloseToTrayKey);
-    _win.shell->setCloseMode(!toTray ? WinShell::kCloseAsk : (*toTray ? WinShell::kCloseToTray : WinShell::kCloseQuits));
+    _win.shell->setCloseMode(!toTray ? WinShell::kCloseAsk
+                                     : (*toTray ? WinShell::kCloseToTray : WinShell::kCloseQuits));
 }
 
 void RootState::_askCloseMode() {

@@ -95,9 +95,10 @@ CommandResult SimulatedTaskScheduler::run(const QStringList& args) {
         if (has(args, QStringLiteral("/XML"))) {
             return exited(0, found->xml);
         }
-        return exited(0, QStringLiteral("\r\nFolder: \\\r\nTaskName                                 Next Run Time "
-                                        "         Status\r\n%1  N/A                    Ready\r\n")
-                             .arg(name, -40));
+        return exited(
+            0, QStringLiteral("\r\nFolder: \\\r\nTaskName                                 Next Run Time "
+                              "         Status\r\n%1  N/A                    Ready\r\n")
+                   .arg(name, -40));
     }
     if (verb == QLatin1String("/create")) {
         const std::optional<QString> path = valueOf(args, QStringLiteral("/XML"));
@@ -115,8 +116,9 @@ CommandResult SimulatedTaskScheduler::run(const QStringList& args) {
                           QStringLiteral("ERROR: Cannot create a file when that file already exists.\r\n"));
         }
         tasks.insert(name, *task);
-        return exited(
-            0, QStringLiteral("SUCCESS: The scheduled task \"%1\" has successfully been created.\r\n").arg(name));
+        return exited(0,
+                      QStringLiteral("SUCCESS: The scheduled task \"%1\" has successfully been created.\r\n")
+                          .arg(name));
     }
     if (verb == QLatin1String("/delete")) {
         if (found == tasks.end()) {
@@ -131,8 +133,8 @@ CommandResult SimulatedTaskScheduler::run(const QStringList& args) {
             return exited(1, {}, kNotFound);
         }
         ++found->runs;
-        return exited(
-            0, QStringLiteral("SUCCESS: Attempted to run the scheduled task \"%1\".\r\n").arg(name));
+        return exited(0,
+                      QStringLiteral("SUCCESS: Attempted to run the scheduled task \"%1\".\r\n").arg(name));
     }
     return exited(1, {}, QStringLiteral("ERROR: Invalid argument/option - '%1'.\r\n").arg(args.value(0)));
 }

@@ -9,11 +9,12 @@ namespace mirvalo {
 QtTrayIcon::QtTrayIcon(QObject* parent)
     : QObject(parent) {
     _icon.setIcon(icon(Look::Disconnected));
-    QObject::connect(&_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if ((why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) && clicked) {
-            clicked();
-        }
-    });
+    QObject::connect(
+        &_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if ((why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) && clicked) {
+                clicked();
+            }
+        });
 }
 
 QIcon QtTrayIcon::icon(Look look) {

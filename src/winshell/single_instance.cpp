@@ -3,12 +3,12 @@
 #include "platform/foreground.h"
 
 #include <QCryptographicHash>
-#include <algorithm>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace mirvalo {
 

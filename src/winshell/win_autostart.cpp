@@ -185,8 +185,9 @@ QCoro::Task<bool> WinAutostart::enable() {
         QFile::remove(path);
         co_return false;
     }
-    QStringList arguments{QStringLiteral("/Create"), QStringLiteral("/F"), QStringLiteral("/TN"), kTaskName,
-                          QStringLiteral("/XML"), path};
+    QStringList arguments{QStringLiteral("/Create"), QStringLiteral("/F"),
+                          QStringLiteral("/TN"),     kTaskName,
+                          QStringLiteral("/XML"),    path};
     const CommandResult result = co_await schtasks(std::move(arguments));
     QFile::remove(path);
     if (!result.ok()) {
@@ -223,7 +224,8 @@ QCoro::Task<bool> WinAutostart::refreshIfStale() {
         co_return false;
     }
     const QString here = _executablePath;
-    const Qt::CaseSensitivity paths = here.contains(QLatin1Char('\\')) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity paths =
+        here.contains(QLatin1Char('\\')) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (QDir::toNativeSeparators(*command).compare(here, paths) == 0) {
         co_return false;
     }

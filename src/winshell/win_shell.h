@@ -27,13 +27,14 @@ public:
     bool initialised() const { return _native != nullptr; }
 
     // Hooks run on incoming calls; each may be empty.
-    std::function<void()> trayToggle;             // "toggle"
-    std::function<QCoro::Task<void>()> quitHook;  // before "quit": the tunnel goes down
-    std::function<void()> hiddenHook;             // "hidden"
-    std::function<void()> shownHook;              // "shown"
-    std::function<void()> closeRequestedHook;     // "closeRequested"
+    std::function<void()> trayToggle;            // "toggle"
+    std::function<QCoro::Task<void>()> quitHook; // before "quit": the tunnel goes down
+    std::function<void()> hiddenHook;            // "hidden"
+    std::function<void()> shownHook;             // "shown"
+    std::function<void()> closeRequestedHook;    // "closeRequested"
 
-    void setLabels(const QString& open, const QString& connect, const QString& disconnect, const QString& quit);
+    void setLabels(const QString& open, const QString& connect, const QString& disconnect,
+                   const QString& quit);
     void setStatus(const QString& tip, bool connected, bool busy);
     void setCloseMode(int mode);
     void hide();

@@ -54,7 +54,8 @@ struct World {
         if (!window.isVisible()) {
             return QStringLiteral("hidden");
         }
-        return window.windowStates() & Qt::WindowMinimized ? QStringLiteral("minimized") : QStringLiteral("shown");
+        return window.windowStates() & Qt::WindowMinimized ? QStringLiteral("minimized")
+                                                           : QStringLiteral("shown");
     }
 
     TestPlatform tp;
@@ -71,8 +72,7 @@ struct World {
     WinAutostart autostart{tp.commands, tp.system, tp.timing, QStringLiteral("C:\\Mirvalo\\mirvalo.exe")};
     ShellProcess process;
     int updateChecks = 0;
-    RootState root{api, session, tp.timing,
-                   RootState::Hooks{.maybeCheckUpdate = [this] { ++updateChecks; }}};
+    RootState root{api, session, tp.timing, RootState::Hooks{.maybeCheckUpdate = [this] { ++updateChecks; }}};
     int quits = 0;
     int toggles = 0;
 };
@@ -153,7 +153,8 @@ private Q_SLOTS:
         RecordingNativeShell& native = *w.native;
         w.root.initState();
         QCOMPARE(native.count("setLabels"), 1);
-        QCOMPARE(native.last("setStatus"), (QVariantMap{{"tip", "Mirvalo — disconnected"}, {"connected", false}, {"busy", false}}));
+        QCOMPARE(native.last("setStatus"),
+                 (QVariantMap{{"tip", "Mirvalo — disconnected"}, {"connected", false}, {"busy", false}}));
         QCOMPARE(menuTexts(w.runner->menu()), QStringLiteral("Open Mirvalo, Connect, Quit"));
         QCOMPARE(w.tray.look, TrayIcon::Look::Disconnected);
 
@@ -216,12 +217,13 @@ private Q_SLOTS:
         World w;
         // The first start fails (no rights): nothing stored, nothing shown.
         bool denied = true;
-        w.tp.commands.addRule([&denied](const RecordingCommandRunner::Call& call) -> std::optional<CommandResult> {
-            if (denied && call.line().startsWith(QLatin1String("schtasks /Create"))) {
-                return RecordingCommandRunner::exited(1, {}, QStringLiteral("ERROR: Access is denied."));
-            }
-            return std::nullopt;
-        });
+        w.tp.commands.addRule(
+            [&denied](const RecordingCommandRunner::Call& call) -> std::optional<CommandResult> {
+                if (denied && call.line().startsWith(QLatin1String("schtasks /Create"))) {
+                    return RecordingCommandRunner::exited(1, {}, QStringLiteral("ERROR: Access is denied."));
+                }
+                return std::nullopt;
+            });
         w.root._initWinShell();
         w.root.firstFrame();
         QTRY_COMPARE(w.tp.commands.calls.size(), 2);
@@ -245,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(next.autostartBusy());
         next.dismissAutostartNotice(); // its buttons are off meanwhile
         QTRY_VERIFY(!next.autostartNoticeOpen());
-        QCOMPARE(w.tp.commands.calls.last().line(), QStringLiteral("schtasks /Delete /F /TN MirvaloAutostart"));
+        QCOMPARE(w.tp.commands.calls.last().line(),
+                 QStringLiteral("schtasks /Delete /F /TN MirvaloAutostart"));
         QCOMPARE(w.tp.settings.boolean(WinAutostart::kInitKey), std::optional<bool>(true));
     }
 
@@ -256,7 +259,8 @@ private Q_SLOTS:
         w.root._initWinShell();
         w.root.firstFrame();
         QTRY_COMPARE(w.tp.commands.calls.size(), 1);
-        QCOMPARE(w.tp.commands.calls.first().line(), QStringLiteral("schtasks /Query /TN MirvaloAutostart /XML"));
+        QCOMPARE(w.tp.commands.calls.first().line(),
+                 QStringLiteral("schtasks /Query /TN MirvaloAutostart /XML"));
         QTest::qWait(20);
         QVERIFY(!w.root.autostartNoticeOpen());
     }

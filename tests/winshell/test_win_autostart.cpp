@@ -47,9 +47,7 @@ struct Fixture {
 };
 
 struct HostFixture {
-    HostFixture() {
-        system.tmpDir = dir.path();
-    }
+    HostFixture() { system.tmpDir = dir.path(); }
     QTemporaryDir dir;
     SimulatedWindowsHost host;
     FakeSystemInfo system;
@@ -75,11 +73,16 @@ private Q_SLOTS:
     void escapes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("plain") << "DEMO-PC\\demo" << "DEMO-PC\\demo";
-        QTest::newRow("ampersand first") << "a&lt;" << "a&amp;lt;";
-        QTest::newRow("all four") << "<\"&\">" << "&lt;&quot;&amp;&quot;&gt;";
-        QTest::newRow("apostrophe stays") << "O'Neil" << "O'Neil";
-        QTest::newRow("cyrillic and emoji") << QString::fromUcs4(U"Ёж\U0001F600") << QString::fromUcs4(U"Ёж\U0001F600");
+        QTest::newRow("plain") << "DEMO-PC\\demo"
+                               << "DEMO-PC\\demo";
+        QTest::newRow("ampersand first") << "a&lt;"
+                                         << "a&amp;lt;";
+        QTest::newRow("all four") << "<\"&\">"
+                                  << "&lt;&quot;&amp;&quot;&gt;";
+        QTest::newRow("apostrophe stays") << "O'Neil"
+                                          << "O'Neil";
+        QTest::newRow("cyrillic and emoji")
+            << QString::fromUcs4(U"Ёж\U0001F600") << QString::fromUcs4(U"Ёж\U0001F600");
     }
     void escapes() {
         QFETCH(QString, text);
@@ -92,13 +95,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("account");
-        const auto out = [](int code, const QString& text) { return RecordingCommandRunner::exited(code, text); };
-        QTest::newRow("whoami") << out(0, " pc\\ivan \r\n") << "PC" << "env" << "pc\\ivan";
-        QTest::newRow("whoami fails") << out(1, "pc\\ivan") << "OFFICE" << "anna" << "OFFICE\\anna";
-        QTest::newRow("whoami silent") << out(0, "  \r\n") << "OFFICE" << "anna" << "OFFICE\\anna";
-        QTest::newRow("whoami missing") << notStarted() << "OFFICE" << "anna" << "OFFICE\\anna";
-        QTest::newRow("no domain") << notStarted() << "" << "anna" << "anna";
-        QTest::newRow("nothing") << hung() << "" << "" << "";
+        const auto out = [](int code, const QString& text) {
+            return RecordingCommandRunner::exited(code, text);
+        };
+        QTest::newRow("whoami") << out(0, " pc\\ivan \r\n") << "PC"
+                                << "env"
+                                << "pc\\ivan";
+        QTest::newRow("whoami fails") << out(1, "pc\\ivan") << "OFFICE"
+                                      << "anna"
+                                      << "OFFICE\\anna";
+        QTest::newRow("whoami silent") << out(0, "  \r\n") << "OFFICE"
+                                       << "anna"
+                                       << "OFFICE\\anna";
+        QTest::newRow("whoami missing") << notStarted() << "OFFICE"
+                                        << "anna"
+                                        << "OFFICE\\anna";
+        QTest::newRow("no domain") << notStarted() << ""
+                                   << "anna"
+                                   << "anna";
+        QTest::newRow("nothing") << hung() << ""
+                                 << ""
+                                 << "";
     }
     void account() {
         QFETCH(CommandResult, whoami);
@@ -187,8 +204,9 @@ private Q_SLOTS:
     void definitionReading_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("accepted");
-        const QString task = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Task><Actions><Exec>"
-                                            "<Command>\"C:\\ü.exe\"</Command></Exec></Actions></Task>\n");
+        const QString task =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Task><Actions><Exec>"
+                           "<Command>\"C:\\ü.exe\"</Command></Exec></Actions></Task>\n");
         const QByteArray utf16(reinterpret_cast<const char*>(task.utf16()), task.size() * 2);
         QTest::newRow("utf-16 with mark") << QByteArray("\xFF\xFE") + utf16 << true;
         QTest::newRow("utf-8 declaring utf-16") << task.toUtf8() << false;
@@ -196,12 +214,14 @@ private Q_SLOTS:
         QTest::newRow("cut in a code unit") << QByteArray("\xFF\xFE") + utf16.chopped(1) << false;
         const QString open = QStringLiteral("<Task><Actions>");
         QTest::newRow("not well-formed")
-            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(open.utf16()), open.size() * 2)
+            << QByteArray("\xFF\xFE") +
+                   QByteArray(reinterpret_cast<const char*>(open.utf16()), open.size() * 2)
             << false;
-        const QString lone = QStringLiteral("<Task><Description>") + QChar(0xD83D) +
-                             QStringLiteral("</Description></Task>");
+        const QString lone =
+            QStringLiteral("<Task><Description>") + QChar(0xD83D) + QStringLiteral("</Description></Task>");
         QTest::newRow("lone surrogate")
-            << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(lone.utf16()), lone.size() * 2)
+            << QByteArray("\xFF\xFE") +
+                   QByteArray(reinterpret_cast<const char*>(lone.utf16()), lone.size() * 2)
             << false;
     }
     void definitionReading() {

@@ -129,8 +129,10 @@ private Q_SLOTS:
         f.shell.hide();
         f.shell.removeIcon();
         QCOMPARE(f.native.calls, (QStringList{"setLabels", "balloon", "hide", "removeIcon"}));
-        QCOMPARE(f.native.last("setLabels"),
-                 (QVariantMap{{"open", "Open"}, {"connect", "Connect"}, {"disconnect", "Disconnect"}, {"quit", "Quit"}}));
+        QCOMPARE(
+            f.native.last("setLabels"),
+            (QVariantMap{
+                {"open", "Open"}, {"connect", "Connect"}, {"disconnect", "Disconnect"}, {"quit", "Quit"}}));
         QCOMPARE(f.native.last("balloon"), (QVariantMap{{"title", "T"}, {"text", "B"}}));
     }
 };
