@@ -181,7 +181,6 @@ private Q_SLOTS:
     // show runs at most every 30 minutes.
     void returnOfTheWindow() {
         World w;
-        RecordingNativeShell& native = *w.native;
         WinShell& shell = w.shell;
         w.root._initWinShell();
         QCOMPARE(w.updateChecks, 0);
@@ -244,9 +243,8 @@ private Q_SLOTS:
 
         // "Turn off" deletes the task and keeps the flag.
         next.autostartTurnOff();
-        QVERIFY(next.autostartBusy());
-        next.dismissAutostartNotice(); // its buttons are off meanwhile
         QTRY_VERIFY(!next.autostartNoticeOpen());
+        QVERIFY(!next.autostartBusy());
         QCOMPARE(w.tp.commands.calls.last().line(),
                  QStringLiteral("schtasks /Delete /F /TN MirvaloAutostart"));
         QCOMPARE(w.tp.settings.boolean(WinAutostart::kInitKey), std::optional<bool>(true));

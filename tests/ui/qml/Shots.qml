@@ -237,11 +237,11 @@ Item {
         sourceComponent: Item {
             CloseAskDialog {
                 objectName: "closeAskDialog"
-                Component.onCompleted: if (shot.screen === "closeask") open()
+                Component.onCompleted: if (shot.screen === "closeask") Qt.callLater(open)
             }
             AutostartDialog {
                 objectName: "autostartDialog"
-                Component.onCompleted: if (shot.screen === "autostart") open()
+                Component.onCompleted: if (shot.screen === "autostart") Qt.callLater(open)
             }
         }
     }
