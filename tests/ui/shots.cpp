@@ -293,6 +293,24 @@ bool popupOpen(QQuickItem* root, const char* name) {
     return popup && popup->property("opened").toBool();
 }
 
+// Scrolls the page holding `item` so that all of it shows.
+bool scrollIntoView(QQuickItem* item) {
+    if (!item) {
+        return false;
+    }
+    for (QQuickItem* flick = item->parentItem(); flick; flick = flick->parentItem()) {
+        if (!flick->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal bottom = item->mapToItem(content, QPointF(0, item->height())).y() + 16;
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(bottom - flick->height(), 0, most));
+        return true;
+    }
+    return true;
+}
+
 // The journal's uploader for the busy card: the service takes its time.
 QCoro::Task<bool> acceptSlowly(QStringList) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1200));

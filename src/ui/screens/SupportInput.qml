@@ -65,7 +65,12 @@ Column {
                 // Full: a character or a line break goes nowhere (editing keys still work).
                 const c = event.text.length > 0 ? event.text.charCodeAt(0) : 0
                 const adds = (c >= 32 && c !== 127) || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                if (adds && area.length >= root.model.maxLength && area.selectionStart === area.selectionEnd)
+                // Shortcuts may carry their letter as text; they add nothing.
+                const shortcut = event.matches(StandardKey.SelectAll) || event.matches(StandardKey.Copy)
+                                 || event.matches(StandardKey.Cut) || event.matches(StandardKey.Undo)
+                                 || event.matches(StandardKey.Redo)
+                if (adds && !shortcut && area.length >= root.model.maxLength
+                        && area.selectionStart === area.selectionEnd)
                     event.accepted = true
             }
         }
