@@ -211,8 +211,7 @@ private Q_SLOTS:
         QVERIFY(world.start());
         QTemporaryDir dir;
         MemorySecretStore secrets;
-        const QString token = QStringLiteral("idle-test-session");
-        world.service.tokens.insert(token);
+        const QString token = world.service.openSession();
         secrets.put(SessionStore::kTokenKey, token);
         AppContext::Options options = demoOptions(world, dir.filePath(QStringLiteral("settings.ini")));
         options.secrets = &secrets;
