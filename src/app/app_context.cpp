@@ -4,7 +4,23 @@
 #include "platform/memory_secret_store.h"
 #include "platform/settings_store.h"
 
+#include <QDir>
+
 namespace mirvalo {
+
+namespace {
+
+// The core beside the executable, by its full path: loading by name would search folders (the
+// current one, PATH) where an unprivileged process of the user can plant a library of its own.
+QString coreLibraryBeside(const QString& executableDir) {
+#ifdef Q_OS_WIN
+    return QDir(executableDir).filePath(QStringLiteral("mcore.dll"));
+#else
+    return QDir(executableDir).filePath(QStringLiteral("libmcore.so"));
+#endif
+}
+
+} // namespace
 
 AppContext::AppContext(Options options)
     : _settings(options.settingsFile.isEmpty() ? std::make_unique<SettingsStore>()
@@ -39,9 +55,11 @@ AppContext::AppContext(Options options)
     _parental = std::make_unique<ParentalController>(*_settings, *_clock, _timing);
     _diag = std::make_unique<DiagLog>(platform());
     _entries = std::make_unique<EntryDirectory>(platform(), *_directory);
+    _core = std::make_unique<McoreFfi>(
+        options.coreLibrary.isEmpty() ? coreLibraryBeside(_system->executableDir()) : options.coreLibrary);
     _coreState = std::make_unique<McoreStateChannel>(mcoreStateDir(_system->executableDir()));
     _vpn = std::make_unique<WindowsVpnController>(platform(),
-                                                  WindowsVpnController::Deps{_core, *_directory, *_deviceId,
+                                                  WindowsVpnController::Deps{*_core, *_directory, *_deviceId,
                                                                              *_routing, *_parental, *_entries,
                                                                              _resolver},
                                                   *_diag);

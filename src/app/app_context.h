@@ -49,6 +49,8 @@ public:
         CommandRunner* commands = nullptr;
         // The plan sheet's payment links; empty: the product's own.
         std::optional<PaymentLinks> paymentLinks;
+        // The native core library; empty: the product's own, by its full path beside the executable.
+        QString coreLibrary;
     };
 
     explicit AppContext(Options options);
@@ -99,7 +101,7 @@ private:
     std::unique_ptr<DiagLog> _diag;
     std::unique_ptr<EntryDirectory> _entries;
     SystemHostResolver _resolver;
-    McoreFfi _core;
+    std::unique_ptr<McoreFfi> _core;
     std::unique_ptr<McoreStateChannel> _coreState;
     std::unique_ptr<WindowsVpnController> _vpn;
     std::unique_ptr<DeviceNotice> _deviceNotice;
