@@ -175,9 +175,14 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     }
 
-    const QString configuration = co_await _prepareConfiguration(body, serverId);
+    const std::optional<QString> prepared = co_await _prepareConfiguration(body, serverId);
     if (gone())
         co_return std::nullopt;
+    if (!prepared) {
+        _failConnect(session, mt(QStringLiteral("vpn.parentalConfig")));
+        co_return std::nullopt;
+    }
+    const QString configuration = *prepared;
     if (co_await _abortedDuringConnect(session))
         co_return std::nullopt;
     if (gone())
