@@ -157,7 +157,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const ApiDirectory::UrlForBase urlFor = [owner, account, serverId, device](const QString& base) {
         return owner ? QUrl(owner->_confUrl(account, serverId, device, base)) : QUrl();
     };
-    const HttpResult answer = co_await _deps.api.getString(urlFor);
+    const HttpResult answer = co_await _deps.api.getString(urlFor, nullptr, kMaxConfigBytes);
     if (gone())
         co_return std::nullopt;
     if (!answer.ok())
