@@ -18,16 +18,17 @@ QString orNull(const std::optional<QString>& value) {
     return value.value_or(QStringLiteral("null"));
 }
 
-// A failed service request as the log shows it.
+// A failed service request as the log shows it: its status and the kind of failure. Never the
+// network stack's message: it quotes the URL, whose query carries the account and device ids.
 QString requestFailure(const HttpResult& result) {
-    QString text = result.error ? result.error->message : QString();
+    QString text = result.error ? result.error->kindName() : QStringLiteral("request failed");
     if (result.response) {
-        text = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(text).trimmed();
+        text = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(text);
         const QByteArray body = result.response->body.left(200).trimmed();
         if (!body.isEmpty())
             text += QStringLiteral(": ") + QString::fromUtf8(body);
     }
-    return text.isEmpty() ? QStringLiteral("request failed") : text;
+    return text;
 }
 
 } // namespace
