@@ -34,12 +34,13 @@ QString ApiDirectory::markFailed(const QString& url) {
     return _endpoints.apiBases[size_t(_index)];
 }
 
-QCoro::Task<HttpResult> ApiDirectory::getString(UrlForBase urlFor, QNetworkAccessManager* client) {
-    co_return co_await getString(std::move(urlFor), client, timeouts());
+QCoro::Task<HttpResult> ApiDirectory::getString(UrlForBase urlFor, QNetworkAccessManager* client,
+                                                qint64 maxBody) {
+    co_return co_await getString(std::move(urlFor), client, timeouts(), maxBody);
 }
 
 QCoro::Task<HttpResult> ApiDirectory::getString(UrlForBase urlFor, QNetworkAccessManager* client,
-                                                HttpTimeouts limits) {
+                                                HttpTimeouts limits, qint64 maxBody) {
     std::unique_ptr<QNetworkAccessManager> own;
     if (client == nullptr) {
         own = std::make_unique<QNetworkAccessManager>();
@@ -50,6 +51,7 @@ QCoro::Task<HttpResult> ApiDirectory::getString(UrlForBase urlFor, QNetworkAcces
     for (int attempt = 0; attempt < 3; ++attempt) {
         HttpRequest request;
         request.url = urlFor(current);
+        request.maxBody = maxBody;
         last = co_await performRequest(client, request, limits, extraCa());
         if (last.ok() || !last.error->retryable()) {
             co_return last;

@@ -26,14 +26,17 @@ public:
 
     // GET with a plain-text body on up to three bases; a non-retryable failure ends it at once,
     // three failures end it with the last one. Without a client it uses one of its own with the
-    // transport's time-outs. Sends no session headers.
+    // transport's time-outs. Sends no session headers. An answer longer than `maxBody` fails.
     using UrlForBase = std::function<QUrl(const QString& base)>;
-    QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client = nullptr);
-    QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client,
-                                      HttpTimeouts timeouts);
+    QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client = nullptr,
+                                      qint64 maxBody = kMaxRecordBytes);
+    QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client, HttpTimeouts timeouts,
+                                      qint64 maxBody = kMaxRecordBytes);
 
     int index() const { return _index; }
-    HttpTimeouts timeouts() const { return {_timing.apiConnectTimeout, _timing.apiReceiveTimeout}; }
+    HttpTimeouts timeouts() const {
+        return {_timing.apiConnectTimeout, _timing.apiReceiveTimeout, _timing.apiExchangeLimit};
+    }
     const QList<QSslCertificate>& extraCa() const { return _endpoints.extraCaCertificates; }
 
 private:

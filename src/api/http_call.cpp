@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTimer>
 
@@ -20,6 +21,28 @@ QByteArray HttpResponse::header(const QByteArray& name) const {
 
 bool HttpError::isTimeout() const {
     return kind == Kind::ConnectTimeout || kind == Kind::SendTimeout || kind == Kind::ReceiveTimeout;
+}
+
+QString HttpError::kindName() const {
+    switch (kind) {
+    case Kind::ConnectTimeout:
+        return QStringLiteral("connectionTimeout");
+    case Kind::SendTimeout:
+        return QStringLiteral("sendTimeout");
+    case Kind::ReceiveTimeout:
+        return QStringLiteral("receiveTimeout");
+    case Kind::BadCertificate:
+        return QStringLiteral("badCertificate");
+    case Kind::ConnectionError:
+        return QStringLiteral("connectionError");
+    case Kind::BadResponse:
+        return QStringLiteral("badResponse");
+    case Kind::Cancelled:
+        return QStringLiteral("cancel");
+    case Kind::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
 }
 
 bool HttpError::retryable() const {
@@ -42,13 +65,27 @@ bool HttpError::retryable() const {
 namespace {
 
 const char* const kAbortReason = "mirvalo_abort";
+const char* const kAbortCause = "mirvalo_abort_cause";
+const char* const kAbortMessage = "mirvalo_abort_message";
+
+// Qt's messages quote the whole URL ("Error transferring https://…?uid=…&device_id=… - server
+// replied: Forbidden"); the query goes.
+QString withoutQueries(QString text) {
+    static const QRegularExpression kQuery(
+        QStringLiteral("([a-zA-Z][a-zA-Z0-9+.-]*://[^\\s?#]*)[?#][^\\s]*"));
+    return text.replace(kQuery, QStringLiteral("\\1"));
+}
 
 HttpError classify(const QNetworkReply& reply, int status) {
     HttpError e;
-    e.message = reply.errorString();
+    e.message = withoutQueries(reply.errorString());
     const QVariant abortReason = reply.property(kAbortReason);
     if (abortReason.isValid()) {
         e.kind = HttpError::Kind(abortReason.toInt());
+        e.cause = HttpError::Cause(reply.property(kAbortCause).toInt());
+        const QString why = reply.property(kAbortMessage).toString();
+        if (!why.isEmpty())
+            e.message = why;
         return e;
     }
     if (status >= 400) {
@@ -95,12 +132,20 @@ HttpError classify(const QNetworkReply& reply, int status) {
 }
 
 // Aborts `reply` with a remembered reason (an HttpError::Kind) so that the error can tell our own
-// time-outs from a cancellation.
-void abortWith(QNetworkReply* reply, HttpError::Kind kind) {
+// time-outs and limits from a cancellation.
+void abortWith(QNetworkReply* reply, HttpError::Kind kind, HttpError::Cause cause = HttpError::Cause::None,
+               const QString& message = {}) {
     if (reply->isRunning()) {
         reply->setProperty(kAbortReason, int(kind));
+        reply->setProperty(kAbortCause, int(cause));
+        reply->setProperty(kAbortMessage, message);
         reply->abort();
     }
+}
+
+void abortTooLarge(QNetworkReply* reply, qint64 limit) {
+    abortWith(reply, HttpError::Kind::Unknown, HttpError::Cause::Other,
+              QStringLiteral("answer larger than %1 bytes").arg(limit));
 }
 
 } // namespace
@@ -108,6 +153,9 @@ void abortWith(QNetworkReply* reply, HttpError::Kind kind) {
 QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpRequest request,
                                        HttpTimeouts timeouts, QList<QSslCertificate> extraCa) {
     QNetworkRequest req(request.url);
+    // The session token and device id must not follow a redirect to another host or port.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    req.setMaximumRedirectsAllowed(5);
     for (const auto& [name, value] : request.headers) {
         req.setRawHeader(name, value);
     }
@@ -130,6 +178,10 @@ QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpReque
     connectTimer.setSingleShot(true);
     QTimer receiveTimer;
     receiveTimer.setSingleShot(true);
+    QTimer wholeTimer;
+    wholeTimer.setSingleShot(true);
+    QObject::connect(&wholeTimer, &QTimer::timeout, reply,
+                     [r = reply.data()] { abortWith(r, HttpError::Kind::ReceiveTimeout); });
     QObject::connect(&connectTimer, &QTimer::timeout, reply,
                      [r = reply.data()] { abortWith(r, HttpError::Kind::ConnectTimeout); });
     QObject::connect(&receiveTimer, &QTimer::timeout, reply,
@@ -139,12 +191,20 @@ QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpReque
                          connectTimer.stop();
                          receiveTimer.start(timeouts.receive);
                      });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &receiveTimer, [&receiveTimer, timeouts] {
-        if (receiveTimer.isActive()) {
-            receiveTimer.start(timeouts.receive);
-        }
-    });
+    const qint64 maxBody = request.maxBody;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &receiveTimer,
+                     [&receiveTimer, timeouts, maxBody, r = reply.data()](qint64 received, qint64 total) {
+                         // An announced length counts as much as the bytes themselves.
+                         if (received > maxBody || total > maxBody) {
+                             abortTooLarge(r, maxBody);
+                             return;
+                         }
+                         if (receiveTimer.isActive()) {
+                             receiveTimer.start(timeouts.receive);
+                         }
+                     });
     connectTimer.start(timeouts.connect);
+    wholeTimer.start(timeouts.deadline());
 
     co_await qCoro(reply.data()).waitForFinished();
 
@@ -159,7 +219,12 @@ QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpReque
     if (status > 0) {
         HttpResponse response;
         response.status = status;
-        response.body = reply->readAll();
+        response.body = reply->read(maxBody);
+        if (reply->bytesAvailable() > 0 && !reply->property(kAbortReason).isValid()) {
+            reply->setProperty(kAbortReason, int(HttpError::Kind::Unknown));
+            reply->setProperty(kAbortCause, int(HttpError::Cause::Other));
+            reply->setProperty(kAbortMessage, QStringLiteral("answer larger than %1 bytes").arg(maxBody));
+        }
         for (const auto& pair : reply->rawHeaderPairs()) {
             response.headers.append(pair);
         }

@@ -9,6 +9,20 @@
 
 namespace mirvalo {
 
+namespace {
+
+// The core beside the executable, by its full path: loading by name would search folders (the
+// current one, PATH) where an unprivileged process of the user can plant a library of its own.
+QString coreLibraryBeside(const QString& executableDir) {
+#ifdef Q_OS_WIN
+    return QDir(executableDir).filePath(QStringLiteral("mcore.dll"));
+#else
+    return QDir(executableDir).filePath(QStringLiteral("libmcore.so"));
+#endif
+}
+
+} // namespace
+
 AppContext::AppContext(Options options)
     : _settings(options.settingsFile.isEmpty() ? std::make_unique<SettingsStore>()
                                                : std::make_unique<SettingsStore>(options.settingsFile))
@@ -44,9 +58,11 @@ AppContext::AppContext(Options options)
     _supportQueue = std::make_unique<SupportQueue>(*_settings, *_clock, _diag.get());
     _faq = std::make_unique<FaqStore>(*_settings, *_lang);
     _entries = std::make_unique<EntryDirectory>(platform(), *_directory);
+    _core = std::make_unique<McoreFfi>(
+        options.coreLibrary.isEmpty() ? coreLibraryBeside(_system->executableDir()) : options.coreLibrary);
     _coreState = std::make_unique<McoreStateChannel>(mcoreStateDir(_system->executableDir()));
     _vpn = std::make_unique<WindowsVpnController>(platform(),
-                                                  WindowsVpnController::Deps{_core, *_directory, *_deviceId,
+                                                  WindowsVpnController::Deps{*_core, *_directory, *_deviceId,
                                                                              *_routing, *_parental, *_entries,
                                                                              _resolver},
                                                   *_diag);

@@ -53,6 +53,8 @@ public:
         CommandRunner* commands = nullptr;
         // The plan sheet's payment links; empty: the product's own.
         std::optional<PaymentLinks> paymentLinks;
+        // The native core library; empty: the product's own, by its full path beside the executable.
+        QString coreLibrary;
     };
 
     explicit AppContext(Options options);
@@ -115,7 +117,7 @@ private:
     bool _tunnelWasUp = false;
     std::unique_ptr<EntryDirectory> _entries;
     SystemHostResolver _resolver;
-    McoreFfi _core;
+    std::unique_ptr<McoreFfi> _core;
     std::unique_ptr<McoreStateChannel> _coreState;
     std::unique_ptr<WindowsVpnController> _vpn;
     std::unique_ptr<DeviceNotice> _deviceNotice;

@@ -17,7 +17,6 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QStandardPaths>
-#include <QUuid>
 
 #include <memory>
 
@@ -27,8 +26,7 @@ namespace {
 
 // The demo account's session, put where the client looks for it at start.
 std::unique_ptr<mirvalo::MemorySecretStore> demoSession(mirvalo::DemoService& service) {
-    const QString token = QStringLiteral("demo-start-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    service.tokens.insert(token);
+    const QString token = service.openSession();
     auto secrets = std::make_unique<mirvalo::MemorySecretStore>();
     secrets->put(mirvalo::SessionStore::kTokenKey, token);
     return secrets;
@@ -180,8 +178,9 @@ int main(int argc, char* argv[]) {
             demoSecrets = demoSession(world->service);
             options.secrets = demoSecrets.get();
         }
-        qInfo("demo: service on %s; sign in as %s", qPrintable(world->service.origin()),
-              qPrintable(mirvalo::DemoService::kEmail));
+        qInfo("demo: service on %s; sign in as %s; letters at %s/mailbox",
+              qPrintable(world->service.origin()), qPrintable(mirvalo::DemoService::kEmail),
+              qPrintable(world->service.origin()));
     }
     mirvalo::AppWindow window(std::move(options));
     window.setStartInTray(parser.isSet(minimized));

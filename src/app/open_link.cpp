@@ -2,20 +2,49 @@
 
 #include <QDebug>
 #include <QDesktopServices>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <exception>
+
+#ifdef Q_OS_WIN
+#include "platform/win/win_shell_open.h"
+#endif
 
 namespace mirvalo {
 
 bool DesktopLinkOpener::launch(const QUrl& url) {
+#ifdef Q_OS_WIN
+    // Through the desktop's shell as the signed-in user: a browser started by this elevated process
+    // would run elevated too.
+    std::wstring error;
+    if (!win::openAsDesktopUser(url.toString(QUrl::FullyEncoded).toStdWString(), error)) {
+        qWarning("openExternal: %s", qPrintable(QString::fromStdWString(error)));
+        return false;
+    }
+    return true;
+#else
     return QDesktopServices::openUrl(url);
+#endif
 }
+
+namespace {
+
+// Plain HTTP only to this machine (the demo world's own pages); everything else goes encrypted.
+bool isLoopback(const QUrl& url) {
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
 
 bool openExternal(const QString& link, LinkOpener& opener) {
     const QUrl url(link.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    const bool web =
-        (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !url.host().isEmpty();
+    const bool web = !url.host().isEmpty() && (scheme == QLatin1String("https") ||
+                                               (scheme == QLatin1String("http") && isLoopback(url)));
     if (!url.isValid() || !(web || scheme == QLatin1String("tg"))) {
         qWarning() << "openExternal: not a web or Telegram link";
         return false;

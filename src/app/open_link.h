@@ -13,13 +13,15 @@ public:
     virtual bool launch(const QUrl& url) = 0;
 };
 
+// On Windows through the desktop's shell, as the signed-in user (platform/win/win_shell_open).
 class DesktopLinkOpener final : public LinkOpener {
 public:
     bool launch(const QUrl& url) override;
 };
 
-// Opens a web or Telegram link; false for text that is no such link or a launch the system refused.
-// Other schemes (files, programs' own protocols) are refused: links come from the service.
+// Opens an https or Telegram ("tg:") link; false for text that is no such link or a launch the system
+// refused. Other schemes (files, programs' own protocols) are refused: links come from the service.
+// Plain http is taken only for this machine's own pages (the demo world).
 bool openExternal(const QString& link, LinkOpener& opener);
 
 // Opens the system's mail composer addressed to `address` with the subject "Mirvalo App"; false

@@ -13,8 +13,9 @@ LocalReply trace(const QString& ip) {
 
 } // namespace
 
-DemoWorld::DemoWorld(QString coreLibrary) {
-    host.coreState = [coreLibrary] { return readStandinState(coreLibrary); };
+DemoWorld::DemoWorld(QString library)
+    : coreLibrary(std::move(library)) {
+    host.coreState = [library = coreLibrary] { return readStandinState(library); };
     probe.setRecordLimit(100);
     addProbeRoutes();
 }

@@ -21,6 +21,9 @@ public:
     // Every address of the client pointed at this world.
     ServiceEndpoints endpoints() const;
 
+    // The stand-in core's library, as the engine of the demo loads it.
+    const QString coreLibrary;
+
     DemoService service;
     LocalHttpServer probe;
     SimulatedWindowsHost host;

@@ -10,6 +10,14 @@
 
 namespace mirvalo {
 
+namespace {
+
+// What one request may bring: the head and the body. Far above anything the client sends.
+constexpr qsizetype kMaxHead = 64 * 1024;
+constexpr qsizetype kMaxBody = 16 * 1024 * 1024;
+
+} // namespace
+
 QByteArray LocalRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) {
@@ -138,6 +146,13 @@ void LocalHttpServer::onReadable(QTcpSocket* socket) {
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0) {
+            if (buffer.size() > kMaxHead) {
+                refuse(socket, 431);
+            }
+            return;
+        }
+        if (headerEnd > kMaxHead) {
+            refuse(socket, 431);
             return;
         }
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
@@ -148,6 +163,8 @@ void LocalHttpServer::onReadable(QTcpSocket* socket) {
         request.path = target.path();
         request.query = QUrlQuery(target.query());
         qsizetype length = 0;
+        bool lengthOk = true;
+        bool tooLarge = false;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
@@ -158,8 +175,17 @@ void LocalHttpServer::onReadable(QTcpSocket* socket) {
             const QByteArray value = line.mid(colon + 1).trimmed();
             request.headers.append({name, value});
             if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
-                length = value.toLongLong();
+                bool ok = false;
+                const qlonglong announced = value.toLongLong(&ok);
+                // A negative length would never be satisfied, a huge one would fill memory.
+                tooLarge = ok && announced > kMaxBody;
+                lengthOk = ok && announced >= 0 && !tooLarge;
+                length = lengthOk ? qsizetype(announced) : 0;
             }
+        }
+        if (!lengthOk) {
+            refuse(socket, tooLarge ? 413 : 400);
+            return;
         }
         if (buffer.size() < headerEnd + 4 + length) {
             return;
@@ -193,11 +219,32 @@ void LocalHttpServer::respond(QTcpSocket* socket, const LocalRequest& request) {
             write(target, reply);
         }
     };
-    if (reply.delayMs > 0) {
+    if (reply.delayMs > 0 && reply.fault != LocalReply::Fault::Drip) {
         QTimer::singleShot(reply.delayMs, socket, send);
     } else {
         send();
     }
+}
+
+void LocalHttpServer::refuse(QTcpSocket* socket, int status) {
+    _buffers.remove(socket);
+    // Nothing more is read from this connection.
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    write(socket, LocalReply::json(R"({"detail":"bad_request"})", status));
+}
+
+void LocalHttpServer::drip(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs) {
+    if (!socket) {
+        return;
+    }
+    if (rest.isEmpty()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(rest.left(1));
+    socket->flush();
+    QTimer::singleShot(intervalMs, socket,
+                       [socket, rest = rest.mid(1), intervalMs] { drip(socket, rest, intervalMs); });
 }
 
 void LocalHttpServer::write(QTcpSocket* socket, const LocalReply& reply) {
@@ -213,6 +260,12 @@ void LocalHttpServer::write(QTcpSocket* socket, const LocalReply& reply) {
         out += name + ": " + value + "\r\n";
     }
     out += "\r\n";
+    if (reply.fault == LocalReply::Fault::Drip) {
+        socket->write(out);
+        socket->flush();
+        drip(socket, reply.body, reply.delayMs > 0 ? reply.delayMs : 50);
+        return;
+    }
     if (reply.fault == LocalReply::Fault::HalfBody) {
         out += reply.body.left(reply.body.size() / 2);
         socket->write(out);

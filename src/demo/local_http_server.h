@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QUrlQuery>
 #include <functional>
@@ -35,6 +36,7 @@ struct LocalReply {
         Hang,     // accept and never answer
         Drop,     // close the connection without an answer
         HalfBody, // announce the whole body, send half of it, then close
+        Drip,     // send the body one byte at a time, `delayMs` (or 50 ms) apart
     };
     int status = 200;
     QByteArray body;
@@ -50,7 +52,9 @@ struct LocalReply {
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests and the demo world: routes by method and path,
-// staged faults (delay, hang, drop, half answer), optional TLS, and a record of every request.
+// staged faults (delay, hang, drop, half answer, dripping answer), optional TLS, and a record of every
+// request. Any local process can reach it, so a request it cannot take (a head without an end, a
+// missing, negative or huge body length) is answered with an error and its connection closed.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -85,7 +89,9 @@ private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const LocalRequest& request);
+    void refuse(QTcpSocket* socket, int status);
     static void write(QTcpSocket* socket, const LocalReply& reply);
+    static void drip(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs);
 
     std::unique_ptr<QTcpServer> _server;
     bool _tls = false;

@@ -60,6 +60,18 @@ QString compact(const QJsonValue& value) {
     return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
+// "C:\Windows\System32\netsh.exe", "NETSH" and "netsh" alike: the engine may start a program by its
+// full path.
+QString programName(const QString& program) {
+    const qsizetype slash =
+        std::max(program.lastIndexOf(QLatin1Char('/')), program.lastIndexOf(QLatin1Char('\\')));
+    QString name = program.mid(slash + 1).toLower();
+    if (name.endsWith(QLatin1String(".exe"))) {
+        name.chop(4);
+    }
+    return name;
+}
+
 // ConvertTo-Json prints one object bare and several as a list.
 QString powershellJson(const QJsonArray& items) {
     if (items.isEmpty()) {
@@ -95,7 +107,7 @@ QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringLis
             }
         }
     }
-    if (missingPrograms.contains(program)) {
+    if (missingPrograms.contains(program) || missingPrograms.contains(programName(program))) {
         CommandResult r;
         r.error = QStringLiteral("The system cannot find the file specified.");
         co_return r;
@@ -109,7 +121,7 @@ QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringLis
 
 bool SimulatedWindowsHost::startDetached(const QString& program, const QStringList& arguments) {
     calls.append(Call{program, arguments});
-    return !missingPrograms.contains(program);
+    return !missingPrograms.contains(program) && !missingPrograms.contains(programName(program));
 }
 
 std::optional<CommandResult> SimulatedWindowsHost::scriptedFault(const QString& line) {
@@ -125,7 +137,7 @@ std::optional<CommandResult> SimulatedWindowsHost::scriptedFault(const QString& 
 }
 
 CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
-    const QString program = call.program.toLower();
+    const QString program = programName(call.program);
     if (program == QLatin1String("route")) {
         return route(call.arguments);
     }

@@ -14,6 +14,7 @@ namespace {
 const QString kIp = QStringLiteral("<ip>");
 const QString kIp6 = QStringLiteral("<ip6>");
 const QString kDomain = QStringLiteral("<домен>");
+const QString kId = QStringLiteral("<id>");
 
 struct Network {
     quint32 address;
@@ -57,11 +58,18 @@ struct Patterns {
     QRegularExpression latinHost{
         QStringLiteral(R"(\b(?:[a-zA-Z0-9-]+\.)+(?:xn--[a-z0-9-]+|[a-zA-Z]{2,})\b)")};
     QRegularExpression cyrillicHost{QStringLiteral(R"((?:[а-яёА-ЯЁ0-9-]+\.)+(?:рф|рус))")};
+    // The account and device ids: as query values, as JSON values, and anything shaped like a UUID.
+    QRegularExpression idParameter{QStringLiteral(R"re(\b((?:uid|device_id)=)[^&\s"',;]+)re"),
+                                   QRegularExpression::CaseInsensitiveOption};
+    QRegularExpression idJson{QStringLiteral(R"re(("(?:uid|device_id)"\s*:\s*")[^"]*)re"),
+                              QRegularExpression::CaseInsensitiveOption};
+    QRegularExpression uuid{
+        QStringLiteral(R"(\b[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\b)")};
     QSet<QString> allowed;
     QStringList ownDomains;
 
     Patterns() {
-        for (QRegularExpression* re : {&latinHost, &cyrillicHost}) {
+        for (QRegularExpression* re : {&latinHost, &cyrillicHost, &idParameter, &idJson, &uuid}) {
             re->optimize();
         }
         const RedactRules& rules = redactRules();
@@ -419,6 +427,19 @@ QString withPairedSurrogates(const QString& text) {
     return out.isNull() ? text : out;
 }
 
+// The ids go first: a UUID's groups must not be taken for parts of other patterns.
+QString maskIds(QString text) {
+    const Patterns& p = patterns();
+    if (text.contains(QLatin1String("id"), Qt::CaseInsensitive)) {
+        text.replace(p.idParameter, QStringLiteral("\\1") + kId);
+        text.replace(p.idJson, QStringLiteral("\\1") + kId);
+    }
+    if (text.contains(u'-')) {
+        text.replace(p.uuid, kId);
+    }
+    return text;
+}
+
 } // namespace
 
 const RedactRules& redactRules() {
@@ -452,7 +473,7 @@ const RedactRules& redactRules() {
 
 QString redact(const QString& input) {
     const Patterns& p = patterns();
-    QString text = withPairedSurrogates(input);
+    QString text = maskIds(withPairedSurrogates(input));
     // IPv6 first: an IPv4-mapped address goes whole, not as "::ffff:" and an IPv4 address.
     if (text.contains(u':')) {
         text = replaceIpv6(text);

@@ -17,9 +17,10 @@ struct RedactRules {
 // The product's rules.
 const RedactRules& redactRules();
 
-// The text with foreign IPv4 addresses as "<ip>", IPv6 addresses as "<ip6>" and host names as
-// "<домен>"; private, loopback, route-mask, Telegram and allowed addresses, own domains and file
-// names stay. Unpaired surrogates become U+FFFD first, so that no line escapes the patterns.
+// The text with the account and device ids ("uid=" and "device_id=" values, and UUID-shaped text) as
+// "<id>", foreign IPv4 addresses as "<ip>", IPv6 addresses as "<ip6>" and host names as "<домен>";
+// private, loopback, route-mask, Telegram and allowed addresses, own domains and file names stay. Unpaired
+// surrogates become U+FFFD first, so that no line escapes the patterns.
 QString redact(const QString& text);
 
 } // namespace mirvalo

@@ -113,6 +113,47 @@ const char* boolText(bool value) {
     return value ? "true" : "false";
 }
 
+// "ext:<file>:<list>" naming a file outside the core's asset folder.
+bool foreignExtFile(const ordered_json& value) {
+    if (!value.is_string()) {
+        return false;
+    }
+    const std::string& text = value.get_ref<const std::string&>();
+    if (text.rfind("ext:", 0) != 0 && text.rfind("ext-domain:", 0) != 0 && text.rfind("ext-ip:", 0) != 0) {
+        return false;
+    }
+    const std::string file = text.substr(text.find(':') + 1);
+    return file.find('/') != std::string::npos || file.find('\\') != std::string::npos ||
+           file.find("..") != std::string::npos || file.find(':') == 1; // "C:" after "ext:"
+}
+
+// Drops every foreign "ext:" reference anywhere in `node`; how many.
+int dropForeignExtFiles(ordered_json& node) {
+    int dropped = 0;
+    if (node.is_array()) {
+        for (auto it = node.begin(); it != node.end();) {
+            if (foreignExtFile(*it)) {
+                it = node.erase(it);
+                ++dropped;
+            } else {
+                dropped += dropForeignExtFiles(*it);
+                ++it;
+            }
+        }
+    } else if (node.is_object()) {
+        for (auto it = node.begin(); it != node.end();) {
+            if (foreignExtFile(*it)) {
+                it = node.erase(it);
+                ++dropped;
+            } else {
+                dropped += dropForeignExtFiles(*it);
+                ++it;
+            }
+        }
+    }
+    return dropped;
+}
+
 } // namespace
 
 std::optional<ordered_json> decodeCoreConfig(const QString& text, QString* why) {
@@ -256,13 +297,62 @@ bool CoreConfig::_routingPass(ordered_json& config, const std::optional<QString>
     }
 }
 
+void CoreConfig::_safetyPass(ordered_json& config) const {
+    int listens = 0;
+    const auto inbounds = config.find("inbounds");
+    if (inbounds != config.end() && inbounds->is_array()) {
+        for (auto& inbound : *inbounds) {
+            if (!inbound.is_object()) {
+                continue;
+            }
+            const auto listen = inbound.find("listen");
+            if (listen == inbound.end() || !listen->is_string() || *listen != "127.0.0.1") {
+                inbound["listen"] = "127.0.0.1";
+                ++listens;
+            }
+        }
+    }
+    QStringList logFiles;
+    const auto log = config.find("log");
+    if (log != config.end() && log->is_object()) {
+        for (const char* key : {"access", "error"}) {
+            if (log->contains(key)) {
+                log->erase(key);
+                logFiles << QString::fromLatin1(key);
+            }
+        }
+    }
+    const int ext = dropForeignExtFiles(config);
+    if (listens > 0 || !logFiles.isEmpty() || ext > 0) {
+        _log(QString::fromUtf8("conf-safety: listen->127.0.0.1 у inbound: %1, убраны файлы лога: %2, "
+                               "убраны ext: вне ассетов: %3")
+                 .arg(listens)
+                 .arg(logFiles.isEmpty() ? QStringLiteral("нет") : logFiles.join(QLatin1Char(',')))
+                 .arg(ext));
+    }
+}
+
 QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
-                                    bool russiaAccess) const {
+                                    bool russiaAccess, bool* routed) const {
+    if (routed) {
+        *routed = false;
+    }
     QString why;
     auto config = decodeCoreConfig(text, &why);
-    if (!config || !_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+    if (!config) {
         _log(QStringLiteral("_rewriteRouting EXC: ") + why);
         return text;
+    }
+    if (!_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+        _log(QStringLiteral("_rewriteRouting EXC: ") + why);
+        // The service's own configuration, but never unsafe for an elevated core.
+        config = decodeCoreConfig(text);
+        _safetyPass(*config);
+        return encodeCoreConfig(*config);
+    }
+    _safetyPass(*config);
+    if (routed) {
+        *routed = true;
     }
     return encodeCoreConfig(*config);
 }
@@ -286,6 +376,10 @@ CoreConfig::rewriteForConnect(QString text, std::optional<QString> sockoptIface,
         if (config) {
             config = decodeCoreConfig(text, &why);
         }
+    }
+    if (config) {
+        _safetyPass(*config);
+        unchanged.reset();
     }
     co_return co_await _pin(std::move(config), why, unchanged, retryEntry, serverId);
 }

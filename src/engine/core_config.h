@@ -42,9 +42,17 @@ public:
     CoreConfig(Platform platform, const RoutingController& routing, const ParentalController& parental,
                EntryDirectory& entries, HostResolver& resolver, LogSink log, QObject* parent = nullptr);
 
-    // The configuration with the client's routing; the input unchanged on any failure.
+    // The configuration with the client's routing; on a failure the input unchanged, except for the
+    // safety pass when it can be decoded at all. `routed` tells whether the client's rules (and so the
+    // parental ones) went in.
     QString _rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
-                            bool russiaAccess) const;
+                            bool russiaAccess, bool* routed = nullptr) const;
+
+    // What an elevated core must never be told, whatever the service sent: every inbound listens on
+    // 127.0.0.1 only (anything else opens an unauthenticated proxy to the network), the core writes no
+    // log files (it would create files anywhere as administrator), and "ext:" rule files with a path
+    // separator or ".." are dropped (only the core's own asset folder). Logs what it changed.
+    void _safetyPass(nlohmann::ordered_json& config) const;
 
     struct Pinned {
         QString text;

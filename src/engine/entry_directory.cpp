@@ -68,6 +68,10 @@ std::optional<QList<EntryInfo>> EntryDirectory::parse(const QJsonValue& value) {
         if (entry && !seen.contains(entry->ip)) {
             seen.insert(entry->ip);
             out.append(std::move(*entry));
+            // A connect tries them one by one: more is no use and only bloats the settings store.
+            if (out.size() >= kMaxEntries) {
+                break;
+            }
         }
     }
     if (out.isEmpty()) {

@@ -22,13 +22,16 @@ public:
     static inline const QString kPreferredKey = QStringLiteral("m_entry_pref_v1");
     static inline const QString kPreferredUntilKey = QStringLiteral("m_entry_pref_until_v1");
     static constexpr qint64 kPreferenceMs = 6 * 3600 * 1000;
+    // The most entries kept from an answer (the first ones, in the service's order).
+    static constexpr int kMaxEntries = 64;
 
     EntryDirectory(Platform platform, ApiDirectory& api, QObject* parent = nullptr);
 
     // Loads the settings once, then fetches the list when it is due. Failures keep the current list.
     QCoro::Task<void> refresh();
 
-    // {"entries": [...]} as text or value: the valid entries, each IP once; none when nothing is valid.
+    // {"entries": [...]} as text or value: the valid entries, each IP once, at most kMaxEntries; none
+    // when nothing is valid.
     static std::optional<QList<EntryInfo>> parse(const QString& text);
     static std::optional<QList<EntryInfo>> parse(const QJsonValue& value);
 

@@ -54,7 +54,7 @@ QCoro::Task<bool> tcpOpens(QString host, quint16 port, Ms limit) {
 }
 
 QCoro::Task<TcpAnswer> tcpExchange(QString host, quint16 port, QByteArray request, Ms connectLimit,
-                                   Ms readLimit, bool wholeAnswer) {
+                                   Ms readLimit, bool wholeAnswer, qint64 maxBytes) {
     TcpAnswer answer;
     auto socket = std::make_unique<QTcpSocket>();
     const bool open = co_await connectWithin(socket.get(), host, port, connectLimit);
@@ -72,8 +72,14 @@ QCoro::Task<TcpAnswer> tcpExchange(QString host, quint16 port, QByteArray reques
     QElapsedTimer clock;
     clock.start();
     while (true) {
-        answer.data += socket->readAll();
+        answer.data += socket->read(maxBytes + 1 - answer.data.size());
         if (!wholeAnswer && !answer.data.isEmpty()) {
+            answer.data.truncate(maxBytes);
+            break;
+        }
+        if (answer.data.size() > maxBytes) {
+            answer.data.truncate(maxBytes);
+            answer.error = QStringLiteral("answer larger than %1 bytes").arg(maxBytes);
             break;
         }
         if (closed(*socket)) {

@@ -19,9 +19,9 @@ struct TcpAnswer {
 };
 
 // Connects within `connectLimit`, sends `request` and reads: the first chunk of the answer, or with
-// `wholeAnswer` everything until the peer closes. Either must arrive within `readLimit`. The socket
-// is gone when this ends.
+// `wholeAnswer` everything until the peer closes. Either must arrive within `readLimit`, and an answer
+// longer than `maxBytes` fails. The socket is gone when this ends.
 QCoro::Task<TcpAnswer> tcpExchange(QString host, quint16 port, QByteArray request, Ms connectLimit,
-                                   Ms readLimit, bool wholeAnswer);
+                                   Ms readLimit, bool wholeAnswer, qint64 maxBytes = 64 * 1024);
 
 } // namespace mirvalo

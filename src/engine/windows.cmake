@@ -3,6 +3,7 @@
 mirvalo_library(engine_windows
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pending_step.h ${CMAKE_CURRENT_LIST_DIR}/pending_step.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bypass_script.h ${CMAKE_CURRENT_LIST_DIR}/bypass_script.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tcp_probe.h ${CMAKE_CURRENT_LIST_DIR}/tcp_probe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.cpp

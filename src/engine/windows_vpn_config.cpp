@@ -1,6 +1,8 @@
 // The configuration request and the rewriting of its answer for the core.
 #include "engine/windows_vpn_controller.h"
 
+#include "parental/parental_controller.h"
+
 #include <QUrl>
 
 namespace mirvalo {
@@ -28,7 +30,7 @@ QString WindowsVpnController::_confUrl(const QString& uid, int serverId, const Q
     return url + evictParams();
 }
 
-QCoro::Task<QString> WindowsVpnController::_prepareConfiguration(QString body, int serverId) {
+QCoro::Task<std::optional<QString>> WindowsVpnController::_prepareConfiguration(QString body, int serverId) {
     QPointer<WindowsVpnController> self(this);
 
     // Binding of direct traffic to the physical adapter.
@@ -50,7 +52,13 @@ QCoro::Task<QString> WindowsVpnController::_prepareConfiguration(QString body, i
 
     _russiaAccess = serverId == kRussiaAccessServer;
 
-    const QString routed = _config->_rewriteRouting(body, _sockoptIface, _russiaAccess);
+    bool rewritten = false;
+    const QString routed = _config->_rewriteRouting(body, _sockoptIface, _russiaAccess, &rewritten);
+    // Passing the service's rules on unchanged would silently lift the parental ones.
+    if (!rewritten && _deps.parental.enabled()) {
+        _log(QStringLiteral("conf: правила не переписаны, а родительский контроль включён — не подключаю"));
+        co_return std::nullopt;
+    }
     const CoreConfig::Pinned pinned = co_await _config->_pinServerIp(routed, _retryEntry, serverId);
     if (!self)
         co_return {};

@@ -19,16 +19,17 @@ QString orNull(const std::optional<QString>& value) {
     return value.value_or(QStringLiteral("null"));
 }
 
-// A failed service request as the log shows it.
+// A failed service request as the log shows it: its status and the kind of failure. Never the
+// network stack's message: it quotes the URL, whose query carries the account and device ids.
 QString requestFailure(const HttpResult& result) {
-    QString text = result.error ? result.error->message : QString();
+    QString text = result.error ? result.error->kindName() : QStringLiteral("request failed");
     if (result.response) {
-        text = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(text).trimmed();
+        text = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(text);
         const QByteArray body = result.response->body.left(200).trimmed();
         if (!body.isEmpty())
             text += QStringLiteral(": ") + QString::fromUtf8(body);
     }
-    return text.isEmpty() ? QStringLiteral("request failed") : text;
+    return text;
 }
 
 } // namespace
@@ -158,7 +159,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const ApiDirectory::UrlForBase urlFor = [owner, account, serverId, device](const QString& base) {
         return owner ? QUrl(owner->_confUrl(account, serverId, device, base)) : QUrl();
     };
-    const HttpResult answer = co_await _deps.api.getString(urlFor);
+    const HttpResult answer = co_await _deps.api.getString(urlFor, nullptr, kMaxConfigBytes);
     if (gone())
         co_return std::nullopt;
     if (!answer.ok())
@@ -176,9 +177,14 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     }
 
-    const QString configuration = co_await _prepareConfiguration(body, serverId);
+    const std::optional<QString> prepared = co_await _prepareConfiguration(body, serverId);
     if (gone())
         co_return std::nullopt;
+    if (!prepared) {
+        _failConnect(session, mt(QStringLiteral("vpn.parentalConfig")));
+        co_return std::nullopt;
+    }
+    const QString configuration = *prepared;
     if (co_await _abortedDuringConnect(session))
         co_return std::nullopt;
     if (gone())

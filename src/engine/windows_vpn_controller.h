@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/bypass_script.h"
 #include "engine/core_config.h"
 #include "engine/pending_step.h"
 #include "engine/tunnel_watchdog.h"
@@ -96,8 +97,9 @@ public:
 
     QString _confUrl(const QString& uid, int serverId, const QString& deviceId, const QString& base) const;
     // The service's answer turned into what the core receives: the binding of direct traffic, the
-    // client's routing, the entry point or pinned server address.
-    QCoro::Task<QString> _prepareConfiguration(QString body, int serverId);
+    // client's routing, the entry point or pinned server address. None when it cannot be given to the
+    // core: the client's rules could not be written while parental control is on.
+    QCoro::Task<std::optional<QString>> _prepareConfiguration(QString body, int serverId);
 
     // --- Routes, adapters, bypass set (windows_vpn_routes.cpp) ---
 
@@ -118,13 +120,16 @@ public:
     QCoro::Task<> _addBypassRoutes(int session);
     QCoro::Task<> _delBypassRoutes();
     QCoro::Task<> _runDelFile(QString path);
+    // Runs one of the bypass scripts with `netsh -f` when it holds only lines of its own form (and,
+    // with `expected`, exactly the bytes the engine wrote); otherwise removes it, logs why, and yields
+    // none without running anything.
+    QCoro::Task<std::optional<CommandResult>> _runScript(QString path, bypass::ScriptKind kind,
+                                                         std::optional<QByteArray> expected);
     QCoro::Task<> _sweepOrphanBypass();
     QCoro::Task<std::optional<QString>> _bypassCtxKey();
 
-    // The bypass files as the netsh scripts and the context file hold them.
-    static QByteArray bypassAddScript(const QStringList& prefixes, int index, const QString& gateway);
-    static QByteArray bypassDelScript(const QStringList& prefixes, int index);
-    // Writes both scripts and the context file of a set into `dir`, each whole; why it failed otherwise.
+    // Writes both scripts and the context file of a set into `dir`, each whole and never through a
+    // link; why it failed otherwise.
     static std::optional<QString> writeBypassFiles(const QString& dir, const QStringList& prefixes, int index,
                                                    const QString& gateway, const QString& mode);
 
@@ -173,7 +178,11 @@ private:
     void _makeConfig();
     std::shared_ptr<PendingStep> _beginTeardown();
     void _endTeardown(const std::shared_ptr<PendingStep>& step);
-    QString _tempPath(const QString& name) const;
+    // Whether the script must not run; then it is removed and the log says why.
+    bool _scriptRefused(const QString& path, bypass::ScriptKind kind,
+                        const std::optional<QByteArray>& expected);
+    // A bypass file in the protected folder; empty when there is no such folder.
+    QString _bypassPath(const QString& name) const;
     QCoro::Task<std::optional<ConnectFailure>> _connectSteps(int serverId, bool keepBypass, int session);
     // The status `error` with `message`, unless the session was cancelled meanwhile: the disconnect
     // that cancelled it sets the final status.

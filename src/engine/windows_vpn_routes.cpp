@@ -16,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <limits>
 
 namespace mirvalo {
@@ -61,59 +60,30 @@ QString orNull(const std::optional<QString>& value) {
     return value.value_or(QStringLiteral("null"));
 }
 
-// One line per prefix, `head` + prefix + `tail`, joined by CR LF with no line break after the last, as
-// netsh reads its scripts. Built as bytes at once: a set can hold tens of thousands of prefixes.
-QByteArray scriptLines(const QStringList& prefixes, const QByteArray& head, const QByteArray& tail) {
-    QByteArray out;
-    out.reserve(prefixes.size() * (head.size() + tail.size() + 22));
-    for (qsizetype i = 0; i < prefixes.size(); ++i) {
-        if (i > 0)
-            out += "\r\n";
-        out += head;
-        out += prefixes[i].toUtf8();
-        out += tail;
-    }
-    return out;
-}
-
-// Writes the whole file or nothing; the reason on failure.
-std::optional<QString> writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
-    return std::nullopt;
-}
-
 } // namespace
-
-QByteArray WindowsVpnController::bypassAddScript(const QStringList& prefixes, int index,
-                                                 const QString& gateway) {
-    return scriptLines(
-        prefixes, "interface ipv4 add route prefix=",
-        QStringLiteral(" interface=%1 nexthop=%2 metric=1 store=active").arg(index).arg(gateway).toUtf8());
-}
-
-QByteArray WindowsVpnController::bypassDelScript(const QStringList& prefixes, int index) {
-    return scriptLines(prefixes, "interface ipv4 delete route prefix=",
-                       QStringLiteral(" interface=%1 store=active").arg(index).toUtf8());
-}
 
 std::optional<QString> WindowsVpnController::writeBypassFiles(const QString& dir, const QStringList& prefixes,
                                                               int index, const QString& gateway,
                                                               const QString& mode) {
     const QDir folder(dir);
-    if (auto failed = writeWhole(folder.filePath(kBypassAddFile), bypassAddScript(prefixes, index, gateway)))
+    if (auto failed = bypass::writeWithoutLinks(folder.filePath(kBypassAddFile),
+                                                bypass::addScript(prefixes, index, gateway)))
         return failed;
-    if (auto failed = writeWhole(folder.filePath(kBypassDelFile), bypassDelScript(prefixes, index)))
+    if (auto failed =
+            bypass::writeWithoutLinks(folder.filePath(kBypassDelFile), bypass::delScript(prefixes, index)))
         return failed;
     // Only a hint for the next run's sweep: without it the old set is simply removed.
-    writeWhole(folder.filePath(kBypassCtxFile),
-               (gateway + QLatin1Char('|') + QString::number(index) + QLatin1Char('|') + mode).toUtf8());
+    bypass::writeWithoutLinks(
+        folder.filePath(kBypassCtxFile),
+        (gateway + QLatin1Char('|') + QString::number(index) + QLatin1Char('|') + mode).toUtf8());
     return std::nullopt;
 }
 
-QString WindowsVpnController::_tempPath(const QString& name) const {
-    return QDir(_platform.system.tempDir()).filePath(name);
+QString WindowsVpnController::_bypassPath(const QString& name) const {
+    // Never the temporary folder: any process of the user could plant or swap a script there, and
+    // the engine runs these with administrator rights.
+    const QString dir = _platform.system.protectedDir();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(name);
 }
 
 QCoro::Task<std::optional<WindowsVpnController::OutboundPath>> WindowsVpnController::_outboundPath() {
@@ -396,6 +366,11 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
     if (!_routedGateway)
         co_return;
     const QString gateway = *_routedGateway;
+    // Everything that goes into a script is checked against the form the script allows.
+    if (!bypass::isIpv4Address(gateway)) {
+        _log(QStringLiteral("bypass: шлюз \"") + gateway + QStringLiteral("\" — не адрес IPv4, пропуск"));
+        co_return;
+    }
     const auto path = co_await _outboundPath();
     if (!self)
         co_return;
@@ -413,8 +388,10 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
                 co_await _deps.resolver.resolveIPv4(host, _platform.timing.dnsResolveTimeout);
             if (!self)
                 co_return;
-            for (const QString& address : resolved.addresses)
-                prefixes << address + QStringLiteral("/32");
+            for (const QString& address : resolved.addresses) {
+                if (bypass::isIpv4Address(address))
+                    prefixes << address + QStringLiteral("/32");
+            }
         }
     }
     if (_deps.routing.mode() == RouteMode::smart && !_russiaAccess && !parental) {
@@ -425,11 +402,19 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
         } else if (!cidrs.open(QIODevice::ReadOnly)) {
             _log(QStringLiteral("bypass: чтение ru_cidrs.txt EXC: ") + cidrs.errorString());
         } else {
+            int skipped = 0;
             for (const QString& line : QString::fromUtf8(cidrs.readAll()).split(QLatin1Char('\n'))) {
                 const QString prefix = line.trimmed();
-                if (!prefix.isEmpty())
+                if (prefix.isEmpty())
+                    continue;
+                if (bypass::isIpv4Prefix(prefix))
                     prefixes << prefix;
+                else
+                    ++skipped;
             }
+            if (skipped > 0)
+                _log(QStringLiteral("bypass: ru_cidrs.txt — пропущено строк не в виде префикса IPv4: %1")
+                         .arg(skipped));
         }
     }
     // Two sites on one address would make the same route twice, which netsh refuses.
@@ -441,10 +426,14 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
         co_return;
     }
 
-    const QString addPath = _tempPath(kBypassAddFile);
-    const QString delPath = _tempPath(kBypassDelFile);
-    if (auto failed = writeBypassFiles(_platform.system.tempDir(), prefixes, index, gateway,
-                                       routeModeName(_deps.routing.mode()))) {
+    const QString dir = _platform.system.protectedDir();
+    if (dir.isEmpty()) {
+        _log(QStringLiteral("bypass: защищённой папки нет — набор не раскладываю"));
+        co_return;
+    }
+    const QString addPath = _bypassPath(kBypassAddFile);
+    const QString delPath = _bypassPath(kBypassDelFile);
+    if (auto failed = writeBypassFiles(dir, prefixes, index, gateway, routeModeName(_deps.routing.mode()))) {
         _log(QStringLiteral("bypass add EXC: ") + *failed);
         co_return;
     }
@@ -452,22 +441,21 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
 
     QElapsedTimer timer;
     timer.start();
-    QStringList args{QStringLiteral("-f"), addPath};
-    const CommandResult result = co_await _platform.commands.run(
-        QStringLiteral("netsh"), args, _commandOptions(CommandOptions::Encoding::SystemCodePage));
-    if (!self)
+    const std::optional<CommandResult> result =
+        co_await _runScript(addPath, bypass::ScriptKind::add, bypass::addScript(prefixes, index, gateway));
+    if (!self || !result)
         co_return;
-    if (!result.started || result.timedOut) {
-        _log(QStringLiteral("bypass add EXC: ") + result.error);
+    if (!result->started || result->timedOut) {
+        _log(QStringLiteral("bypass add EXC: ") + result->error);
         co_return;
     }
     _log(QStringLiteral("bypass: %1 маршрутов через ifIndex=%2 gw=%3 (netsh exit=%4, %5 мс)")
              .arg(prefixes.size())
              .arg(index)
              .arg(gateway)
-             .arg(result.exitCode)
+             .arg(result->exitCode)
              .arg(timer.elapsed()));
-    _bypassActive = result.exitCode == 0 ? true : _leftoverBypassValid;
+    _bypassActive = result->exitCode == 0 ? true : _leftoverBypassValid;
     if (session == _session)
         co_return;
 
@@ -475,27 +463,56 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
     co_await _runDelFile(delPath);
     if (!self)
         co_return;
-    QFile::remove(delPath);
+    bypass::removeWithoutLinks(delPath);
     _bypassActive = false;
     _bypassDelFile.reset();
 }
 
+bool WindowsVpnController::_scriptRefused(const QString& path, bypass::ScriptKind kind,
+                                          const std::optional<QByteArray>& expected) {
+    const std::optional<QString> refused = bypass::refuseScript(path, kind, expected);
+    if (!refused)
+        return false;
+    _log(QStringLiteral("bypass: ") + QFileInfo(path).fileName() + QStringLiteral(" не запускаю (") +
+         *refused + QStringLiteral(") — удаляю"));
+    bypass::removeWithoutLinks(path);
+    return true;
+}
+
+QCoro::Task<std::optional<CommandResult>>
+WindowsVpnController::_runScript(QString path, bypass::ScriptKind kind, std::optional<QByteArray> expected) {
+    if (_scriptRefused(path, kind, expected))
+        co_return std::nullopt;
+    QStringList args{QStringLiteral("-f"), path};
+    co_return co_await _platform.commands.run(QStringLiteral("netsh"), args,
+                                              _commandOptions(CommandOptions::Encoding::SystemCodePage));
+}
+
+namespace {
+
+// Whether something is at `path`, a link that points nowhere included.
+bool present(const QString& path) {
+    const QFileInfo info(path);
+    return !path.isEmpty() && (info.exists() || info.isSymLink());
+}
+
+} // namespace
+
 QCoro::Task<> WindowsVpnController::_runDelFile(QString path) {
-    if (!QFileInfo::exists(path))
+    if (!present(path))
         co_return;
     QPointer<WindowsVpnController> self(this);
     QElapsedTimer timer;
     timer.start();
-    QStringList args{QStringLiteral("-f"), path};
-    const CommandResult result = co_await _platform.commands.run(
-        QStringLiteral("netsh"), args, _commandOptions(CommandOptions::Encoding::SystemCodePage));
-    if (!self)
+    const std::optional<CommandResult> result =
+        co_await _runScript(path, bypass::ScriptKind::del, std::nullopt);
+    if (!self || !result)
         co_return;
-    if (!result.started || result.timedOut) {
-        _log(QStringLiteral("bypass del EXC: ") + result.error);
+    if (!result->started || result->timedOut) {
+        _log(QStringLiteral("bypass del EXC: ") + result->error);
         co_return;
     }
-    _log(QStringLiteral("bypass: снято (netsh exit=%1, %2 мс)").arg(result.exitCode).arg(timer.elapsed()));
+    _log(QStringLiteral("bypass: снято (netsh exit=%1, %2 мс)").arg(result->exitCode).arg(timer.elapsed()));
 }
 
 QCoro::Task<> WindowsVpnController::_delBypassRoutes() {
@@ -506,12 +523,14 @@ QCoro::Task<> WindowsVpnController::_delBypassRoutes() {
         if (!self)
             co_return;
     }
-    const QString path = _bypassDelFile.value_or(_tempPath(kBypassDelFile));
+    const QString path = _bypassDelFile.value_or(_bypassPath(kBypassDelFile));
     co_await _runDelFile(path);
     if (!self)
         co_return;
-    QFile::remove(path);
-    QFile::remove(_tempPath(kBypassCtxFile));
+    if (!path.isEmpty()) {
+        bypass::removeWithoutLinks(path);
+        bypass::removeWithoutLinks(_bypassPath(kBypassCtxFile));
+    }
     _bypassActive = false;
     _bypassDelFile.reset();
     if (_bypassAdd == adding)
@@ -521,13 +540,20 @@ QCoro::Task<> WindowsVpnController::_delBypassRoutes() {
 QCoro::Task<> WindowsVpnController::_sweepOrphanBypass() {
     QPointer<WindowsVpnController> self(this);
     _leftoverBypassValid = false;
-    const QString delPath = _tempPath(kBypassDelFile);
-    if (!QFileInfo::exists(delPath))
+    const QString delPath = _bypassPath(kBypassDelFile);
+    if (!present(delPath))
         co_return;
+    // A removal script that the engine did not write is no set of ours, whatever its context says.
+    if (_scriptRefused(delPath, bypass::ScriptKind::del, std::nullopt)) {
+        bypass::removeWithoutLinks(_bypassPath(kBypassCtxFile));
+        co_return;
+    }
     std::optional<QString> stored;
-    QFile ctx(_tempPath(kBypassCtxFile));
-    if (ctx.open(QIODevice::ReadOnly))
-        stored = QString::fromUtf8(ctx.readAll()).trimmed();
+    const QString ctxPath = _bypassPath(kBypassCtxFile);
+    QFile ctx(ctxPath);
+    // Only the file itself is read, never what a link points to.
+    if (!QFileInfo(ctxPath).isSymLink() && ctx.open(QIODevice::ReadOnly))
+        stored = QString::fromUtf8(ctx.read(256)).trimmed();
     ctx.close();
     const std::optional<QString> current = co_await _bypassCtxKey();
     if (!self)

@@ -74,6 +74,7 @@ QCoro::Task<std::optional<QString>> WindowsVpnController::_publicIp(bool v6) {
     const Ms limit = v6 ? _platform.timing.traceTimeoutV6 : _platform.timing.traceTimeoutV4;
     HttpRequest request;
     request.url = v6 ? _platform.endpoints.traceV6 : _platform.endpoints.traceV4;
+    request.maxBody = kMaxProbeBytes;
     // A client of its own: no service headers go to the resolver.
     QNetworkAccessManager client;
     const HttpResult result =

@@ -631,6 +631,7 @@ constexpr StringRow kRows[] = {
     // vpn.
     {"vpn.noAccount", "Нет данных аккаунта — войдите заново", "No account data — please sign in again"},
     {"vpn.noConfig", "Не удалось получить конфигурацию — проверьте интернет", "Could not get the configuration — check your internet"},
+    {"vpn.parentalConfig", "Не удалось разобрать конфигурацию, а без неё правила родительского контроля не применить. Попробуйте подключиться позже", "The configuration could not be read, and without it the parental control rules cannot be applied. Please try to connect later"},
     {"vpn.coreFailed", "Ядро не запустилось: {e}", "The core did not start: {e}"},
     {"vpn.tunFailed", "Не удалось поднять адаптер (нужен запуск от администратора): {e}", "Could not bring up the adapter (needs to run as administrator): {e}"},
     {"vpn.coreBusy", "Ядро VPN не отвечает. Перезапустите Mirvalo и попробуйте снова", "The VPN core is not responding. Restart Mirvalo and try again"},

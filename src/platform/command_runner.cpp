@@ -2,8 +2,16 @@
 
 #include <QCoroProcess>
 #include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringDecoder>
+
+#ifdef Q_OS_WIN
+#include "platform/win/win_system_folder.h"
+#endif
 
 namespace mirvalo {
 
@@ -43,13 +51,116 @@ private:
     QProcess* _process;
 };
 
+QString modulesFolder(const QString& systemFolder) {
+    return QDir::toNativeSeparators(
+        QDir(systemFolder).filePath(QStringLiteral("WindowsPowerShell/v1.0/Modules")));
+}
+
+#ifdef Q_OS_WIN
+bool isPowershell(const QString& path) {
+    return QFileInfo(path).fileName().compare(QLatin1String("powershell.exe"), Qt::CaseInsensitive) == 0;
+}
+#endif
+
+// The program as it starts: its full path, and for PowerShell the system's modules only.
+struct Prepared {
+    QString path;
+    QStringList arguments;
+    std::optional<QProcessEnvironment> environment;
+    QString workingDirectory;
+};
+
+std::optional<Prepared> prepare(const QString& program, QStringList arguments, QString* why) {
+    const std::optional<QString> path = resolveSystemProgram(program, why);
+    if (!path)
+        return std::nullopt;
+    Prepared p{*path, std::move(arguments), std::nullopt, {}};
+#ifdef Q_OS_WIN
+    const QString system = systemProgramFolder();
+    // Nothing of the user's current folder is looked at by what runs.
+    p.workingDirectory = system;
+    if (isPowershell(p.path)) {
+        p.environment = powershellEnvironment(QProcessEnvironment::systemEnvironment(), system);
+        p.arguments = powershellArguments(std::move(p.arguments), system);
+    }
+#endif
+    return p;
+}
+
 } // namespace
+
+QString systemProgramFolder() {
+#ifdef Q_OS_WIN
+    return QDir::fromNativeSeparators(QString::fromStdWString(win::systemFolder()));
+#else
+    return {};
+#endif
+}
+
+std::optional<QString> resolveSystemProgram(const QString& program, QString* why) {
+    const auto refuse = [why](const QString& reason) -> std::optional<QString> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (QDir::isAbsolutePath(program))
+        return program;
+    static const QRegularExpression kBareName(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_.-]+")));
+    if (!kBareName.match(program).hasMatch() || program.startsWith(QLatin1Char('.')))
+        return refuse(QStringLiteral("not a program of the system: %1").arg(program));
+#ifdef Q_OS_WIN
+    const QString system = systemProgramFolder();
+    if (system.isEmpty())
+        return refuse(QStringLiteral("the system folder is unknown"));
+    QString name = program.toLower();
+    if (!name.endsWith(QLatin1String(".exe")))
+        name += QLatin1String(".exe");
+    const QString path = name == QLatin1String("powershell.exe")
+                             ? QDir(system).filePath(QStringLiteral("WindowsPowerShell/v1.0/powershell.exe"))
+                             : QDir(system).filePath(name);
+    if (!QFileInfo(path).isFile())
+        return refuse(QStringLiteral("%1 is not in the system folder").arg(program));
+    return QDir::toNativeSeparators(path);
+#else
+    const QString path =
+        QStandardPaths::findExecutable(program, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                                 QStringLiteral("/sbin"), QStringLiteral("/bin")});
+    if (path.isEmpty())
+        return refuse(QStringLiteral("%1 is not in the system folders").arg(program));
+    return path;
+#endif
+}
+
+QProcessEnvironment powershellEnvironment(QProcessEnvironment base, const QString& systemFolder) {
+    base.insert(QStringLiteral("PSModulePath"), modulesFolder(systemFolder));
+    // "NUL" turns the cache off.
+    base.insert(QStringLiteral("PSModuleAnalysisCachePath"), QStringLiteral("NUL"));
+    return base;
+}
+
+QStringList powershellArguments(QStringList arguments, const QString& systemFolder) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("-Command"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return arguments;
+    QString folder = modulesFolder(systemFolder);
+    folder.replace(QLatin1Char('\''), QStringLiteral("''"));
+    arguments[at + 1] = QStringLiteral("$env:PSModulePath='%1'; ").arg(folder) + arguments[at + 1];
+    return arguments;
+}
 
 QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringList arguments,
                                                      CommandOptions options) {
     CommandResult result;
+    const std::optional<Prepared> prepared = prepare(program, std::move(arguments), &result.error);
+    if (!prepared)
+        co_return result;
     RunningProcess process;
-    process->start(program, arguments, QIODevice::ReadOnly);
+    if (prepared->environment)
+        process->setProcessEnvironment(*prepared->environment);
+    if (!prepared->workingDirectory.isEmpty())
+        process->setWorkingDirectory(prepared->workingDirectory);
+    process->start(prepared->path, prepared->arguments, QIODevice::ReadOnly);
     // A program that cannot start leaves "Starting" at once; wait for that, not for the deadline.
     if (process->state() == QProcess::Starting) {
         co_await qCoro(process.get(), &QProcess::stateChanged, options.timeout);
@@ -76,7 +187,17 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
 }
 
 bool ProcessCommandRunner::startDetached(const QString& program, const QStringList& arguments) {
-    return QProcess::startDetached(program, arguments);
+    const std::optional<Prepared> prepared = prepare(program, arguments, nullptr);
+    if (!prepared)
+        return false;
+    QProcess process;
+    process.setProgram(prepared->path);
+    process.setArguments(prepared->arguments);
+    if (prepared->environment)
+        process.setProcessEnvironment(*prepared->environment);
+    if (!prepared->workingDirectory.isEmpty())
+        process.setWorkingDirectory(prepared->workingDirectory);
+    return process.startDetached();
 }
 
 } // namespace mirvalo

@@ -3,8 +3,10 @@
 #include "platform/timing.h"
 
 #include <QCoroTask>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace mirvalo {
 
@@ -35,6 +37,24 @@ public:
     // Starts a program that outlives the client; whether it started.
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
 };
+
+// The full path a program is started from. The client runs elevated, and Windows looks for a bare
+// name in the program's own folder and the current folder first, both of which the user may write:
+// so a bare name ("netsh", "route", "powershell") resolves only inside the system's own program
+// folder (System32; /usr/bin and friends elsewhere). A full path is the caller's own choice and
+// stays; a relative path is refused. None, with the reason in `why`, when there is no such program.
+std::optional<QString> resolveSystemProgram(const QString& program, QString* why = nullptr);
+
+// The system's own program folder that bare names resolve in; empty where there is no single one.
+QString systemProgramFolder();
+
+// PowerShell, started elevated, must load NetTCPIP and NetAdapter from the system and nothing from
+// the user's own module folder. Its environment: the module path holds only the system's modules
+// under `systemFolder`, and the module analysis cache (a file in the user's profile) is off.
+QProcessEnvironment powershellEnvironment(QProcessEnvironment base, const QString& systemFolder);
+// Its arguments: the "-Command" text first sets the module path again, because Windows PowerShell
+// may still put the user's folder in front of the inherited one.
+QStringList powershellArguments(QStringList arguments, const QString& systemFolder);
 
 // CommandRunner on QProcess.
 class ProcessCommandRunner final : public CommandRunner {

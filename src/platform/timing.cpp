@@ -11,6 +11,7 @@ namespace {
 auto allFields(Timing& t) {
     return std::array{&t.apiConnectTimeout,
                       &t.apiReceiveTimeout,
+                      &t.apiExchangeLimit,
                       &t.primaryReturnAfter,
                       &t.sessionRetryDelay,
                       &t.updateFirstCheck,

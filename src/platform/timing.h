@@ -13,6 +13,8 @@ struct Timing {
     // Service transport.
     Ms apiConnectTimeout = 8s;
     Ms apiReceiveTimeout = 12s;
+    // A whole request to the service, however its answer trickles in (never less than the two above).
+    Ms apiExchangeLimit = 30s;
     Ms primaryReturnAfter = 600s;
 
     // Root flow and update checks.

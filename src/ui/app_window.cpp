@@ -90,6 +90,8 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     options.memorySecrets = true;
     options.endpoints = world.endpoints();
     options.commands = &world.host;
+    // The development stand-in, found on the library path that scripts/demo and the tests set.
+    options.coreLibrary = world.coreLibrary;
     options.paymentLinks = PaymentLinks{world.service.paymentPage(QStringLiteral("basic")),
                                         world.service.paymentPage(QStringLiteral("standard")),
                                         world.service.paymentPage(QStringLiteral("family"))};

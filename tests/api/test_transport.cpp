@@ -238,7 +238,7 @@ private Q_SLOTS:
         service.route("*", QStringLiteral("/slow"), LocalReply::faulty(LocalReply::Fault::Hang));
         Client c(service.endpoints());
         const HttpResult r = c.get(QStringLiteral("/slow"));
-        QCOMPARE(r.error->kind, HttpError::Kind::ReceiveTimeout);
+        QCOMPARE(int(r.error->kind), int(HttpError::Kind::ReceiveTimeout));
         QCOMPARE(service.allRequests().size(), 3);
     }
 
@@ -275,6 +275,101 @@ private Q_SLOTS:
         const HttpResult missing = QCoro::waitFor(c.directory.getString(url(QStringLiteral("/missing"))));
         QCOMPARE(missing.status(), 404);
         QCOMPARE(mirror.requests().size(), 2); // not retried
+    }
+
+    // The session token and device id never follow a redirect to another origin (here another port);
+    // the refused redirect fails over like any protocol error. Within the origin a redirect is followed.
+    void redirectToAnotherOriginIsNotFollowed() {
+        FakeService service;
+        LocalHttpServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setFallback([](const LocalRequest&) { return LocalReply::json(R"({"id":1})"); });
+        service.route(
+            "GET", QStringLiteral("/api/web/me"),
+            FakeService::withHeaders(LocalReply::json("{}", 302),
+                                     {{"Location", (elsewhere.origin() + "/vpnapi/api/web/me").toUtf8()}}));
+        service.route("GET", QStringLiteral("/api/web/moved"),
+                      FakeService::withHeaders(LocalReply::json("{}", 302),
+                                               {{"Location", (service.base(0) + "/api/web/here").toUtf8()}}));
+        service.route("GET", QStringLiteral("/api/web/here"), LocalReply::json(R"({"id":2})"));
+        Client c(service.endpoints());
+        c.tp.secrets.put(SessionStore::kTokenKey, QStringLiteral("tok-secret"));
+
+        const HttpResult r = c.get(QStringLiteral("/api/web/me"));
+        QVERIFY(!r.ok());
+        QVERIFY(r.error->retryable());
+        QCOMPARE(service.count(QStringLiteral("/api/web/me")), 3); // every base tried
+        QVERIFY(elsewhere.requests().isEmpty());
+
+        const HttpResult moved = c.get(QStringLiteral("/api/web/moved"));
+        QVERIFY(moved.ok());
+        QCOMPARE(moved.body(), QByteArray(R"({"id":2})"));
+        QCOMPARE(service.last(QStringLiteral("/api/web/here"))->header("X-Session-Token"),
+                 QByteArray("tok-secret"));
+    }
+
+    // An answer that drips in a byte at a time keeps the receive time-out from ever running out; the
+    // whole exchange still ends at its deadline.
+    void drippingAnswerEndsAtTheDeadline() {
+        FakeService service;
+        LocalReply drip = LocalReply::json(QByteArray(4000, ' ') + "{}");
+        drip.fault = LocalReply::Fault::Drip;
+        drip.delayMs = 20;
+        service.route("GET", QStringLiteral("/api/web/me"), drip);
+        Client c(service.endpoints());
+        c.tp.timing.apiConnectTimeout = 400ms;
+        c.tp.timing.apiReceiveTimeout = 300ms;
+        c.tp.timing.apiExchangeLimit = 0ms; // the connect and receive time-outs together
+
+        const HttpResult r = QCoro::waitFor(c.directory.getString(
+            [&](const QString& base) { return QUrl(base + QStringLiteral("/api/web/me")); }));
+        QVERIFY(!r.ok());
+        QCOMPARE(int(r.error->kind), int(HttpError::Kind::ReceiveTimeout));
+        QCOMPARE(MirvaloApi::_msg(r),
+                 QStringLiteral("The server is responding too slowly. Please try again."));
+    }
+
+    void answersAreCapped_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("cap");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("record at the cap") << kMaxRecordBytes << kMaxRecordBytes << true;
+        QTest::newRow("record above the cap") << kMaxRecordBytes + 1 << kMaxRecordBytes << false;
+        QTest::newRow("configuration of 3 MiB") << qint64(3 * 1024 * 1024) << kMaxConfigBytes << true;
+        QTest::newRow("configuration above 4 MiB") << kMaxConfigBytes + 1 << kMaxConfigBytes << false;
+    }
+    void answersAreCapped() {
+        QFETCH(qint64, size);
+        QFETCH(qint64, cap);
+        QFETCH(bool, ok);
+        FakeService service;
+        service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::text(QByteArray(size, 'x')));
+        Client c(service.endpoints());
+        const HttpResult r = QCoro::waitFor(c.directory.getString(
+            [](const QString& base) { return QUrl(base + QStringLiteral("/api/conf/xray")); }, nullptr, cap));
+        QCOMPARE(r.ok(), ok);
+        if (!ok) {
+            QVERIFY(!r.error->retryable());
+            QCOMPARE(service.count(QStringLiteral("/api/conf/xray")), 1);
+            QVERIFY(r.body().size() <= cap);
+        } else {
+            QCOMPARE(r.body().size(), size);
+        }
+    }
+
+    // The network stack's message quotes the URL; its query (account and device ids) never reaches it.
+    void failureMessageHasNoQuery() {
+        FakeService service;
+        service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::json(R"({"detail":"no"})", 403));
+        Client c(service.endpoints());
+        const HttpResult r = QCoro::waitFor(c.directory.getString([](const QString& base) {
+            return QUrl(base + QStringLiteral(
+                                   "/api/conf/xray?uid=8c1f0f5e-4d1b-4a53-9d2e-3a1b2c3d4e5f&device_id=feed"));
+        }));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error->message.contains(QLatin1String("/api/conf/xray")), qPrintable(r.error->message));
+        QVERIFY2(!r.error->message.contains(QLatin1String("uid")), qPrintable(r.error->message));
+        QVERIFY(!r.error->message.contains(QLatin1String("feed")));
     }
 
     void markFailedMovesOnlyFromTheCurrentBase() {

@@ -226,7 +226,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("launched");
         QTest::newRow("web") << "https://t.me/mirvalo_bot?start=x" << true;
-        QTest::newRow("plain web") << "http://127.0.0.1:8080/pay" << true;
+        QTest::newRow("plain web on this machine") << "http://127.0.0.1:8080/pay" << true;
+        QTest::newRow("plain web elsewhere") << "http://pay.example.org/plan" << false;
         QTest::newRow("Telegram") << "tg://resolve?domain=mirvalo_bot" << true;
         QTest::newRow("no URI") << "not a link at all" << false;
         QTest::newRow("empty") << "" << false;

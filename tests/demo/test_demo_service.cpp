@@ -7,8 +7,10 @@
 #include "support/test_platform.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QtTest>
+#include <memory>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -27,6 +29,15 @@ struct Client {
 HttpResult browse(const QUrl& url) {
     QNetworkAccessManager http;
     return QCoro::waitFor(performRequest(&http, HttpRequest{"GET", url, {}, {}, {}}, {}, {}));
+}
+
+// A client signed in to a demo account with the shared password.
+std::unique_ptr<Client> signedIn(DemoWorld& world, const QString& email) {
+    auto c = std::make_unique<Client>(world.endpoints());
+    if (!QCoro::waitFor(c->api.login(email, DemoService::kPassword)).ok) {
+        qWarning("could not sign in as %s", qPrintable(email));
+    }
+    return c;
 }
 
 QString traceIp(const QUrl& url) {
@@ -151,6 +162,238 @@ private Q_SLOTS:
         QVERIFY(!reg.ok);
         QCOMPARE(reg.error, std::optional<QString>(message));
         QVERIFY(world.service.activationLink(QStringLiteral("second@mirvalo.test")).isEmpty());
+    }
+
+    // Every account of the table signs in with the one password and reads as README.md says.
+    void tableAccounts_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("trial");
+        QTest::addColumn<bool>("telegram");
+        QTest::addColumn<QString>("org");
+        QTest::addColumn<bool>("unlimited");
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<int>("others");
+        const QString org = QStringLiteral("Nordwind Logistics");
+        QTest::newRow("demo") << "demo@mirvalo.test" << true << false << false << "" << false << 4 << 3;
+        QTest::newRow("expired") << "expired@mirvalo.test" << false << false << false << "" << false << 1
+                                 << 0;
+        QTest::newRow("trial") << "trial@mirvalo.test" << true << true << true << "" << false << 1 << 0;
+        QTest::newRow("member") << "member@mirvalo.test" << true << false << true << org << false << 1 << 1;
+        QTest::newRow("admin") << "admin@mirvalo.test" << true << false << true << org << false << 1 << 0;
+        QTest::newRow("unlimited") << "unlimited@mirvalo.test" << true << false << true << "" << true << 40
+                                   << 1;
+        QTest::newRow("new") << "new@mirvalo.test" << true << true << false << "" << false << 0 << 0;
+        QTest::newRow("child") << "child@mirvalo.test" << true << false << false << "" << false << 1 << 1;
+        QTest::newRow("telegram only") << "tg@mirvalo.test" << true << false << true << "" << false << 0 << 0;
+    }
+    void tableAccounts() {
+        QFETCH(QString, email);
+        QFETCH(bool, enabled);
+        QFETCH(bool, trial);
+        QFETCH(bool, telegram);
+        QFETCH(QString, org);
+        QFETCH(bool, unlimited);
+        QFETCH(int, devices);
+        QFETCH(int, others);
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, email);
+        const std::optional<Account> a = QCoro::waitFor(c->api.me());
+        QVERIFY(a.has_value());
+        QCOMPARE(a->enabled, enabled);
+        QCOMPARE(a->isTrial, trial);
+        QCOMPARE(a->telegramId.has_value(), telegram);
+        QCOMPARE(a->org, org);
+        QCOMPARE(a->unlimited, unlimited);
+        QCOMPARE(a->email.has_value(), email != QLatin1String("tg@mirvalo.test"));
+        QCOMPARE(QCoro::waitFor(c->api.vpnDevices())->items.size(), devices);
+        QCOMPARE(QCoro::waitFor(c->api.sessions())->others, others);
+        QVERIFY(world.service.accounts().size() >= 9);
+    }
+
+    // "Sign out on other devices" ends every other session of the account, and only those.
+    void revokeOthersEndsTheOtherSessions() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto mine = signedIn(world, DemoService::kEmail);
+        const auto second = signedIn(world, DemoService::kEmail);
+        const auto stranger = signedIn(world, QStringLiteral("trial@mirvalo.test"));
+        const std::optional<SessionCounts> before = QCoro::waitFor(mine->api.sessions());
+        QCOMPARE(before->others, 4);
+        QCOMPARE(before->total, 5);
+        QCOMPARE(QCoro::waitFor(mine->api.revokeOtherSessions()), std::optional<int>(4));
+        QCOMPARE(QCoro::waitFor(mine->api.sessions())->others, 0);
+        QVERIFY(!QCoro::waitFor(second->api.me()).has_value());
+        QVERIFY(QCoro::waitFor(stranger->api.me()).has_value());
+        QCOMPARE(QCoro::waitFor(mine->api.revokeOtherSessions()), std::optional<int>(0));
+    }
+
+    void devicesRenameRevokeAndConnect() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, DemoService::kEmail);
+        QVERIFY(QCoro::waitFor(c->api.renameVpnDevice(2, QStringLiteral("  Work   phone "))).ok);
+        std::optional<VpnDevices> list = QCoro::waitFor(c->api.vpnDevices());
+        QCOMPARE(list->items[1].name, std::optional<QString>(QStringLiteral("Work phone")));
+        QCOMPARE(QCoro::waitFor(c->api.revokeVpnDevice(2)), std::optional<int>(1));
+        QCOMPARE(QCoro::waitFor(c->api.revokeVpnDevice(2)), std::optional<int>(0));
+        // The first configuration request of this installation adds it to the list.
+        const QString me = c->deviceId.get();
+        QCOMPARE(browse(QUrl(world.service.origin() +
+                             QStringLiteral("/vpnapi/api/conf/xray?uid=%1&server_id=0&device_id=%2")
+                                 .arg(DemoService::kUuid, me)))
+                     .status(),
+                 200);
+        list = QCoro::waitFor(c->api.vpnDevices());
+        QCOMPARE(list->items.size(), 4);
+        QCOMPARE(list->items.last().deviceId, me);
+        QVERIFY(!list->items.last().name.has_value());
+
+        // An organisation member's service predates names.
+        const auto member = signedIn(world, QStringLiteral("member@mirvalo.test"));
+        QCOMPARE(QCoro::waitFor(member->api.renameVpnDevice(1, QStringLiteral("Laptop"))).error,
+                 std::optional<QString>(mt(QStringLiteral("acct.devRenameUnsupported"))));
+    }
+
+    // The code goes to the mailbox; the address of another demo account merges that account in.
+    void emailChangeAndMerge() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, QStringLiteral("new@mirvalo.test"));
+        const auto other = signedIn(world, QStringLiteral("expired@mirvalo.test"));
+        const QString target = QStringLiteral("expired@mirvalo.test");
+        const EmailVerifySendResult sent = QCoro::waitFor(c->api.emailVerifySend(target));
+        QVERIFY(sent.ok);
+        QVERIFY(sent.needsMerge);
+        const QString code = world.service.mailbox.lastCode(target);
+        QCOMPARE(code.size(), 6);
+        QVERIFY(QString::fromUtf8(world.service.mailbox.page()).contains(code));
+        const QString wrong =
+            code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+        QCOMPARE(QCoro::waitFor(c->api.emailVerifyConfirm(wrong)).error,
+                 std::optional<QString>(mt(QStringLiteral("err.invalidCode"))));
+        const EmailVerifyConfirmResult confirmed = QCoro::waitFor(c->api.emailVerifyConfirm(code));
+        QVERIFY(confirmed.ok);
+        QVERIFY(confirmed.merged);
+        QCOMPARE(QCoro::waitFor(c->api.me())->email, std::optional<QString>(target));
+        // The merged account is gone, and its sessions with it.
+        QVERIFY(!QCoro::waitFor(other->api.me()).has_value());
+
+        // A fresh address changes without a merge.
+        const QString fresh = QStringLiteral("someone.else@mirvalo.test");
+        QVERIFY(!QCoro::waitFor(c->api.emailVerifySend(fresh)).needsMerge);
+        const EmailVerifyConfirmResult plain =
+            QCoro::waitFor(c->api.emailVerifyConfirm(world.service.mailbox.lastCode(fresh)));
+        QVERIFY(plain.ok);
+        QVERIFY(!plain.merged);
+    }
+
+    void profileChanges() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, QStringLiteral("new@mirvalo.test"));
+        QVERIFY(QCoro::waitFor(c->api.updateProfile({QStringLiteral("Nina"), std::nullopt,
+                                                     QStringLiteral("+7 911 000-00-00")}))
+                    .ok);
+        QVERIFY(!QCoro::waitFor(c->api.updateProfile({std::nullopt, std::nullopt, QStringLiteral("call me")}))
+                     .ok);
+        const std::optional<Account> a = QCoro::waitFor(c->api.me());
+        QCOMPARE(a->name, QStringLiteral("Nina"));
+        QCOMPARE(a->phone, std::optional<QString>(QStringLiteral("+7 911 000-00-00")));
+        QVERIFY(QCoro::waitFor(
+                    c->api.updateProfile({std::nullopt, QStringLiteral("a-new-password"), std::nullopt}))
+                    .ok);
+        Client again(world.endpoints());
+        QVERIFY(
+            !QCoro::waitFor(again.api.login(QStringLiteral("new@mirvalo.test"), DemoService::kPassword)).ok);
+        QVERIFY(QCoro::waitFor(
+                    again.api.login(QStringLiteral("new@mirvalo.test"), QStringLiteral("a-new-password")))
+                    .ok);
+    }
+
+    void inviteCodes_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("another account's code") << "new@mirvalo.test"
+                                                << " demo7 " << true << "ok";
+        QTest::newRow("own code") << "new@mirvalo.test"
+                                  << "NEW3K" << false << "own_code";
+        QTest::newRow("no such code") << "new@mirvalo.test"
+                                      << "ZZZZ9" << false << "invalid_code";
+        QTest::newRow("too late") << "trial@mirvalo.test"
+                                  << "DEMO7" << false << "too_late";
+        QTest::newRow("invited before") << "member@mirvalo.test"
+                                        << "DEMO7" << false << "already_invited";
+    }
+    void inviteCodes() {
+        QFETCH(QString, email);
+        QFETCH(QString, code);
+        QFETCH(bool, accepted);
+        QFETCH(QString, reason);
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, email);
+        const RefApplyResult result = QCoro::waitFor(c->api.referralApply(code));
+        QCOMPARE(result.ok, accepted);
+        QCOMPARE(result.reason, reason);
+        const std::optional<ReferralStats> stats = QCoro::waitFor(c->api.referralStats());
+        QCOMPARE(stats->invitedBy, accepted || email.startsWith(QLatin1String("member")));
+    }
+
+    void referralVariants() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        QVERIFY(!QCoro::waitFor(signedIn(world, QStringLiteral("admin@mirvalo.test"))->api.referralStats()));
+        const std::optional<ReferralStats> noLink =
+            QCoro::waitFor(signedIn(world, QStringLiteral("expired@mirvalo.test"))->api.referralStats());
+        QVERIFY(noLink->code.has_value());
+        QVERIFY(!noLink->referralLink.has_value());
+        const std::optional<ReferralStats> trial =
+            QCoro::waitFor(signedIn(world, QStringLiteral("trial@mirvalo.test"))->api.referralStats());
+        QVERIFY(trial->referralLink.has_value());
+        QCOMPARE(trial->applyDays, 14);
+    }
+
+    void telegramOnlyCannotUnlink() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, QStringLiteral("tg@mirvalo.test"));
+        QCOMPARE(QCoro::waitFor(c->api.detachTelegram()).error,
+                 std::optional<QString>(mt(QStringLiteral("err.noOtherLogin"))));
+        QVERIFY(QCoro::waitFor(c->api.me())->telegramId.has_value());
+        const auto trial = signedIn(world, QStringLiteral("trial@mirvalo.test"));
+        QVERIFY(QCoro::waitFor(trial->api.detachTelegram()).ok);
+        QVERIFY(!QCoro::waitFor(trial->api.me())->telegramId.has_value());
+    }
+
+    // The administrator's company link is https on 127.0.0.1, and the site answers on it.
+    void organisationCabinet() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        QVERIFY(!QCoro::waitFor(signedIn(world, QStringLiteral("member@mirvalo.test"))->api.orgWebLink()));
+        const std::optional<QString> link =
+            QCoro::waitFor(signedIn(world, QStringLiteral("admin@mirvalo.test"))->api.orgWebLink());
+        QVERIFY(link.has_value());
+        QVERIFY(link->startsWith(QLatin1String("https://127.0.0.1:")));
+        QNetworkAccessManager http;
+        const HttpResult page = QCoro::waitFor(performRequest(
+            &http, HttpRequest{"GET", QUrl(*link), {}, {}, {}}, {}, {world.service.orgCertificate()}));
+        QVERIFY2(page.ok(), qPrintable(page.error ? page.error->message : QString()));
+    }
+
+    void childParentalRules() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const auto c = signedIn(world, QStringLiteral("child@mirvalo.test"));
+        const std::optional<QJsonObject> self = QCoro::waitFor(c->api.parentalSelf());
+        QVERIFY(self.has_value());
+        QCOMPARE(self->value("enabled").toBool(), true);
+        QCOMPARE(self->value("block_hosts").toArray().size(), 3);
+        QVERIFY(!QCoro::waitFor(c->api.parentalUnlock(QStringLiteral("0000"))).ok);
+        QVERIFY(QCoro::waitFor(c->api.parentalUnlock(QStringLiteral("1234"))).ok);
     }
 
     void exitProbeFollowsTheSimulatedRoutes() {

@@ -75,6 +75,17 @@ private Q_SLOTS:
             u"<домен> сайт.мирвало.рф <домен>"_qs);
         row("only addresses and hosts", u"203.0.113.7 fe80::1 example.org пример.рф"_qs,
             u"<ip> <ip6> <домен> <домен>"_qs);
+        // Account and device ids
+        row("configuration URL",
+            u"GET https://api.mirvalo.com/vpnapi/api/conf/xray?uid=8c1f0f5e-4d1b-4a53-9d2e-"
+            u"3a1b2c3d4e5f&server_id=3&device_id=1a2b3c4d5e6f7a8b&platform=windows"_qs,
+            u"GET https://api.mirvalo.com/vpnapi/api/conf/xray?uid=<id>&server_id=3&device_id=<id>&platform=windows"_qs);
+        row("ids in JSON", uR"({"uid": "u-42", "device_id":"1a2b3c4d5e6f7a8b", "node":"x"})"_qs,
+            uR"({"uid": "<id>", "device_id":"<id>", "node":"x"})"_qs);
+        row("UUID anywhere, any case", u"account 8C1F0F5E-4D1B-4A53-9D2E-3A1B2C3D4E5F signed in"_qs,
+            u"account <id> signed in"_qs);
+        row("other parameters stay", u"server_id=3 uuid_count=2 valid=1"_qs,
+            u"server_id=3 uuid_count=2 valid=1"_qs);
         // Engine lines keep their wording.
         row("engine line", u"шлюз наружу = 192.168.1.1"_qs, u"шлюз наружу = 192.168.1.1"_qs);
         QString lone = u"x 203.0.113.7"_qs;

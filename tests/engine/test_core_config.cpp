@@ -109,20 +109,21 @@ private Q_SLOTS:
                    R"({"listen":"127.0.0.1","port":10809,"protocol":"socks","settings":{"auth":"password","udp":false}}]})")
             << QString()
             << QStringLiteral(
-                   R"({"dns":{},"inbounds":[{"tag":"api","port":10085,"protocol":"dokodemo-door"},)"
+                   R"({"dns":{},"inbounds":[{"tag":"api","port":10085,"protocol":"dokodemo-door","listen":"127.0.0.1"},)"
                    R"({"listen":"127.0.0.1","port":10809,"protocol":"socks","settings":{"auth":"password","udp":true},)"
                    R"("sniffing":SNIFF}],"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
         QTest::newRow("socks inbound by port number")
             << QStringLiteral(
                    R"({"dns":{},"inbounds":[{"port":10808,"protocol":"mixed","sniffing":{"enabled":false}}]})")
             << QString()
-            << QStringLiteral(
-                   R"({"dns":{},"inbounds":[{"port":10808,"protocol":"mixed","sniffing":SNIFF,)"
-                   R"("settings":{"udp":true,"auth":"noauth"}}],"routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+            << QStringLiteral(R"({"dns":{},"inbounds":[{"port":10808,"protocol":"mixed","sniffing":SNIFF,)"
+                              R"("settings":{"udp":true,"auth":"noauth"},"listen":"127.0.0.1"}],)"
+                              R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
         QTest::newRow("port as text is not the socks port")
             << QStringLiteral(R"({"dns":{},"inbounds":[{"port":"10808","protocol":"http"}]})") << QString()
-            << QStringLiteral(R"({"dns":{},"inbounds":[{"port":"10808","protocol":"http"}],)"
-                              R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+            << QStringLiteral(
+                   R"({"dns":{},"inbounds":[{"port":"10808","protocol":"http","listen":"127.0.0.1"}],)"
+                   R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
         QTest::newRow("binding to the adapter spares blackhole")
             << QStringLiteral(
                    R"({"dns":{},"outbounds":[{"protocol":"vless","streamSettings":{"network":"tcp"}},)"
@@ -201,6 +202,8 @@ private Q_SLOTS:
                      QStringLiteral("routing: mode=allVpn sitesDirect=2 sitesVpn=1"),
                      QStringLiteral(
                          "conf-patch: socks=true udp(было=true)->true sniff(было=true)->true dns(было=true)"),
+                     QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 1, убраны файлы лога: нет, "
+                                    "убраны ext: вне ассетов: 0"),
                  }));
         f.log.clear();
         f.config->_rewriteRouting(QStringLiteral("{}"), std::nullopt, false);
@@ -208,6 +211,74 @@ private Q_SLOTS:
             f.log.last(),
             QStringLiteral(
                 "conf-patch: socks=false udp(было=false)->true sniff(было=false)->true dns(было=false)"));
+    }
+
+    // What an elevated core must never be told, whatever the service sent; the rest passes through.
+    void safetyPass_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("line");
+        const QString tail = QStringLiteral(R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
+        QTest::newRow("inbounds on every address, on none, on IPv6")
+            << QStringLiteral(R"({"dns":{},"inbounds":[{"listen":"0.0.0.0","port":10808,"protocol":"socks"},)"
+                              R"({"port":1080,"protocol":"http"},{"listen":"::","port":53},"junk"]})")
+            << QStringLiteral(
+                   R"({"dns":{},"inbounds":[{"listen":"127.0.0.1","port":10808,"protocol":"socks",)"
+                   R"("settings":{"udp":true,"auth":"noauth"},"sniffing":SNIFF},)"
+                   R"({"port":1080,"protocol":"http","listen":"127.0.0.1"},{"listen":"127.0.0.1","port":53},"junk"],)") +
+                   tail
+            << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 3, убраны файлы лога: нет, "
+                              "убраны ext: вне ассетов: 0");
+        QTest::newRow("log files")
+            << QStringLiteral(
+                   R"({"dns":{},"log":{"access":"C:\\Windows\\System32\\evil.dll","loglevel":"debug",)"
+                   R"("error":"../../x.log","dnsLog":false}})")
+            << QStringLiteral(R"({"dns":{},"log":{"loglevel":"debug","dnsLog":false},)") + tail
+            << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 0, убраны файлы лога: access,error, "
+                              "убраны ext: вне ассетов: 0");
+        QTest::newRow("rule files outside the assets")
+            << QStringLiteral(
+                   R"({"dns":{"servers":[{"address":"1.1.1.1","domains":["ext:../../secret.dat:x",)"
+                   R"("ext:geo.dat:ru","ext:C:\\x.dat:y","ext:sub/x.dat:z","geosite:ru"]}]}})")
+            << QStringLiteral(
+                   R"({"dns":{"servers":[{"address":"1.1.1.1","domains":["ext:geo.dat:ru","geosite:ru"]}]},)") +
+                   tail
+            << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 0, убраны файлы лога: нет, "
+                              "убраны ext: вне ассетов: 3");
+        QTest::newRow("safe as it is")
+            << QStringLiteral(
+                   R"({"dns":{},"log":{"loglevel":"warning"},"inbounds":[{"listen":"127.0.0.1","port":1}]})")
+            << QStringLiteral(
+                   R"({"dns":{},"log":{"loglevel":"warning"},"inbounds":[{"listen":"127.0.0.1","port":1}],)") +
+                   tail
+            << QString();
+    }
+    void safetyPass() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(QString, line);
+        Fixture f;
+        QCOMPARE(f.config->_rewriteRouting(input, std::nullopt, false), expand(output));
+        const QStringList safety = f.log.filter(QStringLiteral("conf-safety"));
+        QCOMPARE(safety, line.isEmpty() ? QStringList() : QStringList{line});
+    }
+
+    // A configuration the routing pass cannot take still loses what is unsafe; `routed` tells the caller
+    // that the client's rules did not go in.
+    void safetyPassWithoutRouting() {
+        Fixture f;
+        bool routed = true;
+        const QString out = f.config->_rewriteRouting(
+            QStringLiteral(R"({"routing":[],"inbounds":[{"listen":"0.0.0.0","port":10808}]})"), std::nullopt,
+            false, &routed);
+        QVERIFY(!routed);
+        QCOMPARE(out, QStringLiteral(R"({"routing":[],"inbounds":[{"listen":"127.0.0.1","port":10808}]})"));
+        routed = true;
+        QCOMPARE(f.config->_rewriteRouting(QStringLiteral("{oops"), std::nullopt, false, &routed),
+                 QStringLiteral("{oops"));
+        QVERIFY(!routed);
+        f.config->_rewriteRouting(QStringLiteral("{}"), std::nullopt, false, &routed);
+        QVERIFY(routed);
     }
 
     void russiaAccessReachesTheRules() {

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 #include <memory>
 
@@ -270,12 +271,32 @@ private Q_SLOTS:
         QCOMPARE(f.directory().candidates(false), QStringList{QStringLiteral("10.2.2.2")});
     }
 
+    // A service (or a mirror) that sends ten thousand entries gets the first kMaxEntries kept and stored.
+    void longListIsCapped() {
+        QJsonArray list;
+        for (int i = 0; i < 10000; ++i)
+            list.append(
+                QJsonObject{{QStringLiteral("ip"), QStringLiteral("10.%1.%2.1").arg(i / 256).arg(i % 256)}});
+        Fixture f;
+        f.serve(QJsonDocument(QJsonObject{{QStringLiteral("entries"), list}}).toJson(QJsonDocument::Compact));
+        f.refresh();
+        QCOMPARE(f.directory().entries().size(), EntryDirectory::kMaxEntries);
+        QCOMPARE(f.directory().entries().first().ip, QStringLiteral("10.0.0.1"));
+        QCOMPARE(f.directory().entries().last().ip, QStringLiteral("10.0.63.1"));
+        const auto stored = EntryDirectory::parse(*f.tp.settings.string(EntryDirectory::kEntriesKey));
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), EntryDirectory::kMaxEntries);
+    }
+
     void badAnswersKeepTheList_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::newRow("ports only") << QByteArray(R"({"entries":[{"ip":"10.2.2.2:443"}]})") << 200;
         QTest::newRow("not JSON") << QByteArray("oops") << 200;
         QTest::newRow("server error") << QByteArray(R"({"entries":[{"ip":"10.2.2.2"}]})") << 503;
+        QTest::newRow("larger than a record") << QByteArray(R"({"entries":[{"ip":"10.2.2.2"}],"pad":")") +
+                                                     QByteArray(1024 * 1024, 'x') + QByteArray(R"("})")
+                                              << 200;
     }
     void badAnswersKeepTheList() {
         QFETCH(QByteArray, body);

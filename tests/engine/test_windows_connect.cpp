@@ -132,7 +132,7 @@ private Q_SLOTS:
         w.useBypassRoutes();
         w.connect(1);
         QVERIFY(w.waitUntil([&] { return w.vpn().bypassActive(); }));
-        const QString add = w.readTemp(WindowsVpnController::kBypassAddFile);
+        const QString add = w.readBypass(WindowsVpnController::kBypassAddFile);
         const int netshScripts = w.netCommands().filter(QStringLiteral("netsh -f")).size();
 
         QCoro::waitFor(w.vpn().switchTo(2));
@@ -149,12 +149,12 @@ private Q_SLOTS:
         QCOMPARE(w.netCommands().filter(QStringLiteral("netsh -f")).size(),
                  netshScripts); // neither swept nor re-laid
         QVERIFY(w.vpn().bypassActive());
-        QCOMPARE(w.readTemp(WindowsVpnController::kBypassAddFile), add);
+        QCOMPARE(w.readBypass(WindowsVpnController::kBypassAddFile), add);
         QVERIFY(w.host.hasRoute(QStringLiteral("5.3.0.0/16")));
 
         w.disconnect(); // a plain disconnect removes the set
         QVERIFY(w.waitUntil([&] { return !w.host.hasRoute(QStringLiteral("5.3.0.0/16")); }));
-        QVERIFY(!w.hasTemp(WindowsVpnController::kBypassDelFile));
+        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassDelFile));
     }
 
     void failuresEndInError_data() {

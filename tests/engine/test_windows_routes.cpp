@@ -279,9 +279,9 @@ private Q_SLOTS:
                        " interface=12 nexthop=192.0.2.1 metric=1 store=active";
             del << "interface ipv4 delete route prefix=" + p + " interface=12 store=active";
         }
-        QCOMPARE(w.readTemp(WindowsVpnController::kBypassAddFile), add.join(QStringLiteral("\r\n")));
-        QCOMPARE(w.readTemp(WindowsVpnController::kBypassDelFile), del.join(QStringLiteral("\r\n")));
-        QCOMPARE(w.readTemp(WindowsVpnController::kBypassCtxFile), QStringLiteral("192.0.2.1|12|smart"));
+        QCOMPARE(w.readBypass(WindowsVpnController::kBypassAddFile), add.join(QStringLiteral("\r\n")));
+        QCOMPARE(w.readBypass(WindowsVpnController::kBypassDelFile), del.join(QStringLiteral("\r\n")));
+        QCOMPARE(w.readBypass(WindowsVpnController::kBypassCtxFile), QStringLiteral("192.0.2.1|12|smart"));
         for (const QString& p : prefixes)
             QVERIFY(w.host.hasRoute(p));
         QVERIFY(
@@ -291,12 +291,12 @@ private Q_SLOTS:
                 .size() == 1);
 
         w.disconnect();
-        QVERIFY(w.waitUntil([&] { return !w.hasTemp(WindowsVpnController::kBypassDelFile); }));
-        QVERIFY(!w.hasTemp(WindowsVpnController::kBypassCtxFile));
+        QVERIFY(w.waitUntil([&] { return !w.hasBypass(WindowsVpnController::kBypassDelFile); }));
+        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassCtxFile));
         for (const QString& p : prefixes)
             QVERIFY(!w.host.hasRoute(p));
         QVERIFY(!w.vpn().bypassActive());
-        QVERIFY(w.netCommands().contains("netsh -f " + w.tempFile(WindowsVpnController::kBypassDelFile)));
+        QVERIFY(w.netCommands().contains("netsh -f " + w.bypassFile(WindowsVpnController::kBypassDelFile)));
     }
 
     void noBypassSetWhenItIsNotNeeded_data() {
@@ -328,7 +328,7 @@ private Q_SLOTS:
         if (!line.isEmpty())
             QVERIFY(w.engineLog().contains(line));
         QTest::qWait(50);
-        QVERIFY(!w.hasTemp(WindowsVpnController::kBypassAddFile));
+        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassAddFile));
         QVERIFY(w.netCommands().filter(QStringLiteral("netsh -f")).isEmpty());
     }
 
@@ -353,19 +353,19 @@ private Q_SLOTS:
         QFETCH(QString, line);
         WindowsWorld w;
         const QStringList prefixes{QStringLiteral("5.3.0.0/16")};
-        QVERIFY(!WindowsVpnController::writeBypassFiles(w.tp.system.tmpDir, prefixes, 12, kGw,
+        QVERIFY(!WindowsVpnController::writeBypassFiles(w.tp.system.protDir, prefixes, 12, kGw,
                                                         storedKey.section(QLatin1Char('|'), 2)));
         if (storedKey.isEmpty())
-            QVERIFY(QFile::remove(w.tempFile(WindowsVpnController::kBypassCtxFile)));
+            QVERIFY(QFile::remove(w.bypassFile(WindowsVpnController::kBypassCtxFile)));
         QCoro::waitFor(w.host.run(QStringLiteral("netsh"),
-                                  {QStringLiteral("-f"), w.tempFile(WindowsVpnController::kBypassAddFile)},
+                                  {QStringLiteral("-f"), w.bypassFile(WindowsVpnController::kBypassAddFile)},
                                   {}));
         QVERIFY(w.host.hasRoute(QStringLiteral("5.3.0.0/16")));
 
         QCoro::waitFor(w.vpn()._sweepOrphanBypass());
         QVERIFY(w.engineLog().contains(line));
         QCOMPARE(w.host.hasRoute(QStringLiteral("5.3.0.0/16")), valid);
-        QVERIFY(w.hasTemp(WindowsVpnController::kBypassDelFile)); // the next addition overwrites it
+        QVERIFY(w.hasBypass(WindowsVpnController::kBypassDelFile)); // the next addition overwrites it
     }
 
     // Routes through the tunnel's gateway that Windows refused to remove are named, not hidden.
@@ -435,7 +435,7 @@ private Q_SLOTS:
         w.disconnect();
         QVERIFY(w.waitForLog(QStringLiteral("bypass: сессия устарела до применения — пропуск")));
         QTest::qWait(20);
-        QVERIFY(!w.hasTemp(WindowsVpnController::kBypassAddFile));
+        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassAddFile));
         QVERIFY(!w.host.hasRoute(QStringLiteral("10.9.9.9/32")));
         QVERIFY(!w.vpn().bypassActive());
     }

@@ -76,7 +76,7 @@ private Q_SLOTS:
         // The removal of the bypass set runs on after the disconnect.
         QVERIFY(w.waitUntil([&] {
             w.host.syncCore();
-            return w.engineRoutes().isEmpty() && !w.hasTemp(WindowsVpnController::kBypassDelFile);
+            return w.engineRoutes().isEmpty() && !w.hasBypass(WindowsVpnController::kBypassDelFile);
         }));
 
         QCOMPARE(w.vpn().status(), VpnStatus::disconnected);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(!w.core.adapterState().running);
         QVERIFY(!w.core.adapterState().tunUp);
         QVERIFY(!w.host.trafficIntoTunnel());
-        QVERIFY(!w.hasTemp(WindowsVpnController::kBypassCtxFile));
+        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassCtxFile));
         QVERIFY(!w.engineLog().contains(QStringLiteral("MStart -> core is already running")));
         QCOMPARE(w.core.mainThreadCalls(), 0);
         const auto connected = w.engineLog().filter(QStringLiteral("=== connected ===")).size();

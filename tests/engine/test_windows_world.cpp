@@ -167,17 +167,17 @@ QStringList WindowsWorld::netCommands() const {
     return out;
 }
 
-QString WindowsWorld::tempFile(const QString& name) const {
-    return QDir(tp.system.tmpDir).filePath(name);
+QString WindowsWorld::bypassFile(const QString& name) const {
+    return QDir(tp.system.protDir).filePath(name);
 }
 
-QString WindowsWorld::readTemp(const QString& name) const {
-    QFile file(tempFile(name));
+QString WindowsWorld::readBypass(const QString& name) const {
+    QFile file(bypassFile(name));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool WindowsWorld::hasTemp(const QString& name) const {
-    return QFile::exists(tempFile(name));
+bool WindowsWorld::hasBypass(const QString& name) const {
+    return QFile::exists(bypassFile(name));
 }
 
 QByteArray WindowsWorld::configFor(const QString& address) {

@@ -76,9 +76,10 @@ struct WindowsWorld {
     // The engine log without its time stamps, and the route/netsh commands the host received.
     QStringList engineLog() const;
     QStringList netCommands() const;
-    QString tempFile(const QString& name) const;
-    QString readTemp(const QString& name) const;
-    bool hasTemp(const QString& name) const;
+    // The bypass files, in the protected folder.
+    QString bypassFile(const QString& name) const;
+    QString readBypass(const QString& name) const;
+    bool hasBypass(const QString& name) const;
 
     // The service's configuration naming `address` as the server.
     static QByteArray configFor(const QString& address = QStringLiteral("localhost"));

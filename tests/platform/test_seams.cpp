@@ -199,6 +199,62 @@ private Q_SLOTS:
         QTRY_VERIFY(!jobs.last());
     }
 
+    // Bare names come only from the system's own folders, never from the current folder or PATH.
+    void bareNamesResolveOnlyInTheSystemFolders() {
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("netsh"));
+        {
+            QFile file(planted);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\necho planted\n");
+        }
+        QFile::setPermissions(planted, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+        const QString oldPath = qEnvironmentVariable("PATH");
+        const QString oldDir = QDir::currentPath();
+        qputenv("PATH", dir.path().toUtf8());
+        QDir::setCurrent(dir.path());
+        const std::optional<QString> sh = resolveSystemProgram(QStringLiteral("sh"));
+        const std::optional<QString> netsh = resolveSystemProgram(QStringLiteral("netsh"));
+        const std::optional<QString> relative = resolveSystemProgram(QStringLiteral("./netsh"));
+        const std::optional<QString> parent = resolveSystemProgram(QStringLiteral("../bin/sh"));
+        QDir::setCurrent(oldDir);
+        qputenv("PATH", oldPath.toUtf8());
+        QVERIFY(sh && sh->startsWith(QLatin1Char('/')) && !sh->startsWith(dir.path()));
+        QCOMPARE(netsh, std::nullopt);
+        QCOMPARE(relative, std::nullopt);
+        QCOMPARE(parent, std::nullopt);
+        QCOMPARE(resolveSystemProgram(planted),
+                 std::optional<QString>(planted)); // the caller's own full path
+
+        ProcessCommandRunner runner;
+        const CommandResult refused =
+            QCoro::waitFor(runner.run(QStringLiteral("./netsh"), {}, CommandOptions{5s}));
+        QVERIFY(!refused.started);
+        QVERIFY(!refused.error.isEmpty());
+    }
+
+    void powershellSeesOnlyTheSystemModules() {
+        QProcessEnvironment user;
+        user.insert(QStringLiteral("PSModulePath"),
+                    QStringLiteral("C:\\Users\\u\\Documents\\WindowsPowerShell\\Modules"));
+        user.insert(QStringLiteral("Path"), QStringLiteral("C:\\Windows\\system32"));
+        const QString system = QStringLiteral("C:/Windows/System32");
+        const QProcessEnvironment env = powershellEnvironment(user, system);
+        const QString modules =
+            QDir::toNativeSeparators(QStringLiteral("C:/Windows/System32/WindowsPowerShell/v1.0/Modules"));
+        QCOMPARE(env.value(QStringLiteral("PSModulePath")), modules);
+        QCOMPARE(env.value(QStringLiteral("PSModuleAnalysisCachePath")), QStringLiteral("NUL"));
+        QCOMPARE(env.value(QStringLiteral("Path")), QStringLiteral("C:\\Windows\\system32"));
+
+        const QString query =
+            QStringLiteral("(Get-NetAdapter -InterfaceIndex 7 -ErrorAction SilentlyContinue).Name");
+        const QStringList args =
+            powershellArguments({QStringLiteral("-NoProfile"), QStringLiteral("-Command"), query}, system);
+        QCOMPARE(args.size(), 3);
+        QCOMPARE(args[0], QStringLiteral("-NoProfile"));
+        QCOMPARE(args[2], QStringLiteral("$env:PSModulePath='") + modules + QStringLiteral("'; ") + query);
+    }
+
     void shrunkTimingsKeepEveryFieldPositive() {
         const Timing t = Timing().shrunk(1'000'000);
         QCOMPARE(t.apiConnectTimeout, Ms(1));

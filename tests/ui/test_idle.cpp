@@ -212,8 +212,7 @@ private Q_SLOTS:
         QVERIFY(world.start());
         QTemporaryDir dir;
         MemorySecretStore secrets;
-        const QString token = QStringLiteral("idle-test-session");
-        world.service.tokens.insert(token);
+        const QString token = world.service.openSession();
         secrets.put(SessionStore::kTokenKey, token);
         const QString settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         // Autostart is already on: its first-start note would cover the shell.

@@ -28,9 +28,7 @@ const QString kSupport = QStringLiteral("supportPage");
 
 // The demo account's session, stored as the client looks for it at start.
 void signedIn(DemoClient& c) {
-    const QString token = QStringLiteral("demo-window-support");
-    c.world.service.tokens.insert(token);
-    c.secrets.put(SessionStore::kTokenKey, token);
+    c.secrets.put(SessionStore::kTokenKey, c.world.service.openSession());
 }
 
 SupportModel* supportModel(DemoClient& c) {

@@ -1,6 +1,6 @@
 // Parental control in the demo service: the account's devices with their rules, the blockable
 // groups, saving rules with the service's refusals, this computer's own rules and the PIN that
-// signing out takes when it is controlled.
+// signing out takes when it is controlled (a child's account, or the demo's --controlled).
 #include "demo/demo_service.h"
 
 #include <QDateTime>
@@ -76,14 +76,14 @@ void DemoService::addParentalRoutes() {
         {1, QJsonValue("This computer"), QStringLiteral("windows"), true, std::nullopt, {}},
     };
 
-    route("GET", QStringLiteral("/api/web/parental"),
-          guarded([this](const LocalRequest&) { return parentalList(); }));
-    route("GET", QStringLiteral("/api/web/parental/self"),
-          guarded([this](const LocalRequest&) { return parentalSelf(); }));
-    route("POST", QStringLiteral("/api/web/parental/set"),
-          guarded([this](const LocalRequest& request) { return parentalSet(request); }));
-    route("POST", QStringLiteral("/api/web/parental/unlock"),
-          guarded([this](const LocalRequest& request) { return parentalUnlock(request); }));
+    accountRoute("GET", QStringLiteral("/api/web/parental"),
+                 [this](DemoAccount& a, const LocalRequest&) { return parentalList(a); });
+    accountRoute("GET", QStringLiteral("/api/web/parental/self"),
+                 [this](DemoAccount& a, const LocalRequest&) { return parentalSelf(a); });
+    accountRoute("POST", QStringLiteral("/api/web/parental/set"),
+                 [this](DemoAccount& a, const LocalRequest& request) { return parentalSet(a, request); });
+    accountRoute("POST", QStringLiteral("/api/web/parental/unlock"),
+                 [this](DemoAccount& a, const LocalRequest& request) { return parentalUnlock(a, request); });
 }
 
 void DemoService::setControlled(bool controlled) {
@@ -101,8 +101,8 @@ void DemoService::setControlled(bool controlled) {
     _ownSchedule = QJsonObject{{"tz_offset", now.offsetFromUtc() / 60}, {"weekdays", w}, {"weekend", w}};
 }
 
-LocalReply DemoService::parentalList() const {
-    if (_controlled) {
+LocalReply DemoService::parentalList(const DemoAccount& account) const {
+    if (controlledFor(account)) {
         return refused("controlled_device", 403);
     }
     QJsonArray items;
@@ -114,11 +114,19 @@ LocalReply DemoService::parentalList() const {
     return answer(QJsonObject{{"ok", true}, {"items", items}, {"presets", _pcPresets}});
 }
 
-LocalReply DemoService::parentalSelf() const {
+LocalReply DemoService::parentalSelf(const DemoAccount& account) const {
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    if (!_controlled) {
+    if (!controlledFor(account)) {
         return answer(
             QJsonObject{{"ok", true}, {"enabled", false}, {"block_hosts", QJsonArray{}}, {"now_utc", now}});
+    }
+    if (!_controlled) {
+        // A child's account: its own rules on every device.
+        return answer(QJsonObject{{"ok", true},
+                                  {"enabled", true},
+                                  {"schedule", account.parental.schedule},
+                                  {"block_hosts", QJsonArray::fromStringList(account.parental.blockHosts)},
+                                  {"now_utc", now}});
     }
     return answer(QJsonObject{{"ok", true},
                               {"enabled", true},
@@ -127,8 +135,8 @@ LocalReply DemoService::parentalSelf() const {
                               {"now_utc", now}});
 }
 
-LocalReply DemoService::parentalSet(const LocalRequest& request) {
-    if (_controlled) {
+LocalReply DemoService::parentalSet(const DemoAccount& account, const LocalRequest& request) {
+    if (controlledFor(account)) {
         return refused("controlled_device", 403);
     }
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -167,14 +175,14 @@ LocalReply DemoService::parentalSet(const LocalRequest& request) {
     return answer(QJsonObject{{"ok", true}});
 }
 
-LocalReply DemoService::parentalUnlock(const LocalRequest& request) {
+LocalReply DemoService::parentalUnlock(const DemoAccount& account, const LocalRequest& request) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     _unlockFailures.removeIf([&now](const QDateTime& t) { return t.secsTo(now) >= kUnlockLockSecs; });
     if (_unlockFailures.size() >= kUnlockTries) {
         return refused("too_many", 429);
     }
     const QString pin = QJsonDocument::fromJson(request.body).object().value("pin").toString();
-    if (!_controlled || pin == kChildPin) {
+    if (!controlledFor(account) || pin == kChildPin) {
         return answer(QJsonObject{{"ok", true}});
     }
     _unlockFailures.append(now);

@@ -1,0 +1,44 @@
+// The household device, diagnostics, the release feed, payment pages and the mailbox.
+#include "demo/demo_replies.h"
+#include "demo/demo_service.h"
+
+namespace mirvalo {
+
+using namespace demo;
+
+void DemoService::addContentRoutes() {
+    accountRoute("GET", QStringLiteral("/tavrin/devices"), [](DemoAccount&, const LocalRequest&) {
+        return ok(QJsonObject{{"devices", QJsonArray{QJsonObject{{"device_id", "tv-77"},
+                                                                 {"label", "Living room"},
+                                                                 {"online", true},
+                                                                 {"last_seen", "2026-01-10T08:00:00Z"},
+                                                                 {"exit_ip", "203.0.113.99"}}}}});
+    });
+    accountRoute("POST", QStringLiteral("/device/generate-code"), [](DemoAccount&, const LocalRequest&) {
+        return ok(QJsonObject{{"code", "482913"}, {"ttl", 600}});
+    });
+
+    route("POST", QStringLiteral("/api/web/diag"), [](const LocalRequest&) {
+        return ok(QJsonObject{{"ok", true}});
+    });
+    route("GET", QStringLiteral("/dl/latest"), [this](const LocalRequest&) {
+        return ok(QJsonArray{QJsonObject{{"tag_name", "v0.0.1"},
+                                         {"prerelease", false},
+                                         {"html_url", origin() + QStringLiteral("/releases/latest")},
+                                         {"assets", QJsonArray{}}}});
+    });
+
+    for (const char* plan : {"basic", "standard", "family", "tavrin"}) {
+        server.route("GET", QStringLiteral("/pay/") + QLatin1String(plan), [plan](const LocalRequest&) {
+            return page(QStringLiteral("Payment page of the plan \"%1\". Nothing is charged in the demo.")
+                            .arg(QLatin1String(plan)));
+        });
+    }
+    // The letters the service sent, for a person trying the demo: /mailbox, or /mailbox?to=<address>.
+    server.route("GET", QStringLiteral("/mailbox"), [this](const LocalRequest& request) {
+        return LocalReply::html(
+            mailbox.page(request.query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded)), 200);
+    });
+}
+
+} // namespace mirvalo
