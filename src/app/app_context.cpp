@@ -9,13 +9,24 @@
 
 namespace mirvalo {
 
+namespace {
+
+std::unique_ptr<SystemInfo> hostSystem(const QString& protectedDir) {
+    auto system = std::make_unique<HostSystemInfo>();
+    if (!protectedDir.isEmpty())
+        system->useProtectedDir(protectedDir);
+    return system;
+}
+
+} // namespace
+
 AppContext::AppContext(Options options)
     : _settings(options.settingsFile.isEmpty() ? std::make_unique<SettingsStore>()
                                                : std::make_unique<SettingsStore>(options.settingsFile))
     , _ownCommands(options.commands ? nullptr : std::make_unique<ProcessCommandRunner>())
     , _commands(options.commands ? options.commands : _ownCommands.get())
     , _clock(std::make_unique<SystemClock>())
-    , _system(std::make_unique<HostSystemInfo>())
+    , _system(hostSystem(options.protectedDir))
     , _timing(options.timing.value_or(Timing()))
     , _endpoints(options.endpoints.value_or(ServiceEndpoints())) {
     _paymentLinks = options.paymentLinks.value_or(PaymentLinks());
@@ -50,6 +61,8 @@ AppContext::AppContext(Options options)
                                                                              *_routing, *_parental, *_entries,
                                                                              _resolver},
                                                   *_diag);
+    // What a run that ended connected left in the routing goes before the first connect can start.
+    _vpn->recoverLeftovers();
     _deviceNotice = std::make_unique<DeviceNotice>(*_deviceId, _timing);
     _winShell = std::make_unique<WinShell>(_timing);
     _winAutostart = std::make_unique<WinAutostart>(

@@ -53,6 +53,9 @@ public:
         CommandRunner* commands = nullptr;
         // The plan sheet's payment links; empty: the product's own.
         std::optional<PaymentLinks> paymentLinks;
+        // What only an administrator may write, kept here instead (the demo's simulated machine);
+        // empty: the system's protected folder.
+        QString protectedDir;
     };
 
     explicit AppContext(Options options);

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace mirvalo {
@@ -83,6 +84,12 @@ SimulatedWindowsHost::~SimulatedWindowsHost() {
 QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringList arguments,
                                                      CommandOptions /*options*/) {
     const Call call{program, arguments};
+    const int epoch = _clientEpoch;
+    if (refuseCommands) {
+        CommandResult gone;
+        gone.error = QStringLiteral("the client has ended");
+        co_return gone;
+    }
     calls.append(call);
     if (answerDelayMs) {
         if (const int ms = answerDelayMs(); ms > 0) {
@@ -103,8 +110,17 @@ QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringLis
     if (auto fault = scriptedFault(call.line())) {
         co_return *fault;
     }
+    if (refuseCommands || epoch != _clientEpoch) {
+        CommandResult gone;
+        gone.error = QStringLiteral("the client has ended");
+        co_return gone;
+    }
     syncCore();
-    co_return dispatch(call);
+    const CommandResult result = dispatch(call);
+    saveState();
+    if (afterCommand)
+        afterCommand(call);
+    co_return result;
 }
 
 bool SimulatedWindowsHost::startDetached(const QString& program, const QStringList& arguments) {
@@ -365,6 +381,99 @@ void SimulatedWindowsHost::syncCore() {
         const QString name = i == 0 ? state->tunName : state->tunName + QStringLiteral(" 2");
         adapters.append(Adapter{newIndex(), name, {}, {}, 0, 0, true});
     }
+}
+
+std::optional<QString> SimulatedWindowsHost::keepStateIn(const QString& path) {
+    _stateFile = path;
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QJsonParseError error{};
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return error.errorString();
+    QList<Adapter> readAdapters;
+    for (const QJsonValue& value : state.value(QStringLiteral("adapters")).toArray()) {
+        const QJsonObject a = value.toObject();
+        // A new client's core has brought nothing up yet: what the last one had is left over.
+        readAdapters.append(
+            Adapter{a.value(QStringLiteral("ifIndex")).toInt(), a.value(QStringLiteral("name")).toString(),
+                    a.value(QStringLiteral("address")).toString(), a.value(QStringLiteral("dns")).toString(),
+                    a.value(QStringLiteral("receivedBytes")).toInteger(),
+                    a.value(QStringLiteral("sentBytes")).toInteger(), false});
+    }
+    QList<Route> readRoutes;
+    for (const QJsonValue& value : state.value(QStringLiteral("routes")).toArray()) {
+        const QJsonObject r = value.toObject();
+        readRoutes.append(
+            Route{r.value(QStringLiteral("prefix")).toString(), r.value(QStringLiteral("nextHop")).toString(),
+                  r.value(QStringLiteral("ifIndex")).toInt(), r.value(QStringLiteral("metric")).toInt(),
+                  r.value(QStringLiteral("v6")).toBool()});
+    }
+    if (readAdapters.isEmpty())
+        return QStringLiteral("no adapters");
+    adapters = readAdapters;
+    routes = readRoutes;
+    scheduler.tasks.clear();
+    const QJsonObject tasks = state.value(QStringLiteral("tasks")).toObject();
+    for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+        const QJsonObject t = it.value().toObject();
+        scheduler.tasks.insert(
+            it.key(), SimulatedTaskScheduler::Task{t.value(QStringLiteral("xml")).toString(),
+                                                   t.value(QStringLiteral("userId")).toString(),
+                                                   t.value(QStringLiteral("command")).toString(),
+                                                   t.value(QStringLiteral("arguments")).toString(), 0});
+    }
+    _nextIndex = std::max(_nextIndex, state.value(QStringLiteral("nextIndex")).toInt());
+    return std::nullopt;
+}
+
+void SimulatedWindowsHost::saveState() {
+    if (_stateFile.isEmpty())
+        return;
+    QJsonArray adapterList;
+    for (const Adapter& a : adapters) {
+        adapterList.append(QJsonObject{{QStringLiteral("ifIndex"), a.ifIndex},
+                                       {QStringLiteral("name"), a.name},
+                                       {QStringLiteral("address"), a.address},
+                                       {QStringLiteral("dns"), a.dns},
+                                       {QStringLiteral("receivedBytes"), a.receivedBytes},
+                                       {QStringLiteral("sentBytes"), a.sentBytes}});
+    }
+    QJsonArray routeList;
+    for (const Route& r : routes) {
+        routeList.append(QJsonObject{{QStringLiteral("prefix"), r.prefix},
+                                     {QStringLiteral("nextHop"), r.nextHop},
+                                     {QStringLiteral("ifIndex"), r.ifIndex},
+                                     {QStringLiteral("metric"), r.metric},
+                                     {QStringLiteral("v6"), r.v6}});
+    }
+    QJsonObject tasks;
+    for (auto it = scheduler.tasks.cbegin(); it != scheduler.tasks.cend(); ++it) {
+        tasks.insert(it.key(), QJsonObject{{QStringLiteral("xml"), it->xml},
+                                           {QStringLiteral("userId"), it->userId},
+                                           {QStringLiteral("command"), it->command},
+                                           {QStringLiteral("arguments"), it->arguments}});
+    }
+    const QJsonObject state{{QStringLiteral("adapters"), adapterList},
+                            {QStringLiteral("routes"), routeList},
+                            {QStringLiteral("tasks"), tasks},
+                            {QStringLiteral("nextIndex"), _nextIndex}};
+    // Whole or not at all: the client may be killed while it writes.
+    QSaveFile file(_stateFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(state).toJson(QJsonDocument::Indented));
+        file.commit();
+    }
+}
+
+void SimulatedWindowsHost::clientEnded() {
+    ++_clientEpoch;
+    for (Adapter& a : adapters)
+        a.fromCore = false;
+    saveState();
 }
 
 int SimulatedWindowsHost::addStaleAdapter(const QString& name) {

@@ -47,6 +47,8 @@ public:
     QString appVersion() const override;
     QString buildNumber() const override;
     bool darkTheme() const override;
+    // A folder of the caller's in place of the system's protected one (the demo's simulated machine).
+    void useProtectedDir(const QString& dir) { _protectedDir = dir; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

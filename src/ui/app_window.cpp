@@ -9,6 +9,8 @@
 #include "winshell/tray_runner.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -90,6 +92,10 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     options.memorySecrets = true;
     options.endpoints = world.endpoints();
     options.commands = &world.host;
+    // The simulated machine's own protected folder, beside the profile: the recovery journal
+    // belongs to that machine.
+    options.protectedDir = QFileInfo(options.settingsFile).dir().filePath(QStringLiteral("machine"));
+    QDir().mkpath(options.protectedDir);
     options.paymentLinks = PaymentLinks{world.service.paymentPage(QStringLiteral("basic")),
                                         world.service.paymentPage(QStringLiteral("standard")),
                                         world.service.paymentPage(QStringLiteral("family"))};
