@@ -4,9 +4,6 @@
 #include "platform/memory_secret_store.h"
 #include "platform/settings_store.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 namespace mirvalo {
 
 namespace {
@@ -65,8 +62,7 @@ AppContext::AppContext(Options options)
     _vpn->recoverLeftovers();
     _deviceNotice = std::make_unique<DeviceNotice>(*_deviceId, _timing);
     _winShell = std::make_unique<WinShell>(_timing);
-    _winAutostart = std::make_unique<WinAutostart>(
-        *_commands, *_system, _timing, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    _winAutostart = std::make_unique<WinAutostart>(*_commands, *_system, _timing);
     _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
     flushSupportOnConnect();
     _root->setWinParts(RootState::WinParts{_settings.get(), _vpn.get(), _winShell.get(), _winAutostart.get(),

@@ -1,5 +1,7 @@
 #include "demo/simulated_windows_host.h"
 
+#include "platform/oem_text.h"
+
 #include <QCoroTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -61,6 +63,26 @@ QString compact(const QJsonValue& value) {
     return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
+// Console tools write the OEM code page (866 here) into the pipe; the reader decodes as it asked.
+CommandResult consoleText(CommandResult result, CommandOptions::Encoding encoding) {
+    const auto decoded = [encoding](const QString& text) {
+        const QByteArray bytes = toCp866(text);
+        switch (encoding) {
+        case CommandOptions::Encoding::Oem:
+            return fromCp866(bytes);
+        case CommandOptions::Encoding::Utf8:
+            return QString::fromUtf8(bytes);
+        case CommandOptions::Encoding::SystemCodePage:
+            break;
+        }
+        // The ANSI page reads other letters from the same bytes.
+        return QString::fromLatin1(bytes);
+    };
+    result.out = decoded(result.out);
+    result.err = decoded(result.err);
+    return result;
+}
+
 // ConvertTo-Json prints one object bare and several as a list.
 QString powershellJson(const QJsonArray& items) {
     if (items.isEmpty()) {
@@ -82,7 +104,7 @@ SimulatedWindowsHost::~SimulatedWindowsHost() {
 }
 
 QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringList arguments,
-                                                     CommandOptions /*options*/) {
+                                                     CommandOptions options) {
     const Call call{program, arguments};
     const int epoch = _clientEpoch;
     if (refuseCommands) {
@@ -116,7 +138,7 @@ QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringLis
         co_return gone;
     }
     syncCore();
-    const CommandResult result = dispatch(call);
+    const CommandResult result = dispatch(call, options.encoding);
     saveState();
     if (afterCommand)
         afterCommand(call);
@@ -140,7 +162,7 @@ std::optional<CommandResult> SimulatedWindowsHost::scriptedFault(const QString& 
     return std::nullopt;
 }
 
-CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
+CommandResult SimulatedWindowsHost::dispatch(const Call& call, CommandOptions::Encoding encoding) {
     const QString program = call.program.toLower();
     if (program == QLatin1String("route")) {
         return route(call.arguments);
@@ -154,10 +176,10 @@ CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
                        : exited(1, {}, QStringLiteral("no command"));
     }
     if (program == QLatin1String("schtasks")) {
-        return scheduler.run(call.arguments);
+        return consoleText(scheduler.run(call.arguments), encoding);
     }
     if (program == QLatin1String("whoami")) {
-        return exited(0, account + QStringLiteral("\r\n"));
+        return consoleText(exited(0, account + QStringLiteral("\r\n")), encoding);
     }
     CommandResult r;
     r.error = QStringLiteral("'%1' is not recognized as a command").arg(call.program);

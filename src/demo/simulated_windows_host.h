@@ -147,7 +147,7 @@ public:
     void countTunnelTraffic(qint64 received, qint64 sent);
 
 private:
-    CommandResult dispatch(const Call& call);
+    CommandResult dispatch(const Call& call, CommandOptions::Encoding encoding);
     CommandResult route(const QStringList& args);
     CommandResult netsh(const QStringList& args);
     CommandResult netshLine(const QStringList& args);
