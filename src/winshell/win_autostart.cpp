@@ -130,7 +130,10 @@ std::optional<QString> WinAutostart::commandOf(const QString& xml) {
 QString WinAutostart::xmlPath() const {
     QString folder = _xmlFolder ? _xmlFolder() : QString();
     if (folder.isEmpty()) {
-        folder = _system.tempDir();
+        folder = _system.protectedDir();
+    }
+    if (folder.isEmpty()) {
+        return {};
     }
     return QDir::toNativeSeparators(
         QDir(folder).filePath(QStringLiteral("mirv-autostart-%1.xml").arg(_system.processId())));
@@ -171,6 +174,10 @@ QCoro::Task<bool> WinAutostart::enable() {
         co_return false;
     }
     const QString path = xmlPath();
+    if (path.isEmpty()) {
+        qWarning("autostart: no protected folder for the task definition");
+        co_return false;
+    }
     // A leftover of a run that died here must not be reused, nor anything put in its place.
     QFile::remove(path);
     QFile file(path);

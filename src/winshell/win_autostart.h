@@ -22,7 +22,8 @@ public:
     static inline const QString kInitKey = QStringLiteral("m_win_autostart_init");
 
     // `xmlFolder` gives the folder the task definition is written to for `schtasks`; empty: the
-    // system's temporary folder.
+    // client's protected folder (a definition in a folder the user can write could be swapped
+    // before `schtasks` reads it, and the task starts the client elevated).
     WinAutostart(CommandRunner& commands, SystemInfo& system, const Timing& timing,
                  std::function<QString()> xmlFolder = {}, QObject* parent = nullptr);
 

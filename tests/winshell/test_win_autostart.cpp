@@ -36,7 +36,7 @@ CommandResult hung() {
 struct Fixture {
     Fixture() {
         tp.system.exePath = kPathWithBlanks;
-        tp.system.tmpDir = tp.dir.path();
+        tp.system.protDir = tp.dir.path();
         tp.system.pid = 777;
     }
     QString xmlFile() const { return QDir::toNativeSeparators(tp.dir.filePath("mirv-autostart-777.xml")); }
@@ -48,7 +48,7 @@ struct Fixture {
 };
 
 struct HostFixture {
-    HostFixture() { system.tmpDir = dir.path(); }
+    HostFixture() { system.protDir = dir.path(); }
     QTemporaryDir dir;
     SimulatedWindowsHost host;
     FakeSystemInfo system;
