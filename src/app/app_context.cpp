@@ -4,9 +4,6 @@
 #include "platform/memory_secret_store.h"
 #include "platform/settings_store.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 namespace mirvalo {
 
 namespace {
@@ -21,6 +18,13 @@ QString coreLibraryBeside(const QString& executableDir) {
 #endif
 }
 
+std::unique_ptr<SystemInfo> hostSystem(const QString& protectedDir) {
+    auto system = std::make_unique<HostSystemInfo>();
+    if (!protectedDir.isEmpty())
+        system->useProtectedDir(protectedDir);
+    return system;
+}
+
 } // namespace
 
 AppContext::AppContext(Options options)
@@ -29,7 +33,7 @@ AppContext::AppContext(Options options)
     , _ownCommands(options.commands ? nullptr : std::make_unique<ProcessCommandRunner>())
     , _commands(options.commands ? options.commands : _ownCommands.get())
     , _clock(std::make_unique<SystemClock>())
-    , _system(std::make_unique<HostSystemInfo>())
+    , _system(hostSystem(options.protectedDir))
     , _timing(options.timing.value_or(Timing()))
     , _endpoints(options.endpoints.value_or(ServiceEndpoints())) {
     _paymentLinks = options.paymentLinks.value_or(PaymentLinks());
@@ -66,10 +70,11 @@ AppContext::AppContext(Options options)
                                                                              *_routing, *_parental, *_entries,
                                                                              _resolver},
                                                   *_diag);
+    // What a run that ended connected left in the routing goes before the first connect can start.
+    _vpn->recoverLeftovers();
     _deviceNotice = std::make_unique<DeviceNotice>(*_deviceId, _timing);
     _winShell = std::make_unique<WinShell>(_timing);
-    _winAutostart = std::make_unique<WinAutostart>(
-        *_commands, *_system, _timing, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    _winAutostart = std::make_unique<WinAutostart>(*_commands, *_system, _timing);
     _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
     flushSupportOnConnect();
     _root->setWinParts(RootState::WinParts{_settings.get(), _vpn.get(), _winShell.get(), _winAutostart.get(),

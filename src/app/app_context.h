@@ -55,6 +55,9 @@ public:
         std::optional<PaymentLinks> paymentLinks;
         // The native core library; empty: the product's own, by its full path beside the executable.
         QString coreLibrary;
+        // What only an administrator may write, kept here instead (the demo's simulated machine);
+        // empty: the system's protected folder.
+        QString protectedDir;
     };
 
     explicit AppContext(Options options);

@@ -169,6 +169,11 @@ int main(int argc, char* argv[]) {
             settingsFile = demoSettingsFile();
         }
         options = mirvalo::demoOptions(*world, settingsFile);
+        // The simulated machine outlives the demo's process, as a real one does: a demo ended by
+        // kill -9 while connected is found as it was left at the next start.
+        const QString machineFile = QDir(options.protectedDir).filePath(QStringLiteral("windows-host.json"));
+        if (const std::optional<QString> why = world->host.keepStateIn(machineFile))
+            qWarning("demo: the simulated machine starts afresh (%s)", qPrintable(*why));
         if (coreDelayMs && !mirvalo::setStandinDelay(*coreDelayMs)) {
             qCritical("demo: the stand-in core library was not found");
             return 1;

@@ -1,5 +1,7 @@
 #include "demo/simulated_windows_host.h"
 
+#include "platform/oem_text.h"
+
 #include <QCoroTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -7,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 
 namespace mirvalo {
@@ -72,6 +75,26 @@ QString programName(const QString& program) {
     return name;
 }
 
+// Console tools write the OEM code page (866 here) into the pipe; the reader decodes as it asked.
+CommandResult consoleText(CommandResult result, CommandOptions::Encoding encoding) {
+    const auto decoded = [encoding](const QString& text) {
+        const QByteArray bytes = toCp866(text);
+        switch (encoding) {
+        case CommandOptions::Encoding::Oem:
+            return fromCp866(bytes);
+        case CommandOptions::Encoding::Utf8:
+            return QString::fromUtf8(bytes);
+        case CommandOptions::Encoding::SystemCodePage:
+            break;
+        }
+        // The ANSI page reads other letters from the same bytes.
+        return QString::fromLatin1(bytes);
+    };
+    result.out = decoded(result.out);
+    result.err = decoded(result.err);
+    return result;
+}
+
 // ConvertTo-Json prints one object bare and several as a list.
 QString powershellJson(const QJsonArray& items) {
     if (items.isEmpty()) {
@@ -93,8 +116,14 @@ SimulatedWindowsHost::~SimulatedWindowsHost() {
 }
 
 QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringList arguments,
-                                                     CommandOptions /*options*/) {
+                                                     CommandOptions options) {
     const Call call{program, arguments};
+    const int epoch = _clientEpoch;
+    if (refuseCommands) {
+        CommandResult gone;
+        gone.error = QStringLiteral("the client has ended");
+        co_return gone;
+    }
     calls.append(call);
     if (answerDelayMs) {
         if (const int ms = answerDelayMs(); ms > 0) {
@@ -115,8 +144,17 @@ QCoro::Task<CommandResult> SimulatedWindowsHost::run(QString program, QStringLis
     if (auto fault = scriptedFault(call.line())) {
         co_return *fault;
     }
+    if (refuseCommands || epoch != _clientEpoch) {
+        CommandResult gone;
+        gone.error = QStringLiteral("the client has ended");
+        co_return gone;
+    }
     syncCore();
-    co_return dispatch(call);
+    const CommandResult result = dispatch(call, options.encoding);
+    saveState();
+    if (afterCommand)
+        afterCommand(call);
+    co_return result;
 }
 
 bool SimulatedWindowsHost::startDetached(const QString& program, const QStringList& arguments) {
@@ -136,7 +174,7 @@ std::optional<CommandResult> SimulatedWindowsHost::scriptedFault(const QString& 
     return std::nullopt;
 }
 
-CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
+CommandResult SimulatedWindowsHost::dispatch(const Call& call, CommandOptions::Encoding encoding) {
     const QString program = programName(call.program);
     if (program == QLatin1String("route")) {
         return route(call.arguments);
@@ -150,10 +188,10 @@ CommandResult SimulatedWindowsHost::dispatch(const Call& call) {
                        : exited(1, {}, QStringLiteral("no command"));
     }
     if (program == QLatin1String("schtasks")) {
-        return scheduler.run(call.arguments);
+        return consoleText(scheduler.run(call.arguments), encoding);
     }
     if (program == QLatin1String("whoami")) {
-        return exited(0, account + QStringLiteral("\r\n"));
+        return consoleText(exited(0, account + QStringLiteral("\r\n")), encoding);
     }
     CommandResult r;
     r.error = QStringLiteral("'%1' is not recognized as a command").arg(call.program);
@@ -377,6 +415,99 @@ void SimulatedWindowsHost::syncCore() {
         const QString name = i == 0 ? state->tunName : state->tunName + QStringLiteral(" 2");
         adapters.append(Adapter{newIndex(), name, {}, {}, 0, 0, true});
     }
+}
+
+std::optional<QString> SimulatedWindowsHost::keepStateIn(const QString& path) {
+    _stateFile = path;
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QJsonParseError error{};
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return error.errorString();
+    QList<Adapter> readAdapters;
+    for (const QJsonValue& value : state.value(QStringLiteral("adapters")).toArray()) {
+        const QJsonObject a = value.toObject();
+        // A new client's core has brought nothing up yet: what the last one had is left over.
+        readAdapters.append(
+            Adapter{a.value(QStringLiteral("ifIndex")).toInt(), a.value(QStringLiteral("name")).toString(),
+                    a.value(QStringLiteral("address")).toString(), a.value(QStringLiteral("dns")).toString(),
+                    a.value(QStringLiteral("receivedBytes")).toInteger(),
+                    a.value(QStringLiteral("sentBytes")).toInteger(), false});
+    }
+    QList<Route> readRoutes;
+    for (const QJsonValue& value : state.value(QStringLiteral("routes")).toArray()) {
+        const QJsonObject r = value.toObject();
+        readRoutes.append(
+            Route{r.value(QStringLiteral("prefix")).toString(), r.value(QStringLiteral("nextHop")).toString(),
+                  r.value(QStringLiteral("ifIndex")).toInt(), r.value(QStringLiteral("metric")).toInt(),
+                  r.value(QStringLiteral("v6")).toBool()});
+    }
+    if (readAdapters.isEmpty())
+        return QStringLiteral("no adapters");
+    adapters = readAdapters;
+    routes = readRoutes;
+    scheduler.tasks.clear();
+    const QJsonObject tasks = state.value(QStringLiteral("tasks")).toObject();
+    for (auto it = tasks.begin(); it != tasks.end(); ++it) {
+        const QJsonObject t = it.value().toObject();
+        scheduler.tasks.insert(
+            it.key(), SimulatedTaskScheduler::Task{t.value(QStringLiteral("xml")).toString(),
+                                                   t.value(QStringLiteral("userId")).toString(),
+                                                   t.value(QStringLiteral("command")).toString(),
+                                                   t.value(QStringLiteral("arguments")).toString(), 0});
+    }
+    _nextIndex = std::max(_nextIndex, state.value(QStringLiteral("nextIndex")).toInt());
+    return std::nullopt;
+}
+
+void SimulatedWindowsHost::saveState() {
+    if (_stateFile.isEmpty())
+        return;
+    QJsonArray adapterList;
+    for (const Adapter& a : adapters) {
+        adapterList.append(QJsonObject{{QStringLiteral("ifIndex"), a.ifIndex},
+                                       {QStringLiteral("name"), a.name},
+                                       {QStringLiteral("address"), a.address},
+                                       {QStringLiteral("dns"), a.dns},
+                                       {QStringLiteral("receivedBytes"), a.receivedBytes},
+                                       {QStringLiteral("sentBytes"), a.sentBytes}});
+    }
+    QJsonArray routeList;
+    for (const Route& r : routes) {
+        routeList.append(QJsonObject{{QStringLiteral("prefix"), r.prefix},
+                                     {QStringLiteral("nextHop"), r.nextHop},
+                                     {QStringLiteral("ifIndex"), r.ifIndex},
+                                     {QStringLiteral("metric"), r.metric},
+                                     {QStringLiteral("v6"), r.v6}});
+    }
+    QJsonObject tasks;
+    for (auto it = scheduler.tasks.cbegin(); it != scheduler.tasks.cend(); ++it) {
+        tasks.insert(it.key(), QJsonObject{{QStringLiteral("xml"), it->xml},
+                                           {QStringLiteral("userId"), it->userId},
+                                           {QStringLiteral("command"), it->command},
+                                           {QStringLiteral("arguments"), it->arguments}});
+    }
+    const QJsonObject state{{QStringLiteral("adapters"), adapterList},
+                            {QStringLiteral("routes"), routeList},
+                            {QStringLiteral("tasks"), tasks},
+                            {QStringLiteral("nextIndex"), _nextIndex}};
+    // Whole or not at all: the client may be killed while it writes.
+    QSaveFile file(_stateFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(state).toJson(QJsonDocument::Indented));
+        file.commit();
+    }
+}
+
+void SimulatedWindowsHost::clientEnded() {
+    ++_clientEpoch;
+    for (Adapter& a : adapters)
+        a.fromCore = false;
+    saveState();
 }
 
 int SimulatedWindowsHost::addStaleAdapter(const QString& name) {

@@ -104,6 +104,19 @@ public:
     // A pause in milliseconds before each answer, as a busy machine gives; none when unset.
     std::function<int()> answerDelayMs;
 
+    // Keeps the machine's state (adapters, routes, scheduled tasks) in `path`: read now when the file
+    // exists, written whole after every command. A client that ends abruptly and starts again finds the
+    // machine as it left it, with the adapter its core had up left behind as a crashed run leaves it.
+    // Why the file could not be read, or none.
+    std::optional<QString> keepStateIn(const QString& path);
+    // The client's process ended without its teardown: the adapter its core had up stays behind, no
+    // longer the core's, and the routes stay with it.
+    void clientEnded();
+    // Called after each command took effect, with that command (a test ends the client there).
+    std::function<void(const Call&)> afterCommand;
+    // While set, commands do nothing and fail to start: the client that would issue them has ended.
+    bool refuseCommands = false;
+
     // Faults.
     QList<Fault> faults;
     QSet<QString> missingPrograms;
@@ -134,13 +147,14 @@ public:
     void countTunnelTraffic(qint64 received, qint64 sent);
 
 private:
-    CommandResult dispatch(const Call& call);
+    CommandResult dispatch(const Call& call, CommandOptions::Encoding encoding);
     CommandResult route(const QStringList& args);
     CommandResult netsh(const QStringList& args);
     CommandResult netshLine(const QStringList& args);
     CommandResult netshScript(const QString& path);
     CommandResult powershell(const QString& command);
     std::optional<CommandResult> scriptedFault(const QString& line);
+    void saveState();
     Adapter* findAdapter(int ifIndex);
     void removeAdapter(int ifIndex);
     int newIndex();
@@ -151,6 +165,8 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     qint64 _seenGeneration = 0;
     int _nextIndex = 40;
+    QString _stateFile;
+    int _clientEpoch = 0; // moves when the client ends: its commands still on the way do nothing
 };
 
 } // namespace mirvalo

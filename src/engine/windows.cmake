@@ -11,6 +11,8 @@ mirvalo_library(engine_windows
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_routes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_verify.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_recovery.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/recovery_journal.h ${CMAKE_CURRENT_LIST_DIR}/recovery_journal.cpp
   DEPS
     mirvalo_engine mirvalo_engine_config mirvalo_routing mirvalo_parental mirvalo_diag mirvalo_api
     mirvalo_mcore mirvalo_i18n QCoro6::Core QCoro6::Network Qt6::Network)

@@ -3,6 +3,7 @@
 #include "engine/bypass_script.h"
 #include "engine/core_config.h"
 #include "engine/pending_step.h"
+#include "engine/recovery_journal.h"
 #include "engine/tunnel_watchdog.h"
 #include "engine/vpn_controller.h"
 #include "platform/platform.h"
@@ -62,6 +63,7 @@ public:
     static inline const QString kBypassAddFile = QStringLiteral("mirv_bypass_add.txt");
     static inline const QString kBypassDelFile = QStringLiteral("mirv_bypass_del.txt");
     static inline const QString kBypassCtxFile = QStringLiteral("mirv_bypass_ctx.txt");
+    static inline const QString kJournalFile = QStringLiteral("mirvalo_recovery.json");
     static constexpr int kRussiaAccessServer = 4;
 
     WindowsVpnController(Platform platform, Deps deps, DiagLog& diag, QObject* parent = nullptr);
@@ -84,6 +86,15 @@ public:
     const std::optional<QString>& transport() const { return _transport; }
     bool verified() const { return _verified; }
     int session() const { return _session; }
+
+    // --- Recovery (windows_vpn_recovery.cpp) ---
+
+    // Where the engine records what it puts into the machine's routing; in the folder only an
+    // administrator can write, since the next start acts on what it names.
+    QString journalPath() const;
+    // Undoes what a run that ended without its teardown left in the machine's routing, then clears
+    // stale adapters and routes on the tunnel's gateway. A connect waits for it.
+    QCoro::Task<> recoverLeftovers();
 
     // --- Commands and log (windows_vpn_controller.cpp) ---
 
@@ -183,6 +194,8 @@ private:
                         const std::optional<QByteArray>& expected);
     // A bypass file in the protected folder; empty when there is no such folder.
     QString _bypassPath(const QString& name) const;
+    // Writes the journal whole, or removes it once it names nothing.
+    void _saveJournal();
     QCoro::Task<std::optional<ConnectFailure>> _connectSteps(int serverId, bool keepBypass, int session);
     // The status `error` with `message`, unless the session was cancelled meanwhile: the disconnect
     // that cancelled it sets the final status.
@@ -213,6 +226,7 @@ private:
     bool _v6Blocked = false;
     bool _bypassActive = false;
     std::optional<QString> _bypassDelFile;
+    RecoveryJournal _journal; // what is installed or about to be, mirrored on disk
     int _session = 0;
     std::shared_ptr<PendingStep> _bypassAdd;
     std::shared_ptr<PendingStep> _bypassDel;

@@ -254,6 +254,9 @@ QCoro::Task<std::optional<QString>> WindowsVpnController::_bringUpRoutes(QString
     if (address != 0)
         co_return mt(QStringLiteral("vpn.noRights"), {{QStringLiteral("code"), QString::number(address)}});
 
+    // Each change is in the journal before it is made: a run that ends anywhere can be undone.
+    _journal.serverRoute = RecoveryJournal::HostRoute{*serverIp, gateway};
+    _saveJournal();
     args =
         QStringList{QStringLiteral("add"),    *serverIp,          QStringLiteral("mask"), kHostMask, gateway,
                     QStringLiteral("metric"), QStringLiteral("1")};
@@ -275,6 +278,9 @@ QCoro::Task<std::optional<QString>> WindowsVpnController::_bringUpRoutes(QString
                            QStringLiteral("if"),
                            index};
     };
+    _journal.splitRoutes = QStringList{QStringLiteral("0.0.0.0"), kHalfMask};
+    _journal.splitIfIndex = *_tunIndex;
+    _saveJournal();
     args = half(QStringLiteral("0.0.0.0"));
     const int a = co_await _run(route, args);
     if (!self)
@@ -303,6 +309,8 @@ QCoro::Task<std::optional<QString>> WindowsVpnController::_bringUpRoutes(QString
                            QStringLiteral("metric=1"),
                            QStringLiteral("store=active")};
     };
+    _journal.v6Blocked = true;
+    _saveJournal();
     args = block(QStringLiteral("::/1"));
     const int c = co_await _run(netsh, args);
     if (!self)
@@ -332,6 +340,10 @@ QCoro::Task<> WindowsVpnController::_tearDownRoutes(bool keepBypass) {
         if (!self)
             co_return;
     }
+    if (!split.isEmpty()) {
+        _journal.splitRoutes.clear();
+        _saveJournal();
+    }
     if (std::exchange(_v6Blocked, false)) {
         const QStringList blocks{QStringLiteral("::/1"), QStringLiteral("8000::/1")};
         for (const QString& prefix : blocks) {
@@ -345,6 +357,8 @@ QCoro::Task<> WindowsVpnController::_tearDownRoutes(bool keepBypass) {
             if (!self)
                 co_return;
         }
+        _journal.v6Blocked = false;
+        _saveJournal();
     }
     if (keepBypass) {
         _log(QStringLiteral("bypass: сохраняю набор (смена страны)"));
@@ -358,6 +372,10 @@ QCoro::Task<> WindowsVpnController::_tearDownRoutes(bool keepBypass) {
         const QString gateway = *std::exchange(_routedGateway, std::nullopt);
         QStringList args{QStringLiteral("delete"), ip, QStringLiteral("mask"), kHostMask, gateway};
         co_await _run(route, args);
+        if (!self)
+            co_return;
+        _journal.serverRoute.reset();
+        _saveJournal();
     }
 }
 
@@ -433,8 +451,13 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
     }
     const QString addPath = _bypassPath(kBypassAddFile);
     const QString delPath = _bypassPath(kBypassDelFile);
+    // In the journal before the files exist, so that no set is ever laid without it.
+    _journal.bypassDelFile = delPath;
+    _saveJournal();
     if (auto failed = writeBypassFiles(dir, prefixes, index, gateway, routeModeName(_deps.routing.mode()))) {
         _log(QStringLiteral("bypass add EXC: ") + *failed);
+        _journal.bypassDelFile.reset();
+        _saveJournal();
         co_return;
     }
     _bypassDelFile = delPath;
@@ -466,6 +489,8 @@ QCoro::Task<> WindowsVpnController::_addBypassRoutes(int session) {
     bypass::removeWithoutLinks(delPath);
     _bypassActive = false;
     _bypassDelFile.reset();
+    _journal.bypassDelFile.reset();
+    _saveJournal();
 }
 
 bool WindowsVpnController::_scriptRefused(const QString& path, bypass::ScriptKind kind,
@@ -533,6 +558,8 @@ QCoro::Task<> WindowsVpnController::_delBypassRoutes() {
     }
     _bypassActive = false;
     _bypassDelFile.reset();
+    _journal.bypassDelFile.reset();
+    _saveJournal();
     if (_bypassAdd == adding)
         _bypassAdd.reset();
 }

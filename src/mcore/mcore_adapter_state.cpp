@@ -57,4 +57,16 @@ bool setStandinDelay(int ms, const QString& libraryName) {
     return true;
 }
 
+bool resetStandin(const QString& libraryName) {
+    QLibrary library(libraryName);
+    if (!library.load())
+        return false;
+    using ResetFn = void (*)();
+    auto resetFn = reinterpret_cast<ResetFn>(library.resolve("MStandinReset"));
+    if (!resetFn)
+        return false;
+    resetFn();
+    return true;
+}
+
 } // namespace mirvalo

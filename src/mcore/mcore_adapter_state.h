@@ -30,4 +30,8 @@ std::optional<McoreAdapterState> readStandinState(const QString& libraryName = Q
 // export MStandinSetDelay). False when the library or the export is missing.
 bool setStandinDelay(int ms, const QString& libraryName = QStringLiteral("mcore"));
 
+// Puts the stand-in library back in the state of a freshly loaded one, as when the process that
+// used it ended (its extra export MStandinReset). False when the library or the export is missing.
+bool resetStandin(const QString& libraryName = QStringLiteral("mcore"));
+
 } // namespace mirvalo

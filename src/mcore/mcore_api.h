@@ -49,7 +49,7 @@ public:
     virtual McoreResult start(const QString& config) = 0;
     // MStop: harmless when nothing runs.
     virtual McoreResult stop() = 0;
-    // MRunning: bound for completeness; the engine does not call it.
+    // MRunning: whether a configuration runs (value 1); asked before undoing a past run's routes.
     virtual McoreResult running() = 0;
     // MVersion: bound for completeness; the engine does not call it.
     virtual McoreResult version() = 0;

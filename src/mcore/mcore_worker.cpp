@@ -187,6 +187,12 @@ QCoro::Task<McoreResult> McoreWorker::stop(Ms limit) {
     co_return co_await _submit(name, work, true, limit);
 }
 
+QCoro::Task<McoreResult> McoreWorker::running(Ms limit) {
+    const QString name = QStringLiteral("MRunning");
+    const std::function<McoreResult(McoreApi&)> work = [](McoreApi& core) { return core.running(); };
+    co_return co_await _submit(name, work, false, limit);
+}
+
 } // namespace mirvalo
 
 #include "mcore_worker.moc"

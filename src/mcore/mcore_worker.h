@@ -37,6 +37,8 @@ public:
     QCoro::Task<McoreResult> startTun(QString tun, QString proxy, int mtu, Ms limit);
     QCoro::Task<McoreResult> stopTun(Ms limit);
     QCoro::Task<McoreResult> stop(Ms limit);
+    // MRunning: whether this process's core runs a configuration (value 1).
+    QCoro::Task<McoreResult> running(Ms limit);
 
     // A call is running past the limit its caller gave it.
     bool stuck() const;

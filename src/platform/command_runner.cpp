@@ -1,5 +1,7 @@
 #include "platform/command_runner.h"
 
+#include "platform/oem_text.h"
+
 #include <QCoroProcess>
 #include <QCoroSignal>
 #include <QDir>
@@ -21,6 +23,9 @@ namespace {
 constexpr Ms kKillWait = 500ms;
 
 QString decode(const QByteArray& bytes, CommandOptions::Encoding encoding) {
+    if (encoding == CommandOptions::Encoding::Oem) {
+        return decodeOem(bytes);
+    }
     QStringDecoder decoder(encoding == CommandOptions::Encoding::Utf8 ? QStringDecoder::Utf8
                                                                       : QStringDecoder::System);
     return decoder.decode(bytes);

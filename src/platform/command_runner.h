@@ -11,7 +11,8 @@
 namespace mirvalo {
 
 struct CommandOptions {
-    enum class Encoding { SystemCodePage, Utf8 };
+    // Oem: console tools (whoami, schtasks) write the OEM code page into pipes, not the system one.
+    enum class Encoding { SystemCodePage, Utf8, Oem };
     Ms timeout = 30s;
     Encoding encoding = Encoding::SystemCodePage;
 };

@@ -45,6 +45,9 @@ bool HostSystemInfo::eventFilter(QObject* watched, QEvent* event) {
 QString HostSystemInfo::executableDir() const {
     return QCoreApplication::applicationDirPath();
 }
+QString HostSystemInfo::executablePath() const {
+    return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+}
 QString HostSystemInfo::tempDir() const {
     return QDir::tempPath();
 }

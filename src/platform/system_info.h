@@ -14,6 +14,8 @@ public:
     using QObject::QObject;
 
     virtual QString executableDir() const = 0;
+    // The running executable's full path, with the platform's own separators.
+    virtual QString executablePath() const = 0;
     virtual QString tempDir() const = 0;
     // A folder that only the system and administrators can write (see platform/protected_folder.h):
     // the only place for files that the elevated client writes and later runs or hands to the system.
@@ -39,6 +41,7 @@ public:
     explicit HostSystemInfo(QObject* parent = nullptr);
 
     QString executableDir() const override;
+    QString executablePath() const override;
     QString tempDir() const override;
     QString protectedDir() const override;
     qint64 processId() const override;
@@ -47,6 +50,8 @@ public:
     QString appVersion() const override;
     QString buildNumber() const override;
     bool darkTheme() const override;
+    // A folder of the caller's in place of the system's protected one (the demo's simulated machine).
+    void useProtectedDir(const QString& dir) { _protectedDir = dir; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +68,7 @@ public:
     using SystemInfo::SystemInfo;
 
     QString executableDir() const override { return exeDir; }
+    QString executablePath() const override { return exePath; }
     QString tempDir() const override { return tmpDir; }
     QString protectedDir() const override { return protDir; }
     qint64 processId() const override { return pid; }
@@ -79,6 +85,7 @@ public:
     }
 
     QString exeDir;
+    QString exePath;
     QString tmpDir;
     QString protDir;
     qint64 pid = 4242;

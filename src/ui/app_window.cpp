@@ -9,6 +9,8 @@
 #include "winshell/tray_runner.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -92,6 +94,10 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     options.commands = &world.host;
     // The development stand-in, found on the library path that scripts/demo and the tests set.
     options.coreLibrary = world.coreLibrary;
+    // The simulated machine's own protected folder, beside the profile: the recovery journal
+    // belongs to that machine.
+    options.protectedDir = QFileInfo(options.settingsFile).dir().filePath(QStringLiteral("machine"));
+    QDir().mkpath(options.protectedDir);
     options.paymentLinks = PaymentLinks{world.service.paymentPage(QStringLiteral("basic")),
                                         world.service.paymentPage(QStringLiteral("standard")),
                                         world.service.paymentPage(QStringLiteral("family"))};

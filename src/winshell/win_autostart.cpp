@@ -15,6 +15,7 @@ const QString kSchtasks = QStringLiteral("schtasks");
 CommandOptions consoleTool(const Timing& timing) {
     CommandOptions options;
     options.timeout = timing.systemCommandTimeout;
+    options.encoding = CommandOptions::Encoding::Oem;
     return options;
 }
 
@@ -30,12 +31,11 @@ QString element(int depth, const QString& name, const QString& text) {
 } // namespace
 
 WinAutostart::WinAutostart(CommandRunner& commands, SystemInfo& system, const Timing& timing,
-                           QString executablePath, std::function<QString()> xmlFolder, QObject* parent)
+                           std::function<QString()> xmlFolder, QObject* parent)
     : QObject(parent)
     , _commands(commands)
     , _system(system)
     , _timing(timing)
-    , _executablePath(std::move(executablePath))
     , _xmlFolder(std::move(xmlFolder)) {}
 
 QString WinAutostart::_esc(const QString& text) {
@@ -130,7 +130,10 @@ std::optional<QString> WinAutostart::commandOf(const QString& xml) {
 QString WinAutostart::xmlPath() const {
     QString folder = _xmlFolder ? _xmlFolder() : QString();
     if (folder.isEmpty()) {
-        folder = _system.tempDir();
+        folder = _system.protectedDir();
+    }
+    if (folder.isEmpty()) {
+        return {};
     }
     return QDir::toNativeSeparators(
         QDir(folder).filePath(QStringLiteral("mirv-autostart-%1.xml").arg(_system.processId())));
@@ -171,6 +174,10 @@ QCoro::Task<bool> WinAutostart::enable() {
         co_return false;
     }
     const QString path = xmlPath();
+    if (path.isEmpty()) {
+        qWarning("autostart: no protected folder for the task definition");
+        co_return false;
+    }
     // A leftover of a run that died here must not be reused, nor anything put in its place.
     QFile::remove(path);
     QFile file(path);
@@ -178,7 +185,7 @@ QCoro::Task<bool> WinAutostart::enable() {
         qWarning("autostart: cannot write the task definition: %s", qPrintable(file.errorString()));
         co_return false;
     }
-    const QByteArray bytes = utf16le(taskXml(_executablePath, account));
+    const QByteArray bytes = utf16le(taskXml(_system.executablePath(), account));
     const bool written = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     if (!written) {
@@ -223,7 +230,7 @@ QCoro::Task<bool> WinAutostart::refreshIfStale() {
     if (!command) {
         co_return false;
     }
-    const QString here = _executablePath;
+    const QString here = _system.executablePath();
     const Qt::CaseSensitivity paths =
         here.contains(QLatin1Char('\\')) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (QDir::toNativeSeparators(*command).compare(here, paths) == 0) {

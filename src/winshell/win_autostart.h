@@ -21,9 +21,10 @@ public:
     // The first start's automatic enabling succeeded once; never cleared.
     static inline const QString kInitKey = QStringLiteral("m_win_autostart_init");
 
-    // `executablePath`: what the task starts, with the platform's separators. `xmlFolder` gives the
-    // folder the task definition is written to for `schtasks`; empty: the system's temporary folder.
-    WinAutostart(CommandRunner& commands, SystemInfo& system, const Timing& timing, QString executablePath,
+    // `xmlFolder` gives the folder the task definition is written to for `schtasks`; empty: the
+    // client's protected folder (a definition in a folder the user can write could be swapped
+    // before `schtasks` reads it, and the task starts the client elevated).
+    WinAutostart(CommandRunner& commands, SystemInfo& system, const Timing& timing,
                  std::function<QString()> xmlFolder = {}, QObject* parent = nullptr);
 
     QCoro::Task<bool> isEnabled();
@@ -57,7 +58,6 @@ private:
     CommandRunner& _commands;
     SystemInfo& _system;
     const Timing& _timing;
-    QString _executablePath;
     std::function<QString()> _xmlFolder;
 };
 

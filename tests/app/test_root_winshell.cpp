@@ -69,7 +69,7 @@ struct World {
     std::unique_ptr<TrayRunner> runner;
     std::unique_ptr<RecordingNativeShell> native;
     WinShell shell{tp.timing};
-    WinAutostart autostart{tp.commands, tp.system, tp.timing, QStringLiteral("C:\\Mirvalo\\mirvalo.exe")};
+    WinAutostart autostart{tp.commands, tp.system, tp.timing};
     ShellProcess process;
     int updateChecks = 0;
     RootState root{api, session, tp.timing, RootState::Hooks{.maybeCheckUpdate = [this] { ++updateChecks; }}};

@@ -274,6 +274,16 @@ private Q_SLOTS:
         QCOMPARE(h.run(QStringLiteral("schtasks"), {"/Delete", "/F", "/TN", name}).exitCode, 1);
         QCOMPARE(h.run(QStringLiteral("whoami"), {}).out.trimmed(), QStringLiteral("DEMO-PC\\demo"));
     }
+
+    // whoami writes the OEM code page: a Cyrillic account survives only when read as such.
+    void cyrillicAccountNeedsTheOemPage() {
+        Host h;
+        h.host.account = QStringLiteral("ПК-ДОМА\\Иван Ёлкин");
+        CommandOptions oem;
+        oem.encoding = CommandOptions::Encoding::Oem;
+        QCOMPARE(QCoro::waitFor(h.host.run(QStringLiteral("whoami"), {}, oem)).out.trimmed(), h.host.account);
+        QVERIFY(h.run(QStringLiteral("whoami"), {}).out.trimmed() != h.host.account);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSimulatedHost)

@@ -4,7 +4,7 @@ add_library(mirvalo_windows_world STATIC
 target_link_libraries(mirvalo_windows_world PUBLIC mirvalo_engine_windows mirvalo_simhost mirvalo_fake_mcore)
 mirvalo_warnings(mirvalo_windows_world)
 
-foreach(concern routes connect core verify stress bypass safety)
+foreach(concern routes connect core verify stress bypass safety recovery)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_windows_${concern}.cpp)
     mirvalo_test(test_windows_${concern} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_windows_${concern}.cpp
       DEPS mirvalo_windows_world)

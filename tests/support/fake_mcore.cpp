@@ -25,6 +25,11 @@ FakeMcore::FakeMcore()
 
 FakeMcore::~FakeMcore() = default;
 
+void FakeMcore::restart() {
+    const std::lock_guard lock(_lock);
+    _core = std::make_unique<mcore_standin::StandinCore>();
+}
+
 void FakeMcore::hold(const QString& call) {
     std::lock_guard guard(_gateLock);
     _heldCall = call;

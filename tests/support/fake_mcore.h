@@ -35,6 +35,8 @@ public:
     McoreResult stopTun() override;
 
     McoreAdapterState adapterState() const;
+    // A core freshly loaded by a new process: nothing runs, no adapter; the record stays.
+    void restart();
 
     // Every call in order: "setAsset <dir>", "start", "stop", "running", "version",
     // "startTun <tun> <proxy> <mtu>", "stopTun". Read it while no call runs, or through recorded().

@@ -35,7 +35,8 @@ CommandResult hung() {
 
 struct Fixture {
     Fixture() {
-        tp.system.tmpDir = tp.dir.path();
+        tp.system.exePath = kPathWithBlanks;
+        tp.system.protDir = tp.dir.path();
         tp.system.pid = 777;
     }
     QString xmlFile() const { return QDir::toNativeSeparators(tp.dir.filePath("mirv-autostart-777.xml")); }
@@ -43,18 +44,19 @@ struct Fixture {
 
     TestPlatform tp;
     std::unique_ptr<WinAutostart> autostart =
-        std::make_unique<WinAutostart>(tp.commands, tp.system, tp.timing, kPathWithBlanks);
+        std::make_unique<WinAutostart>(tp.commands, tp.system, tp.timing);
 };
 
 struct HostFixture {
-    HostFixture() { system.tmpDir = dir.path(); }
+    HostFixture() { system.protDir = dir.path(); }
     QTemporaryDir dir;
     SimulatedWindowsHost host;
     FakeSystemInfo system;
     Timing timing = Timing().shrunk(1000);
     std::unique_ptr<WinAutostart> autostart = at(kPathWithBlanks);
     std::unique_ptr<WinAutostart> at(const QString& exe) {
-        return std::make_unique<WinAutostart>(host, system, timing, exe);
+        system.exePath = exe;
+        return std::make_unique<WinAutostart>(host, system, timing);
     }
 };
 
@@ -192,7 +194,8 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(f.autostart->enable()));
         QVERIFY(QCoro::waitFor(f.autostart->enable())); // replaced, not refused
         const SimulatedTaskScheduler::Task task = f.host.scheduler.tasks.value(WinAutostart::kTaskName);
-        QCOMPARE(task.userId, kHostileAccount);
+        // whoami goes through the OEM page, which has no emoji; the rest comes back intact.
+        QCOMPARE(task.userId, QStringLiteral("ПК-Дом\\Ив&н <\"Ёж\"> ??"));
         QCOMPARE(task.command, "\"" + kPathWithBlanks + "\"");
         QCOMPARE(task.arguments, QStringLiteral("--minimized"));
         QVERIFY(QCoro::waitFor(f.autostart->isEnabled()));
@@ -250,6 +253,7 @@ private Q_SLOTS:
         HostFixture f;
         if (!taskExe.isEmpty()) {
             QVERIFY(QCoro::waitFor(f.at(taskExe)->enable()));
+            f.system.exePath = kPathWithBlanks;
         }
         QCOMPARE(QCoro::waitFor(f.autostart->refreshIfStale()), recreated);
         const auto tasks = f.host.scheduler.tasks;
