@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <string_view>
+
 namespace mirvalo::bypass {
 
 namespace {
@@ -12,26 +14,66 @@ namespace {
 // Far more than the largest set (tens of thousands of prefixes, about 100 bytes a line).
 constexpr qint64 kMaxScriptBytes = 32 * 1024 * 1024;
 
-bool isDecimal(QStringView text, int maxDigits) {
-    if (text.isEmpty() || text.size() > maxDigits)
+// The checks read bytes: a script of tens of thousands of lines is checked before every run.
+bool isDecimal(std::string_view text, size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits)
         return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
+    for (const char c : text) {
+        if (c < '0' || c > '9')
             return false;
     }
     // "0" itself, but no leading zeros: netsh would read them, our own writing never has them.
-    return text.size() == 1 || text.front() != u'0';
+    return text.size() == 1 || text.front() != '0';
 }
 
-bool isByte(QStringView text) {
-    return isDecimal(text, 3) && text.toInt() <= 255;
+// The value of a decimal text of at most nine digits.
+int number(std::string_view text) {
+    int value = 0;
+    for (const char c : text)
+        value = value * 10 + (c - '0');
+    return value;
 }
 
-bool isIndex(QStringView text) {
-    return isDecimal(text, 9) && text.toInt() > 0;
+bool isByte(std::string_view text) {
+    return isDecimal(text, 3) && number(text) <= 255;
 }
 
-bool isPrintableAscii(const QByteArray& line) {
+bool isIndex(std::string_view text) {
+    return isDecimal(text, 9) && number(text) > 0;
+}
+
+bool isAddress(std::string_view text) {
+    for (int part = 0; part < 4; ++part) {
+        const size_t dot = text.find('.');
+        if ((part < 3) != (dot != std::string_view::npos) || !isByte(text.substr(0, dot)))
+            return false;
+        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    }
+    return true;
+}
+
+bool isPrefix(std::string_view text) {
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return false;
+    const std::string_view length = text.substr(slash + 1);
+    return isAddress(text.substr(0, slash)) && isDecimal(length, 2) && number(length) <= 32;
+}
+
+// The text as bytes when it is all ASCII; none otherwise.
+std::optional<QByteArray> ascii(QStringView text) {
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+    }
+    return text.toLatin1();
+}
+
+std::string_view view(const QByteArray& bytes) {
+    return {bytes.constData(), size_t(bytes.size())};
+}
+
+bool isPrintableAscii(std::string_view line) {
     for (const char c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
             return false;
@@ -40,32 +82,31 @@ bool isPrintableAscii(const QByteArray& line) {
 }
 
 // Takes `head` off the front of `rest`; whether it was there.
-bool take(QStringView& rest, QLatin1String head) {
-    if (!rest.startsWith(head))
+bool take(std::string_view& rest, std::string_view head) {
+    if (!rest.starts_with(head))
         return false;
-    rest = rest.mid(head.size());
+    rest.remove_prefix(head.size());
     return true;
 }
 
 // Takes the text up to the next blank (or the end) off the front of `rest`.
-QStringView word(QStringView& rest) {
-    const qsizetype blank = rest.indexOf(u' ');
-    const QStringView out = blank < 0 ? rest : rest.left(blank);
-    rest = blank < 0 ? QStringView() : rest.mid(blank);
+std::string_view word(std::string_view& rest) {
+    const size_t blank = rest.find(' ');
+    const std::string_view out = rest.substr(0, blank);
+    rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank);
     return out;
 }
 
-bool isLine(QStringView line, ScriptKind kind) {
-    QStringView rest = line;
+bool isLine(std::string_view line, ScriptKind kind) {
+    std::string_view rest = line;
     const bool add = kind == ScriptKind::add;
-    if (!take(rest, add ? QLatin1String("interface ipv4 add route prefix=")
-                        : QLatin1String("interface ipv4 delete route prefix=")) ||
-        !isIpv4Prefix(word(rest)) || !take(rest, QLatin1String(" interface=")) || !isIndex(word(rest)))
+    if (!isPrintableAscii(line) ||
+        !take(rest, add ? "interface ipv4 add route prefix=" : "interface ipv4 delete route prefix=") ||
+        !isPrefix(word(rest)) || !take(rest, " interface=") || !isIndex(word(rest)))
         return false;
-    if (add && (!take(rest, QLatin1String(" nexthop=")) || !isIpv4Address(word(rest)) ||
-                !take(rest, QLatin1String(" metric=1"))))
+    if (add && (!take(rest, " nexthop=") || !isAddress(word(rest)) || !take(rest, " metric=1")))
         return false;
-    return rest == QLatin1String(" store=active");
+    return rest == " store=active";
 }
 
 bool isLink(const QFileInfo& info) {
@@ -88,18 +129,13 @@ QByteArray scriptLines(const QStringList& prefixes, const QByteArray& head, cons
 } // namespace
 
 bool isIpv4Address(QStringView text) {
-    int parts = 0;
-    for (const QStringView part : text.split(u'.')) {
-        if (++parts > 4 || !isByte(part))
-            return false;
-    }
-    return parts == 4;
+    const std::optional<QByteArray> bytes = ascii(text);
+    return bytes && isAddress(view(*bytes));
 }
 
 bool isIpv4Prefix(QStringView text) {
-    const qsizetype slash = text.indexOf(u'/');
-    return slash > 0 && isIpv4Address(text.left(slash)) && isDecimal(text.mid(slash + 1), 2) &&
-           text.mid(slash + 1).toInt() <= 32;
+    const std::optional<QByteArray> bytes = ascii(text);
+    return bytes && isPrefix(view(*bytes));
 }
 
 QByteArray addScript(const QStringList& prefixes, int index, const QString& gateway) {
@@ -115,17 +151,14 @@ QByteArray delScript(const QStringList& prefixes, int index) {
 
 std::optional<int> foreignLine(const QByteArray& script, ScriptKind kind) {
     // An empty file is one empty line, which is no form either.
-    int number = 0;
-    qsizetype from = 0;
-    for (;;) {
-        ++number;
-        const qsizetype end = script.indexOf("\r\n", from);
-        const QByteArray line = script.mid(from, end < 0 ? -1 : end - from);
-        if (!isPrintableAscii(line) || !isLine(QString::fromLatin1(line), kind))
+    std::string_view rest = view(script);
+    for (int number = 1;; ++number) {
+        const size_t end = rest.find("\r\n");
+        if (!isLine(rest.substr(0, end), kind))
             return number;
-        if (end < 0)
+        if (end == std::string_view::npos)
             return std::nullopt;
-        from = end + 2;
+        rest.remove_prefix(end + 2);
     }
 }
 

@@ -172,7 +172,8 @@ std::optional<ordered_json> decodeCoreConfig(const QString& text, QString* why) 
     if (nestingDepth(bytes, CoreConfig::kMaxDepth) > CoreConfig::kMaxDepth) {
         return fail(QStringLiteral("configuration nested deeper than %1 levels").arg(CoreConfig::kMaxDepth));
     }
-    ordered_json config = ordered_json::parse(bytes, nullptr, false);
+    // Comments as the core itself skips them: a configuration the core would run is one we can check.
+    ordered_json config = ordered_json::parse(bytes, nullptr, false, true);
     if (config.is_discarded()) {
         return fail(QStringLiteral("configuration is not JSON"));
     }

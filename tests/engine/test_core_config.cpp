@@ -245,6 +245,14 @@ private Q_SLOTS:
                    tail
             << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 0, убраны файлы лога: нет, "
                               "убраны ext: вне ассетов: 3");
+        // The core reads comments; so does the pass, or a commented configuration would slip by it.
+        QTest::newRow("with comments")
+            << QStringLiteral(
+                   "{\"dns\":{}, /* inbound */ \"inbounds\":[{\"listen\":\"0.0.0.0\",\"port\":1}] /"
+                   "/ open\n}")
+            << QStringLiteral(R"({"dns":{},"inbounds":[{"listen":"127.0.0.1","port":1}],)") + tail
+            << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 1, убраны файлы лога: нет, "
+                              "убраны ext: вне ассетов: 0");
         QTest::newRow("safe as it is")
             << QStringLiteral(
                    R"({"dns":{},"log":{"loglevel":"warning"},"inbounds":[{"listen":"127.0.0.1","port":1}]})")
