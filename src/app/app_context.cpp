@@ -4,6 +4,8 @@
 #include "platform/memory_secret_store.h"
 #include "platform/settings_store.h"
 
+#include <QDir>
+
 namespace mirvalo {
 
 namespace {

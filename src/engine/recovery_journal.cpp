@@ -21,7 +21,7 @@ bool isIPv4(const QString& text) {
 } // namespace
 
 bool RecoveryJournal::empty() const {
-    return !serverRoute && splitRoutes.isEmpty() && !v6Blocked && !bypassDelFile;
+    return !serverRoute && splitRoutes.isEmpty() && !v6Blocked && !bypassDelFile && !tunAdapter;
 }
 
 QByteArray RecoveryJournal::toJson() const {
@@ -38,6 +38,8 @@ QByteArray RecoveryJournal::toJson() const {
     }
     if (v6Blocked)
         root.insert(QStringLiteral("v6Blocked"), true);
+    if (tunAdapter)
+        root.insert(QStringLiteral("tunAdapter"), true);
     if (bypassDelFile)
         root.insert(QStringLiteral("bypassDelFile"), *bypassDelFile);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
@@ -86,6 +88,8 @@ RecoveryJournal::Read RecoveryJournal::fromJson(const QByteArray& bytes) {
         if (!journal.splitRoutes.isEmpty())
             journal.splitIfIndex = index;
     }
+    // The adapter needs nothing of its own: the general cleanup drops every stale one.
+    journal.tunAdapter = root.value(QStringLiteral("tunAdapter")).toBool(false);
     const QJsonValue v6 = root.value(QStringLiteral("v6Blocked"));
     if (v6.isBool())
         journal.v6Blocked = v6.toBool();

@@ -11,6 +11,8 @@ namespace mirvalo {
 // before each change and emptied by the normal teardown, so that the next start can undo what a run
 // that ended without its teardown (a crash, a kill, a power cut) left behind. It names routes and a
 // file only: no secret, no configuration.
+struct RecoveryJournalRead;
+
 struct RecoveryJournal {
     static constexpr int kVersion = 1;
 
@@ -23,20 +25,24 @@ struct RecoveryJournal {
     QStringList splitRoutes;              // "0.0.0.0", "128.0.0.0": the half-space routes via the tunnel
     int splitIfIndex = 0;                 // the adapter they were installed on
     bool v6Blocked = false;               // the two IPv6 block routes on interface 1
+    bool tunAdapter = false;              // the core's adapter is up or coming up
     std::optional<QString> bypassDelFile; // the removal script of a bypass set in place
 
     bool empty() const;
     QByteArray toJson() const;
 
-    // What a journal file holds. `journal` is none when the file is not one of ours at all (not JSON,
-    // truncated, empty, written by an older build); entries that do not have the shapes the engine
-    // installs are left out and named in `rejected`.
-    struct Read {
-        std::optional<RecoveryJournal> journal;
-        QString why; // why it could not be read
-        QStringList rejected;
-    };
+    // What a journal file holds (below).
+    using Read = RecoveryJournalRead;
     static Read fromJson(const QByteArray& bytes);
+};
+
+// What a journal file holds. `journal` is none when the file is not one of ours at all (not JSON,
+// truncated, empty, written by an older build); entries that do not have the shapes the engine
+// installs are left out and named in `rejected`.
+struct RecoveryJournalRead {
+    std::optional<RecoveryJournal> journal;
+    QString why; // why it could not be read
+    QStringList rejected;
 };
 
 } // namespace mirvalo

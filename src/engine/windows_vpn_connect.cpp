@@ -234,6 +234,9 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const QList<int> before = co_await _tunAdapters();
     if (gone())
         co_return std::nullopt;
+    // In the journal before the adapter exists: a run that dies now leaves it behind.
+    _journal.tunAdapter = true;
+    _saveJournal();
     const McoreResult tun = co_await _ffi->startTun(kTunUrl, kTunProxy, kTunMtu, coreLimit);
     if (gone())
         co_return std::nullopt;

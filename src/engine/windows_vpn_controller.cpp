@@ -100,6 +100,10 @@ QCoro::Task<QStringList> WindowsVpnController::_stopCore() {
     const McoreResult tun = co_await _ffi->stopTun(limit);
     if (!tun.ok())
         failures << tun.text;
+    if (self && tun.ok() && _journal.tunAdapter) {
+        _journal.tunAdapter = false;
+        _saveJournal();
+    }
     if (!self)
         co_return failures;
     const McoreResult core = co_await _ffi->stop(limit);

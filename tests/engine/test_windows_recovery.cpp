@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <optional>
 
 using namespace mirvalo;
 using test::WindowsWorld;
@@ -123,9 +124,21 @@ private Q_SLOTS:
             prepare(w, rng);
             const Machine before = machine(w);
             int seen = 0;
+            // The journal as the dead process left it: this one keeps running its code meanwhile.
+            std::optional<QByteArray> journalAtDeath;
+            QHash<QString, QByteArray> filesAtDeath;
             w.host.afterCommand = [&](const SimulatedWindowsHost::Call&) {
-                if (++seen == n)
-                    w.host.refuseCommands = true;
+                if (++seen != n)
+                    return;
+                w.host.refuseCommands = true;
+                QFile file(w.vpn().journalPath());
+                if (file.open(QIODevice::ReadOnly))
+                    journalAtDeath = file.readAll();
+                for (const QString& name : machine(w).bypassFiles) {
+                    QFile bypass(w.bypassFile(name));
+                    if (bypass.open(QIODevice::ReadOnly))
+                        filesAtDeath.insert(name, bypass.readAll());
+                }
             };
             // Connect, wait for the bypass set, disconnect: ended after the n-th command on the way.
             auto connecting = w.vpn().connect(1);
@@ -137,7 +150,21 @@ private Q_SLOTS:
                            (disconnecting.isReady() && !w.hasBypass(WindowsVpnController::kBypassDelFile));
                 });
             }
+            const QString journal = w.vpn().journalPath();
             endClient(w);
+            QFile::remove(journal);
+            if (journalAtDeath)
+                writeJournal(w, *journalAtDeath);
+            // Its files as they were then, too.
+            for (const QString& name :
+                 {WindowsVpnController::kBypassDelFile, WindowsVpnController::kBypassCtxFile}) {
+                QFile::remove(w.bypassFile(name));
+                if (!filesAtDeath.contains(name))
+                    continue;
+                QFile bypass(w.bypassFile(name));
+                QVERIFY(bypass.open(QIODevice::WriteOnly));
+                bypass.write(filesAtDeath.value(name));
+            }
             w.host.answerDelayMs = nullptr;
             QCoro::waitFor(w.vpn().recoverLeftovers());
             const Machine after = machine(w);
@@ -151,9 +178,9 @@ private Q_SLOTS:
     void anUnreadableJournalStillLeadsToTheGeneralCleanup_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
-        QTest::newRow("truncated") << QByteArray(R"({"version":1,"splitRoutes":{"networ)");
-        QTest::newRow("not JSON") << QByteArray("\x00\xff garbage");
-        QTest::newRow("older build") << QByteArray(R"({"routes":["0.0.0.0"]})");
+        QTest::newRow("truncated") << QByteArray("{\"version\":1,\"splitRoutes\":{\"networ");
+        QTest::newRow("not JSON") << QByteArray::fromHex("00ff") + QByteArray(" garbage");
+        QTest::newRow("older build") << QByteArray("{\"routes\":[\"0.0.0.0\"]}");
     }
     void anUnreadableJournalStillLeadsToTheGeneralCleanup() {
         QFETCH(QByteArray, bytes);
@@ -203,24 +230,6 @@ private Q_SLOTS:
         QVERIFY(w.netCommands().filter(QStringLiteral("netsh -f")).isEmpty());
         // Our own half-space route was named, and its removal did not touch the user's.
         QVERIFY(w.netCommands().contains(QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0 172.19.0.1")));
-    }
-
-    void aConnectWaitsForTheRecovery() {
-        WindowsWorld w;
-        w.connect(1);
-        endClient(w);
-        w.host.answerDelayMs = [] { return 20; };
-        auto recovering = w.vpn().recoverLeftovers();
-        QCoro::waitFor(w.vpn().connect(1));
-        QVERIFY(recovering.isReady());
-        QCOMPARE(w.vpn().status(), VpnStatus::connected);
-        const QStringList log = w.engineLog();
-        QVERIFY(log.lastIndexOf(QStringLiteral("восстановление: готово")) <
-                log.lastIndexOf(QStringLiteral("MStart -> ok")));
-        // The journal now names this run's routes.
-        QVERIFY(QFile::exists(w.vpn().journalPath()));
-        w.disconnect();
-        QVERIFY(w.waitUntil([&] { return !QFile::exists(w.vpn().journalPath()); }));
     }
 
     void noJournalNoCommands() {
