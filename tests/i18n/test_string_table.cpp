@@ -48,7 +48,7 @@ class TestStringTable : public QObject {
 private Q_SLOTS:
     void groupsInOrderWithTheirSizes() {
         const auto rows = stringTable();
-        QCOMPARE(rows.size(), size_t(607));
+        QCOMPARE(rows.size(), size_t(608));
         size_t at = 0;
         for (const Group& group : kGroups) {
             for (int i = 0; i < group.count; ++i, ++at) {
