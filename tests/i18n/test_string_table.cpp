@@ -23,7 +23,7 @@ constexpr Group kGroups[] = {
     {"onb", 4},    {"support", 13}, {"route", 24},   {"auth", 69},     {"acct", 132},    {"email", 11},
     {"legal", 11}, {"tavrin", 78},  {"ref", 9},      {"trial", 10},    {"tile", 5},      {"pc", 47},
     {"notice", 4}, {"tray", 9},     {"closeAsk", 4}, {"closeTray", 2}, {"autostart", 7}, {"autoconnect", 2},
-    {"err", 15},   {"vpn", 18},     {"evict", 4},    {"faq", 8},       {"diag", 12},     {"plan", 5},
+    {"err", 15},   {"vpn", 19},     {"evict", 4},    {"faq", 8},       {"diag", 12},     {"plan", 5},
     {"org", 3},
 };
 
