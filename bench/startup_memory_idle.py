@@ -17,7 +17,16 @@ alternately for several rounds on the same display and reports medians:
 and the ratios against the goals (start at most 2.5 times the bare window, memory at most 1.6 times,
 hidden and minimised at most 1 % of one core, a second start ended within 300 ms). Run by hand, not by CTest:
 
-    ninja -C build mirvalo mcore bench_bare_window
+With --connected the client connects at start, and a third program joins each round: the bare window
+in its animated mode, a picture of the connected home screen (made by mirvalo_shots) with one
+swelling, fading outline and one turning dot over its ring, drawn by plain Qt Quick items. The CPU
+shown of the client is compared with it (goal: at most 1.5 times), counted per thread without the
+threads of Mesa's software rasteriser ("llvmpipe-N" in /proc/PID/task/*/comm): with a GPU that work
+is not on the CPU. The whole-process figure is reported beside it.
+
+Run by hand, not by CTest:
+
+    ninja -C build mirvalo mcore bench_bare_window mirvalo_shots
     bench/startup_memory_idle.py --build build            # a private Xvfb display
     bench/startup_memory_idle.py --build build --platform offscreen --rounds 5
     bench/startup_memory_idle.py --build build --connected   # CPU figures while connected
@@ -43,6 +52,9 @@ GOAL_START = 2.5
 GOAL_RSS = 1.6
 GOAL_IDLE_CPU = 1.0
 GOAL_SECOND_START_MS = 300
+GOAL_CONNECTED_CPU = 1.5
+# Threads of Mesa's software rasteriser, named llvmpipe-0, llvmpipe-1, ...
+RASTERISER_THREAD = "llvmpipe"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -52,6 +64,33 @@ def cpu_seconds(pid):
     # Fields after the command name; utime and stime are fields 14 and 15 of the whole line.
     fields = data[data.rindex(")") + 2:].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def thread_cpu_seconds(pid):
+    """CPU seconds of each live thread of pid: {tid: (name, seconds)}."""
+    threads = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                data = f.read()
+        except FileNotFoundError:
+            continue  # ended meanwhile
+        fields = data[data.rindex(")") + 2:].split()
+        threads[tid] = (name, (int(fields[11]) + int(fields[12])) / CLOCK_TICKS)
+    return threads
+
+
+def own_cpu_seconds(before, after):
+    """CPU seconds between two thread readings, without the software rasteriser's threads. A thread
+    that started meanwhile counts from zero; one that ended meanwhile is lost (rare, and small)."""
+    total = 0.0
+    for tid, (name, seconds) in after.items():
+        if name.startswith(RASTERISER_THREAD):
+            continue
+        total += seconds - before.get(tid, (name, 0.0))[1]
+    return total
 
 
 def rss_mib(pid):
@@ -151,6 +190,16 @@ def cpu_percent(pid, begin, seconds):
     return (cpu_seconds(pid) - before) / seconds * 100
 
 
+def cpu_percent_both(pid, begin, seconds):
+    """(whole process, without the software rasteriser's threads), in % of a core."""
+    sleep_until(begin)
+    before, threads_before = cpu_seconds(pid), thread_cpu_seconds(pid)
+    sleep_until(begin + seconds)
+    after, threads_after = cpu_seconds(pid), thread_cpu_seconds(pid)
+    return ((after - before) / seconds * 100,
+            own_cpu_seconds(threads_before, threads_after) / seconds * 100)
+
+
 def measure(program, env, log_path, args):
     settle, window, calm = args.settle, args.window, 2.0
     hide_at = settle + window
@@ -179,7 +228,7 @@ def measure(program, env, log_path, args):
         pid = run.proc.pid
         sleep_until(first + settle)
         result["rss"] = rss_mib(pid)
-        result["cpu_shown"] = cpu_percent(pid, first + settle, window)
+        result["cpu_shown"], result["cpu_shown_own"] = cpu_percent_both(pid, first + settle, window)
         result["cpu_hidden"] = cpu_percent(pid, first + hide_at + calm, window)
         result["cpu_minimised"] = cpu_percent(pid, first + minimize_at + calm, window)
         # The windows really went away: both changes were reported.
@@ -210,6 +259,86 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
+def report_connected(animated, client):
+    """The connected client's CPU shown against the animated window's."""
+    print()
+    print(f"{'shown and connected':30}{'animated win':>14}{'mirvalo':>14}{'ratio':>9}")
+    for title, key in (("CPU without llvmpipe, %", "cpu_shown_own"), ("CPU whole process, %", "cpu_shown")):
+        a, c = median(animated, key), median(client, key)
+        ratio = f"{c / a:.2f}" if a > 0 else ""
+        print(f"{title:30}{a:>14.2f}{c:>14.2f}{ratio:>9}")
+    own = median(client, "cpu_shown_own") / max(median(animated, "cpu_shown_own"), 1e-9)
+    print(f"connected: {own:.2f} x the animated window without the rasteriser's threads "
+          f"(goal <= {GOAL_CONNECTED_CPU}): {verdict(own <= GOAL_CONNECTED_CPU)}")
+
+
+def home_picture(build, work, env):
+    """A picture of the connected home screen at 420 x 760 (dark, English), and its ring's centre
+    and side found from the green of the ring: (path, "x,y,side")."""
+    out = os.path.join(work, "shots")
+    os.makedirs(out, exist_ok=True)
+    shot_env = dict(env, QT_QPA_PLATFORM="offscreen")
+    shot_env.pop("DISPLAY", None)
+    subprocess.run([os.path.join(build, "tests/ui/mirvalo_shots"), out, "home-connected"], env=shot_env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=300)
+    path = os.path.join(out, "home-connected-dark-en-tall.png")
+    width, height, pixel = read_png(path)
+    green = (0x4C, 0xAF, 0x80)
+    xs, ys = [], []
+    for y in range(height):
+        for x in range(width):
+            if all(abs(a - b) <= 24 for a, b in zip(pixel(x, y), green)):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        raise RuntimeError(f"no green ring in {path}")
+    # The green ring's outer edge is 0.44 x side + 1.25 from its centre.
+    side = ((max(xs) - min(xs) + 1) / 2 - 1.25) / 0.44
+    return path, f"{(min(xs) + max(xs) + 1) / 2:.1f},{(min(ys) + max(ys) + 1) / 2:.1f},{side:.1f}"
+
+
+def read_png(path):
+    """(width, height, pixel(x, y) -> (r, g, b)) of an 8-bit RGB or RGBA PNG."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, chunk = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
+        elif kind == b"IDAT":
+            idat += chunk
+    if depth != 8 or colour not in (2, 6):
+        raise RuntimeError(f"{path}: not an 8-bit RGB(A) PNG")
+    bpp = 3 if colour == 2 else 4
+    raw, stride, rows = zlib.decompress(idat), width * bpp, []
+    prev, i = bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return width, height, lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+
+
 def report(bare, client):
     rows = [
         ("first frame, ms", "start", "{:.0f}"),
@@ -217,6 +346,7 @@ def report(bare, client):
         ("main shell in place, ms", "in_place", "{:.0f}"),
         ("RSS after 10 s, MiB", "rss", "{:.1f}"),
         ("CPU shown, % of a core", "cpu_shown", "{:.2f}"),
+        ("  (without llvmpipe threads)", "cpu_shown_own", "{:.2f}"),
         ("CPU hidden, % of a core", "cpu_hidden", "{:.2f}"),
         ("CPU minimised, % of a core", "cpu_minimised", "{:.2f}"),
     ]
@@ -261,9 +391,12 @@ def main():
     build = os.path.abspath(args.build)
     client_bin = os.path.join(build, "src/app/mirvalo")
     bare_bin = os.path.join(build, "bench/bench_bare_window")
-    for path in (client_bin, bare_bin, os.path.join(build, "core-standin")):
+    needed = [client_bin, bare_bin, os.path.join(build, "core-standin")]
+    if args.connected:
+        needed.append(os.path.join(build, "tests/ui/mirvalo_shots"))
+    for path in needed:
         if not os.path.exists(path):
-            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo mcore bench_bare_window")
+            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo mcore bench_bare_window mirvalo_shots")
 
     work = tempfile.mkdtemp(prefix="mirvalo-bench-")
     env = dict(os.environ)
@@ -281,12 +414,19 @@ def main():
 
     bare = Program("bare window", [bare_bin])
     client = Program("mirvalo", [client_bin, "--demo", "--signed-in"], "shell-in-place")
+    programs = [bare, client]
+    animated = None
+    if args.connected:
+        picture, ring = home_picture(build, work, env)
+        animated = Program("animated win", [bare_bin, "--animated", picture, "--ring", ring])
+        programs.append(animated)
+        print(f"animated window over {picture}, ring at {ring}")
     print(f"platform {args.platform}, {args.rounds} rounds, client {'connected' if args.connected else 'disconnected'}, load average {os.getloadavg()[0]:.2f}; "
           f"logs in {work}")
     try:
         for round_index in range(args.rounds):
             # Alternate who goes first, so that neither always meets a warmer cache.
-            order = [bare, client] if round_index % 2 == 0 else [client, bare]
+            order = programs if round_index % 2 == 0 else programs[::-1]
             for program in order:
                 log = os.path.join(work, f"{program.name.replace(' ', '_')}-{round_index}.log")
                 run_command = list(program.command)
@@ -303,11 +443,14 @@ def main():
                 program.results.append(result)
                 print(f"round {round_index + 1} {program.name:12} first frame {result['start']:6.0f} ms "
                       f"(in place {result['in_place']:6.0f} ms), "
-                      f"RSS {result['rss']:6.1f} MiB, CPU shown {result['cpu_shown']:.2f} %, "
+                      f"RSS {result['rss']:6.1f} MiB, CPU shown {result['cpu_shown']:.2f} % "
+                      f"({result['cpu_shown_own']:.2f} % without llvmpipe), "
                       f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %"
                       + (f", second start {result['second_start']:.0f} ms" if "second_start" in result else ""),
                       flush=True)
         report(bare, client)
+        if animated is not None:
+            report_connected(animated, client)
     finally:
         if xvfb is not None:
             xvfb.terminate()

@@ -1,12 +1,18 @@
 #include "ui/painters/ring_item.h"
 
+#include "ui/painters/ring_node.h"
+
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
+#include <cmath>
 
 namespace mirvalo {
 
 RingItem::RingItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
+    : QQuickItem(parent) {
+    setFlag(ItemHasContents);
 }
 
 template <typename T> void RingItem::assign(T& field, const T& value, void (RingItem::*signal)()) {
@@ -71,9 +77,62 @@ bool RingItem::animated() const {
     return current != RingLook::disconnected && current != RingLook::error;
 }
 
-void RingItem::paint(QPainter* painter) {
-    paintRing(*painter, boundingRect().center(), _ringSize, ringLook(_status, _health), _phase, _grow,
-              RingColors{_gold, _green, _red, _warn});
+void RingItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        update();
+    }
+}
+
+void RingItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged) {
+        update();
+    }
+}
+
+QSGNode* RingItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData* /*data*/) {
+    if (width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    const QSGRendererInterface* renderer = window()->rendererInterface();
+    if (!QSGRendererInterface::isApiRhiBased(renderer->graphicsApi())) {
+        return paintedNode(old);
+    }
+    auto* node = dynamic_cast<RingNode*>(old);
+    if (node == nullptr) {
+        delete old;
+        node = new RingNode;
+    }
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    node->update(RingFrame{size(), _ringSize, ringLook(_status, _health), _phase, _grow,
+                           RingColors{_gold, _green, _red, _warn}, ratio > 0 ? 1 / ratio : 1});
+    return node;
+}
+
+// The software renderer draws images and rectangles only: the ring as a picture, painted afresh.
+QSGNode* RingItem::paintedNode(QSGNode* old) {
+    auto* node = dynamic_cast<QSGImageNode*>(old);
+    if (node == nullptr) {
+        delete old;
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    QImage image(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        paintRing(painter, boundingRect().center(), _ringSize, ringLook(_status, _health), _phase, _grow,
+                  RingColors{_gold, _green, _red, _warn});
+    }
+    node->setTexture(window()->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel));
+    node->setFiltering(QSGTexture::Linear);
+    node->setRect(boundingRect());
+    return node;
 }
 
 } // namespace mirvalo

@@ -2,14 +2,16 @@
 
 #include "ui/painters/ring_paint.h"
 
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QtQml/qqml.h>
 
 namespace mirvalo {
 
 // The drawn part of MRingControl. The item is larger than the control (the glow reaches past the
-// ring); `ringSize` is the control's side and the ring is centred in the item.
-class RingItem : public QQuickPaintedItem {
+// ring); `ringSize` is the control's side and the ring is centred in the item. It draws with
+// scene-graph geometry (RingNode); under the software renderer, which has no such geometry, it paints
+// the same picture with paintRing.
+class RingItem : public QQuickItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(RingPainter)
     Q_PROPERTY(int status READ status WRITE setStatus NOTIFY lookChanged)
@@ -45,7 +47,10 @@ public:
     QString wordKey() const { return ringWordKey(_status, _health); }
     bool animated() const;
 
-    void paint(QPainter* painter) override;
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 Q_SIGNALS:
     void lookChanged();
@@ -55,6 +60,7 @@ Q_SIGNALS:
     void colorsChanged();
 
 private:
+    QSGNode* paintedNode(QSGNode* old);
     template <typename T> void assign(T& field, const T& value, void (RingItem::*signal)());
 
     VpnStatus _status = VpnStatus::disconnected;
