@@ -88,8 +88,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("desktop-shot"),
         QStringLiteral("Save the screen with the tray icon and its open menu to this file, then quit."),
         QStringLiteral("file"));
+    const QCommandLineOption household(
+        QStringLiteral("household"),
+        QStringLiteral("With --demo: how the demo's Tavrin is found: mdns (default), sweep, old or none."),
+        QStringLiteral("mode"), QStringLiteral("mdns"));
     parser.addOptions({profile, demo, signedIn, controlled, coreDelay, minimized, reportFrame, hideAfter,
-                       minimizeAfter, desktopShot});
+                       minimizeAfter, desktopShot, household});
 
     // Before all else: one client per account and settings profile. A second start wakes the first
     // and ends without a window or an engine of its own.
@@ -152,6 +156,16 @@ int main(int argc, char* argv[]) {
         qCritical("--core-delay works only together with --demo");
         return 1;
     }
+    if (parser.isSet(household) && !parser.isSet(demo)) {
+        qCritical("--household works only together with --demo");
+        return 1;
+    }
+    const std::optional<mirvalo::DemoHousehold::Mode> householdMode =
+        mirvalo::DemoHousehold::modeFromName(parser.value(household));
+    if (!householdMode) {
+        qCritical("--household takes mdns, sweep, old or none");
+        return 1;
+    }
 
     std::unique_ptr<mirvalo::DemoWorld> world;
     std::unique_ptr<mirvalo::MemorySecretStore> demoSecrets;
@@ -159,9 +173,9 @@ int main(int argc, char* argv[]) {
     options.settingsFile = parser.value(profile);
     if (parser.isSet(demo)) {
         // The demo world outlives the window that uses it.
-        world = std::make_unique<mirvalo::DemoWorld>();
+        world = std::make_unique<mirvalo::DemoWorld>(QStringLiteral("mcore"), *householdMode);
         if (!world->start()) {
-            qCritical("demo: the local service could not open a port on 127.0.0.1");
+            qCritical("demo: the local service or the household could not open a port on loopback");
             return 1;
         }
         QString settingsFile = options.settingsFile;

@@ -18,13 +18,13 @@ DemoAccount base(int id, const char* email, const char* name, const char* uuid) 
     return a;
 }
 
-// The demo account: three slots, four devices of mixed platforms, three other sign-ins.
+// The demo account: three slots, four devices of mixed platforms, three other sign-ins, two Tavrin slots.
 DemoAccount demo(const QDateTime& now) {
     DemoAccount a = base(1001, "demo@mirvalo.test", "Demo", "5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c001");
     a.phone = QStringLiteral("+7 900 123-45-67");
     a.expiresAt = now.addDays(23);
     a.plan = QStringLiteral("standard");
-    a.tavrinSlots = 1;
+    a.tavrinSlots = 2;
     a.devices = {
         {1, QStringLiteral("demo-laptop"), QStringLiteral("windows"), QStringLiteral("Work laptop"),
          now.addSecs(-(3 * kHour))},

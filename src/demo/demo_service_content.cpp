@@ -1,4 +1,4 @@
-// The household device, diagnostics, the release feed, payment pages and the mailbox.
+// Diagnostics, the release feed, payment pages and the mailbox.
 #include "demo/demo_replies.h"
 #include "demo/demo_service.h"
 
@@ -7,16 +7,7 @@ namespace mirvalo {
 using namespace demo;
 
 void DemoService::addContentRoutes() {
-    accountRoute("GET", QStringLiteral("/tavrin/devices"), [](DemoAccount&, const LocalRequest&) {
-        return ok(QJsonObject{{"devices", QJsonArray{QJsonObject{{"device_id", "tv-77"},
-                                                                 {"label", "Living room"},
-                                                                 {"online", true},
-                                                                 {"last_seen", "2026-01-10T08:00:00Z"},
-                                                                 {"exit_ip", "203.0.113.99"}}}}});
-    });
-    accountRoute("POST", QStringLiteral("/device/generate-code"), [](DemoAccount&, const LocalRequest&) {
-        return ok(QJsonObject{{"code", "482913"}, {"ttl", 600}});
-    });
+    // The household routes (the account's Tavrins, pairing codes, cabinet links) are DemoHousehold's.
 
     route("POST", QStringLiteral("/api/web/diag"), [](const LocalRequest&) {
         return ok(QJsonObject{{"ok", true}});

@@ -13,8 +13,10 @@ LocalReply trace(const QString& ip) {
 
 } // namespace
 
-DemoWorld::DemoWorld(QString library)
-    : coreLibrary(std::move(library)) {
+DemoWorld::DemoWorld(QString library, DemoHousehold::Mode householdMode)
+    : coreLibrary(std::move(library))
+    , household(householdMode) {
+    household.install(service);
     host.coreState = [library = coreLibrary] { return readStandinState(library); };
     probe.setRecordLimit(100);
     addProbeRoutes();
@@ -30,12 +32,14 @@ void DemoWorld::addProbeRoutes() {
 }
 
 bool DemoWorld::start() {
-    return service.listen() && probe.listen();
+    return service.listen() && probe.listen() && household.start();
 }
 
 ServiceEndpoints DemoWorld::endpoints() const {
     const quint16 port = service.port();
-    return ServiceEndpoints::loopback({port, port, port}, probe.port());
+    ServiceEndpoints e = ServiceEndpoints::loopback({port, port, port}, probe.port());
+    household.point(e);
+    return e;
 }
 
 } // namespace mirvalo

@@ -1,22 +1,25 @@
 #pragma once
 
+#include "demo/demo_household.h"
 #include "demo/demo_service.h"
 #include "demo/local_http_server.h"
 #include "demo/simulated_windows_host.h"
+#include "platform/network_interfaces.h"
 #include "platform/service_endpoints.h"
 
 namespace mirvalo {
 
 // Everything `mirvalo --demo` runs against, on this machine: the demo service, the simulated
-// Windows host (whose adapters the stand-in core brings up) and the exit-probe targets, which
+// Windows host (whose adapters the stand-in core brings up), the exit-probe targets, which
 // answer with the home address until the simulated routes send traffic into the tunnel's adapter
-// and with the exit address from then on.
+// and with the exit address from then on, and the household network 127.0.9.0/24 with its Tavrin.
 class DemoWorld {
 public:
     // `coreLibrary`: the stand-in core that the engine loads, read for the host's adapters.
-    explicit DemoWorld(QString coreLibrary = QStringLiteral("mcore"));
+    explicit DemoWorld(QString coreLibrary = QStringLiteral("mcore"),
+                       DemoHousehold::Mode household = DemoHousehold::Mode::Mdns);
 
-    // Opens the service and the probe targets; false when a port could not be opened.
+    // Opens the service, the probe targets and the household; false when a port could not be opened.
     bool start();
     // Every address of the client pointed at this world.
     ServiceEndpoints endpoints() const;
@@ -27,6 +30,9 @@ public:
     DemoService service;
     LocalHttpServer probe;
     SimulatedWindowsHost host;
+    DemoHousehold household;
+    // This machine's own address on the household network.
+    FixedNetworkInterfaces interfaces{{DemoHousehold::kOwnAddress}};
 
 private:
     void addProbeRoutes();

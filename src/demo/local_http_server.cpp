@@ -84,6 +84,16 @@ bool LocalHttpServer::listen(quint16 port, std::optional<QSslConfiguration> tls)
     return _server->listen(QHostAddress::LocalHost, port);
 }
 
+bool LocalHttpServer::listenOn(const QHostAddress& address, quint16 port) {
+    if (!address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) {
+        return false;
+    }
+    _server = std::make_unique<QTcpServer>();
+    _tls = false;
+    connect(_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
+    return _server->listen(address, port);
+}
+
 void LocalHttpServer::close() {
     if (_server) {
         _server->close();
@@ -95,8 +105,12 @@ quint16 LocalHttpServer::port() const {
 }
 
 QString LocalHttpServer::origin() const {
-    return QStringLiteral("%1://127.0.0.1:%2")
-        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"))
+    QHostAddress address(QHostAddress::LocalHost);
+    if (_server && !_server->serverAddress().isNull()) {
+        address = _server->serverAddress();
+    }
+    return QStringLiteral("%1://%2:%3")
+        .arg(_tls ? QStringLiteral("https") : QStringLiteral("http"), address.toString())
         .arg(port());
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -65,6 +66,8 @@ public:
 
     // Listens on 127.0.0.1 (port 0: any free port); TLS when a configuration is given.
     bool listen(quint16 port = 0, std::optional<QSslConfiguration> tls = std::nullopt);
+    // Listens on another loopback address (127.0.0.0/8); refuses any other.
+    bool listenOn(const QHostAddress& address, quint16 port = 0);
     void close();
     quint16 port() const;
     QString origin() const; // "http://127.0.0.1:port" or "https://…"

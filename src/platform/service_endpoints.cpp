@@ -1,6 +1,25 @@
 #include "platform/service_endpoints.h"
 
+#include <QTcpServer>
+#include <QUdpSocket>
+
 namespace mirvalo {
+
+namespace {
+
+// A port nothing listens on right now, so that a household look-up finds silence unless the caller
+// puts a device or a responder there.
+quint16 freeTcpPort() {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : quint16(9);
+}
+
+quint16 freeUdpPort() {
+    QUdpSocket probe;
+    return probe.bind(QHostAddress::LocalHost, 0) ? probe.localPort() : quint16(9);
+}
+
+} // namespace
 
 ServiceEndpoints ServiceEndpoints::loopback(std::array<quint16, 3> apiPorts, quint16 probePort, bool https) {
     const QString scheme = https ? QStringLiteral("https") : QStringLiteral("http");
@@ -25,6 +44,12 @@ ServiceEndpoints ServiceEndpoints::loopback(std::array<quint16, 3> apiPorts, qui
     for (size_t i = 0; i < e.fallbackEntries.size(); ++i) {
         e.fallbackEntries[i].ip = QStringLiteral("127.0.0.%1").arg(i + 1);
     }
+    // The household network is 127.0.9.0/24; the mDNS responder, when there is one, on 127.0.0.1.
+    e.householdAddress = QStringLiteral("127.0.9.1");
+    e.householdFallbackPrefix = QStringLiteral("127.0.9");
+    e.householdPort = freeTcpPort();
+    e.mdnsHost = QStringLiteral("127.0.0.1");
+    e.mdnsPort = freeUdpPort();
     return e;
 }
 

@@ -51,6 +51,14 @@ struct ServiceEndpoints {
     QString supportBotLink = QStringLiteral("https://t.me/MirvaloSupportBot");
     QString supportEmail = QStringLiteral("support@mirvalo.com");
 
+    // The household device: its default address, the /24 swept when the machine has no address of
+    // its own, the port it answers HTTP on, and where one-shot mDNS queries go.
+    QString householdAddress = QStringLiteral("192.168.9.1");
+    QString householdFallbackPrefix = QStringLiteral("192.168.9");
+    quint16 householdPort = 80;
+    QString mdnsHost = QStringLiteral("224.0.0.251");
+    quint16 mdnsPort = 5353;
+
     // Certificates trusted in addition to the system's (a test CA); empty in the product.
     QList<QSslCertificate> extraCaCertificates;
 

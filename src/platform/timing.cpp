@@ -55,6 +55,7 @@ auto allFields(Timing& t) {
                       &t.householdQuickTimeout,
                       &t.householdTimeout,
                       &t.householdPollInterval,
+                      &t.householdMdnsCutoff,
                       &t.diagUrgentFlush,
                       &t.diagPeriodicFlush,
                       &t.diagConsentPeriod,

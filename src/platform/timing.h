@@ -71,6 +71,8 @@ struct Timing {
     Ms householdQuickTimeout = 700ms;
     Ms householdTimeout = 2s;
     Ms householdPollInterval = 5s;
+    // Discovery stops waiting for mDNS answers after this long.
+    Ms householdMdnsCutoff = 4s;
 
     // Diagnostic journal.
     Ms diagUrgentFlush = 20s;
