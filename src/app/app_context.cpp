@@ -37,7 +37,8 @@ AppContext::AppContext(Options options)
     , _clock(std::make_unique<SystemClock>())
     , _system(hostSystem(options.protectedDir))
     , _timing(options.timing.value_or(Timing()))
-    , _endpoints(options.endpoints.value_or(ServiceEndpoints())) {
+    , _endpoints(options.endpoints.value_or(ServiceEndpoints()))
+    , _interfaces(options.interfaces ? options.interfaces : &_hostInterfaces) {
     _paymentLinks = options.paymentLinks.value_or(PaymentLinks());
     if (options.secrets != nullptr) {
         _secrets = options.secrets;

@@ -22,6 +22,7 @@
 #include "mcore/mcore_channel.h"
 #include "mcore/mcore_ffi.h"
 #include "parental/parental_controller.h"
+#include "platform/network_interfaces.h"
 #include "platform/platform.h"
 #include "routing/routing_controller.h"
 #include "theme/m_colors.h"
@@ -58,6 +59,8 @@ public:
         // What only an administrator may write, kept here instead (the demo's simulated machine);
         // empty: the system's protected folder.
         QString protectedDir;
+        // The machine's own addresses for the household search (the demo's network); not owned.
+        NetworkInterfaces* interfaces = nullptr;
     };
 
     explicit AppContext(Options options);
@@ -84,6 +87,8 @@ public:
     // The window-shell channel (its native side joins with `WinShell::init`) and the autostart task.
     WinShell& winShell() { return *_winShell; }
     WinAutostart& winAutostart() { return *_winAutostart; }
+    // The machine's own IPv4 addresses, for the household search.
+    NetworkInterfaces& interfaces() { return *_interfaces; }
 
 private:
     RootState::Hooks rootHooks();
@@ -101,6 +106,8 @@ private:
     std::unique_ptr<SystemInfo> _system;
     Timing _timing;
     ServiceEndpoints _endpoints;
+    HostNetworkInterfaces _hostInterfaces;
+    NetworkInterfaces* _interfaces = nullptr;
 
     std::unique_ptr<MColors> _colors;
     MMotion _motion;

@@ -10,6 +10,8 @@ ApplicationWindow {
     property QtObject vpn
     // What the support page, the about card and the legal pages work with.
     property SupportServices support
+    // What the household tab works with.
+    property HouseholdServices household
 
     width: 420
     height: 760
@@ -117,6 +119,7 @@ ApplicationWindow {
             shell: window.root.shell
             vpn: window.vpn
             support: window.support
+            household: window.household
             onRoutingRequested: stack.push(routingPage)
             onParentalRequested: stack.push(parentalPage)
             onSupportRequested: stack.push(supportPage)

@@ -2,7 +2,9 @@
 
 #include "app/open_link.h"
 #include "demo/demo_world.h"
+#include "household/tavrin_probe.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/household_services.h"
 #include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
 #include "winshell/qt_tray_icon.h"
@@ -32,6 +34,13 @@ AppWindow::AppWindow(AppContext::Options options)
         SupportServices::Deps{_context->api(), _context->supportQueue(), _context->faq(), _context->lang(),
                               _context->links(), platform.system, platform.clock, &_context->diag(),
                               platform.endpoints.supportBotLink, platform.endpoints.supportEmail});
+    _household = std::make_unique<HouseholdServices>(
+        _context->api(),
+        std::make_unique<TavrinProbe>(platform.endpoints, platform.timing, _context->interfaces()),
+        platform.clock, platform.timing,
+        [context](const QString& link) { return openExternal(link, context->links()); },
+        // The device's own cabinet: plain http on the local network, checked by HouseholdServices.
+        [context](const QUrl& page) { return context->links().launch(page); });
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
@@ -48,6 +57,7 @@ bool AppWindow::load() {
         {QStringLiteral("root"), QVariant::fromValue(&_context->root())},
         {QStringLiteral("signIn"), QVariant::fromValue(_signIn.get())},
         {QStringLiteral("support"), QVariant::fromValue(_support.get())},
+        {QStringLiteral("household"), QVariant::fromValue(_household.get())},
         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}};
     if (_startInTray) {
         // Never shown at all, so nothing flashes before it goes to the tray.
@@ -98,6 +108,7 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     // belongs to that machine.
     options.protectedDir = QFileInfo(options.settingsFile).dir().filePath(QStringLiteral("machine"));
     QDir().mkpath(options.protectedDir);
+    options.interfaces = &world.interfaces;
     options.paymentLinks = PaymentLinks{world.service.paymentPage(QStringLiteral("basic")),
                                         world.service.paymentPage(QStringLiteral("standard")),
                                         world.service.paymentPage(QStringLiteral("family"))};

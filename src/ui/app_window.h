@@ -14,6 +14,7 @@ class QQuickWindow;
 namespace mirvalo {
 
 class DemoWorld;
+class HouseholdServices;
 class SignInServices;
 class SupportServices;
 class TrayIcon;
@@ -37,6 +38,7 @@ public:
     AppContext& context() { return *_context; }
     SignInServices& signIn() { return *_signIn; }
     SupportServices& support() { return *_support; }
+    HouseholdServices& household() { return *_household; }
     QQmlApplicationEngine& engine() { return *_engine; }
     // The loaded window; null before load() or when it failed.
     QQuickWindow* window() const;
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<AppContext> _context;
     std::unique_ptr<SignInServices> _signIn;
     std::unique_ptr<SupportServices> _support;
+    std::unique_ptr<HouseholdServices> _household;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     bool _startInTray = false;
     std::unique_ptr<TrayIcon> _ownTray;

@@ -9,6 +9,7 @@
 #include "content/faq_store.h"
 #include "content/support_queue.h"
 #include "diag/diag_log.h"
+#include "household/tavrin_screen_world.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
@@ -123,6 +124,10 @@ using Prepare = std::function<bool(QQuickItem* root)>;
 using ShellPrepare = std::function<bool(ShellScene& scene, QQuickItem* root)>;
 using SupportSetup = std::function<void(SupportScene& scene)>;
 using SupportPrepare = std::function<bool(SupportScene& scene, QQuickItem* root)>;
+// The household tab: its world set up before the view starts, then brought to the shot's state.
+using HouseholdSetup = std::function<void(test::TavrinScreenWorld& world)>;
+using HouseholdPrepare =
+    std::function<bool(test::TavrinScreenWorld& world, TavrinScreenModel& model, QQuickItem* root)>;
 
 struct Screen {
     const char* name;
@@ -139,6 +144,9 @@ struct Screen {
     // the view opens, then the step to the state shown.
     SupportSetup supportSetup = {};
     SupportPrepare supportPrepare = {};
+    // Set for the shots of the household tab.
+    HouseholdSetup householdSetup = {};
+    HouseholdPrepare householdPrepare = {};
 };
 
 template <typename Vm> Vm* viewModel(QQuickItem* root) {
@@ -803,6 +811,167 @@ int trayShots(const QString& out) {
     return written;
 }
 
+// Scrolls the household list to the item of that name.
+bool showItem(QQuickItem* root, const char* name) {
+    settle(50);
+    QQuickItem* item = root->findChild<QQuickItem*>(QLatin1String(name));
+    return item && item->isVisible() && scrollIntoView(item);
+}
+
+bool settledModel(const TavrinScreenModel& m) {
+    return waitUntil([&m] { return !m.checking() && !m.loadingDevices(); });
+}
+
+Screen householdShot(const char* name, HouseholdSetup setup, HouseholdPrepare prepare) {
+    Screen screen{name, "household"};
+    screen.narrow = true;
+    screen.householdSetup = std::move(setup);
+    screen.householdPrepare = std::move(prepare);
+    return screen;
+}
+
+std::vector<Screen> householdScreens() {
+    using test::TavrinScreenWorld;
+    const QByteArray status =
+        R"({"vpn":"up","activated":true,"exit_ip":"203.0.113.77","server":"Netherlands","version":"2.4.1",)"
+        R"("uptime":"3 d 4 h","mem":"41 %"})";
+    const auto twoDevices = [status](TavrinScreenWorld& w) {
+        w.tp.clock.set(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC));
+        w.devices({TavrinScreenWorld::device("tv-1", "Living room", true),
+                   TavrinScreenWorld::device("tv-2", "Country house with a very long name indeed", false,
+                                             "2026-03-01T09:10:00Z", "")});
+        w.net.device(QStringLiteral("127.0.9.1"), status);
+    };
+    const auto noDevices = [](TavrinScreenWorld& w) { w.devices({}); };
+    const HouseholdPrepare settledOnly = [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem*) {
+        return settledModel(m);
+    };
+    std::vector<Screen> screens;
+    screens.push_back(householdShot(
+        "household-loading",
+        [](TavrinScreenWorld& w) {
+            w.service.hang("GET", QStringLiteral("/tavrin/devices"));
+            w.net.timing.householdMdnsCutoff = 30s;
+        },
+        [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem*) {
+            return m.checking() && m.loadingDevices();
+        }));
+    screens.push_back(householdShot(
+        "household-list-failed",
+        [](TavrinScreenWorld& w) {
+            w.service.json("GET", QStringLiteral("/tavrin/devices"), QJsonObject{{"detail", "x"}}, 500);
+        },
+        [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem*) {
+            return settledModel(m) && m.devicesFailed();
+        }));
+    screens.push_back(householdShot(
+        "household-stale", twoDevices, [](TavrinScreenWorld& w, TavrinScreenModel& m, QQuickItem*) {
+            if (!settledModel(m)) {
+                return false;
+            }
+            w.service.json("GET", QStringLiteral("/tavrin/devices"), QJsonObject{{"detail", "x"}}, 500);
+            m.reload();
+            return waitUntil([&m] { return !m.loadingDevices() && m.devicesFailed(); });
+        }));
+    screens.push_back(householdShot("household-devices", twoDevices, settledOnly));
+    screens.push_back(householdShot("household-devices-found", twoDevices,
+                                    [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+                                        return settledModel(m) && m.found() &&
+                                               showItem(root, "tavrinLocalCard");
+                                    }));
+    screens.push_back(householdShot("household-none", noDevices, settledOnly));
+    screens.push_back(householdShot("household-none-about", noDevices,
+                                    [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+                                        return settledModel(m) && showItem(root, "tavrinFeatures");
+                                    }));
+    screens.push_back(householdShot("household-none-order", noDevices,
+                                    [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+                                        return settledModel(m) && showItem(root, "tavrinOrder");
+                                    }));
+    screens.push_back(householdShot(
+        "household-sweep",
+        [](TavrinScreenWorld& w) {
+            w.net.timing.householdQuickTimeout = 30s;
+            // Silent in the fourth batch: the sweep stands at 96 of 254.
+            w.net.host(QStringLiteral("127.0.9.100"))
+                .route("GET", QStringLiteral("/cgi-bin/info.sh"),
+                       LocalReply::faulty(LocalReply::Fault::Hang));
+        },
+        [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+            if (!settledModel(m)) {
+                return false;
+            }
+            m.scan();
+            return waitUntil([&m] { return m.progress() > 0.3; }) && showItem(root, "tavrinFindCard");
+        }));
+    screens.push_back(householdShot(
+        "household-checking",
+        [](TavrinScreenWorld& w) {
+            w.net.timing.householdTimeout = 30s;
+            w.net.host(QStringLiteral("127.0.9.200"))
+                .route("GET", QStringLiteral("/cgi-bin/info.sh"),
+                       LocalReply::faulty(LocalReply::Fault::Hang));
+        },
+        [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+            if (!settledModel(m)) {
+                return false;
+            }
+            m.setAddr(QStringLiteral("127.0.9.200"));
+            m.checkManual();
+            return m.searching() && showItem(root, "tavrinFindCard");
+        }));
+    screens.push_back(householdShot(
+        "household-addr-failed", nullptr, [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+            if (!settledModel(m)) {
+                return false;
+            }
+            m.setAddr(QStringLiteral("127.0.9.201"));
+            m.checkManual();
+            return waitUntil([&m] { return !m.findError().isEmpty(); }) && showItem(root, "tavrinFindError");
+        }));
+    screens.push_back(householdShot(
+        "household-limited",
+        [](TavrinScreenWorld& w) {
+            w.net.device(QStringLiteral("127.0.9.1"), R"({"ok":false})", R"({"activated":false})");
+        },
+        [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+            return settledModel(m) && m.found() && showItem(root, "tavrinStatus");
+        }));
+    screens.push_back(householdShot("household-pairing", nullptr,
+                                    [](TavrinScreenWorld& w, TavrinScreenModel& m, QQuickItem* root) {
+                                        w.service.json("POST", QStringLiteral("/device/generate-code"),
+                                                       QJsonObject{{"code", "482913"}, {"ttl", 600}});
+                                        if (!settledModel(m)) {
+                                            return false;
+                                        }
+                                        m.addTavrin();
+                                        return waitUntil([root] { return popupOpen(root, "pairingDialog"); });
+                                    }));
+    screens.push_back(householdShot("household-delete", nullptr,
+                                    [](TavrinScreenWorld&, TavrinScreenModel& m, QQuickItem* root) {
+                                        if (!settledModel(m)) {
+                                            return false;
+                                        }
+                                        m.askDelete(QStringLiteral("tv-1"));
+                                        return waitUntil([root] { return popupOpen(root, "deleteDialog"); });
+                                    }));
+    screens.push_back(householdShot("household-rename-error", nullptr,
+                                    [](TavrinScreenWorld& w, TavrinScreenModel& m, QQuickItem* root) {
+                                        w.service.json("PATCH", QStringLiteral("/tavrin/devices/tv-1"),
+                                                       QJsonObject{{"detail", "x"}}, 404);
+                                        if (!settledModel(m)) {
+                                            return false;
+                                        }
+                                        m.startRename(QStringLiteral("tv-1"));
+                                        if (!waitUntil([root] { return popupOpen(root, "renameDialog"); })) {
+                                            return false;
+                                        }
+                                        m.saveRename(QStringLiteral("Dacha"));
+                                        return waitUntil([&m] { return !m.renameError().isEmpty(); });
+                                    }));
+    return screens;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -851,6 +1020,9 @@ int main(int argc, char* argv[]) {
     for (Screen& screen : supportScreens()) {
         screens.push_back(std::move(screen));
     }
+    for (Screen& screen : householdScreens()) {
+        screens.push_back(std::move(screen));
+    }
     const QSize tall(420, 760);
     const QSize wide(1100, 640);
     const QSize narrow(360, 640);
@@ -858,6 +1030,7 @@ int main(int argc, char* argv[]) {
     // Outlive the view that shows them.
     std::unique_ptr<ShellScene> scene;
     std::unique_ptr<SupportScene> support;
+    std::unique_ptr<test::TavrinScreenWorld> household;
     const auto endScene = [&scene, &support] {
         // A send still running finishes before its journal goes.
         if (scene && !waitUntil([&scene] { return !scene->diag._sending; })) {
@@ -884,6 +1057,15 @@ int main(int argc, char* argv[]) {
                     view.setSource(QUrl());
                     view.engine()->clearComponentCache();
                     endScene();
+                    household.reset();
+                    if (QLatin1String(screen.screen) == QLatin1String("household")) {
+                        household = std::make_unique<test::TavrinScreenWorld>();
+                        // Quick answers from the network unless the shot waits on it.
+                        household->net.timing.householdMdnsCutoff = 100ms;
+                        if (screen.householdSetup) {
+                            screen.householdSetup(*household);
+                        }
+                    }
                     if (screen.account) {
                         scene = std::make_unique<ShellScene>(*screen.account);
                         if (!scene->loaded()) {
@@ -908,7 +1090,10 @@ int main(int argc, char* argv[]) {
                          {QStringLiteral("mainVpn"),
                           QVariant::fromValue<QObject*>(scene ? &scene->w.vpn : nullptr)},
                          {QStringLiteral("support"),
-                          QVariant::fromValue<QObject*>(support ? &support->services : nullptr)}});
+                          QVariant::fromValue<QObject*>(support ? &support->services : nullptr)},
+
+                         {QStringLiteral("household"),
+                          QVariant::fromValue<QObject*>(household ? &household->services() : nullptr)}});
                     view.setResizeMode(QQuickView::SizeRootObjectToView);
                     view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
                     if (view.status() != QQuickView::Ready) {
@@ -917,9 +1102,13 @@ int main(int argc, char* argv[]) {
                     }
                     view.show();
                     settle(50);
+                    auto* tavrin = view.rootObject()->findChild<TavrinScreenModel*>();
                     if ((screen.prepare && !screen.prepare(view.rootObject())) ||
                         (screen.shellPrepare && !screen.shellPrepare(*scene, view.rootObject())) ||
-                        (screen.supportPrepare && !screen.supportPrepare(*support, view.rootObject()))) {
+                        (screen.supportPrepare && !screen.supportPrepare(*support, view.rootObject())) ||
+
+                        (screen.householdPrepare &&
+                         (!tavrin || !screen.householdPrepare(*household, *tavrin, view.rootObject())))) {
                         qWarning("The shot %s did not reach its state", screen.name);
                         return 1;
                     }
@@ -938,6 +1127,7 @@ int main(int argc, char* argv[]) {
     }
     view.setSource(QUrl());
     endScene();
+    household.reset();
     qInfo("%d screenshots in %s", written, qPrintable(out));
     return 0;
 }

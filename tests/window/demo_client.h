@@ -3,6 +3,7 @@
 // One client window in a demo world of its own, and the ways a test reaches into it as a user does:
 // shared by the window tests.
 
+#include "auth/session_store.h"
 #include "demo/demo_world.h"
 #include "platform/memory_secret_store.h"
 #include "ui/app_window.h"
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace mirvalo::test {
@@ -31,6 +33,10 @@ inline Timing windowTiming() {
     }
     t.apiReceiveTimeout = 10s;
     t.engineWaitLimit = 60s;
+    // The sweep waits its quick time-out on the demo's silent hosts; the Tavrin answers within it.
+    t.householdQuickTimeout = 1s;
+    t.householdTimeout = 3s;
+    t.householdMdnsCutoff = 3s;
     return t;
 }
 
@@ -46,7 +52,19 @@ inline void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& f
 // One client window in a demo world of its own, with a fresh settings profile and secret store.
 class DemoClient {
 public:
+    explicit DemoClient(DemoHousehold::Mode household = DemoHousehold::Mode::Mdns)
+        : world(QStringLiteral("mcore"), household) {}
+
     bool start() { return world.start() && open(); }
+    // Already signed in to the demo account: the window opens on the main shell.
+    bool startSignedIn() {
+        if (!world.start()) {
+            return false;
+        }
+        const QString token = world.service.openSession();
+        secrets.put(SessionStore::kTokenKey, token);
+        return open();
+    }
 
     // The window over a world that is already running.
     bool open() {
@@ -142,6 +160,61 @@ public:
         return true;
     }
     bool tap(const QString& name) const { return tap(shown(name)); }
+
+    // The visible item of that name inside `scope`.
+    static QQuickItem* shownIn(QQuickItem* scope, const QString& name) {
+        QList<QQuickItem*> found;
+        collect(scope, name, found);
+        for (QQuickItem* item : found) {
+            if (item->isVisible()) {
+                return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // The household tab's device cards, by the name they show.
+    QQuickItem* deviceCard(const QString& deviceName) const {
+        QList<QQuickItem*> cards;
+        collect(window()->contentItem(), QStringLiteral("tavrinDevice"), cards);
+        for (QQuickItem* card : cards) {
+            if (card->isVisible() &&
+                card->property("device").toMap().value(QStringLiteral("name")).toString() == deviceName) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+    int deviceCount() const {
+        QList<QQuickItem*> cards;
+        collect(window()->contentItem(), QStringLiteral("tavrinDevice"), cards);
+        return int(std::count_if(cards.begin(), cards.end(), [](QQuickItem* c) { return c->isVisible(); }));
+    }
+
+    // The text of the shell's message bar while it shows.
+    QString message() const {
+        QQuickItem* bar = shown(QStringLiteral("shellMessage"));
+        if (bar == nullptr) {
+            return {};
+        }
+        for (QQuickItem* child : bar->childItems()) {
+            if (child->metaObject()->indexOfProperty("text") >= 0) {
+                return child->property("text").toString();
+            }
+        }
+        return {};
+    }
+
+    // Presses a visible, enabled button inside `scope`.
+    static bool pressIn(QQuickItem* scope, const QString& name) {
+        QQuickItem* button = scope ? shownIn(scope, name) : nullptr;
+        if (button == nullptr || !button->isEnabled()) {
+            qWarning("no visible enabled button %s", qPrintable(name));
+            return false;
+        }
+        const bool clicks = button->metaObject()->indexOfSignal("clicked()") >= 0;
+        return QMetaObject::invokeMethod(button, clicks ? "clicked" : "tapped");
+    }
 
     // The very first start of the client on this machine: it turns autostart on and says so.
     bool firstRun = false;

@@ -259,6 +259,71 @@ private Q_SLOTS:
         disconnectLeavesNoTunnel(c);
     }
 
+    // The household tab in the demo world: the account's Tavrin and the one found over mDNS; a new
+    // one paired with its code, renamed, and the old one removed.
+    void householdFoundPairRenameRemove() {
+        DemoClient c;
+        QVERIFY(c.startSignedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+        QVERIFY(c.tap(QStringLiteral("navHousehold")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.deviceCard(QStringLiteral("Living room")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("tavrinStatus")), kWait);
+        QCOMPARE(c.text(QStringLiteral("tavrinStatusLine")), mt(QStringLiteral("tavrin.protecting")));
+        QVERIFY(!c.world.household.devices.isEmpty());
+
+        // Pairing: the code on show; the demo's new Tavrin turns up on the second poll.
+        QVERIFY(c.press(QStringLiteral("tavrinAdd")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("pairingCode")), QStringLiteral("482 913"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("pairingCode")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.message(), mt(QStringLiteral("tavrin.added")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.deviceCard(QStringLiteral("Таврин")), kWait);
+        QCOMPARE(c.deviceCount(), 2);
+
+        // Rename the new one.
+        QVERIFY(DemoClient::pressIn(c.deviceCard(QStringLiteral("Таврин")), QStringLiteral("tavrinRename")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("renameField")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("renameField"))->hasActiveFocus(), kWait);
+        QVERIFY(c.type(QStringLiteral("renameField"), QStringLiteral("Dacha")));
+        QVERIFY(c.press(QStringLiteral("renameSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("renameField")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.deviceCard(QStringLiteral("Dacha")), kWait);
+
+        // Remove the old one.
+        QVERIFY(
+            DemoClient::pressIn(c.deviceCard(QStringLiteral("Living room")), QStringLiteral("tavrinRemove")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("deleteConfirm")), kWait);
+        QVERIFY(c.press(QStringLiteral("deleteConfirm")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.message(), mt(QStringLiteral("tavrin.deleted")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.deviceCard(QStringLiteral("Living room")), kWait);
+        QCOMPARE(c.deviceCount(), 1);
+        QCOMPARE(c.world.household.devices.size(), 1);
+    }
+
+    // Nothing announced: an address nobody answers at, then the sweep finds the Tavrin.
+    void householdAddressThenSweep() {
+        DemoClient c(DemoHousehold::Mode::Sweep);
+        QVERIFY(c.startSignedIn());
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
+        QVERIFY(c.tap(QStringLiteral("navHousehold")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("tavrinFindCard")), kWait);
+        QVERIFY(c.type(QStringLiteral("tavrinAddr"), QStringLiteral("127.0.9.222")));
+        QVERIFY(c.press(QStringLiteral("tavrinCheckAddr")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("tavrinFindError")),
+                                  mt(QStringLiteral("tavrin.addrFailed"),
+                                     {{QStringLiteral("host"), QStringLiteral("127.0.9.222")}}),
+                                  kWait);
+        QVERIFY(c.press(QStringLiteral("tavrinFind")));
+        QQuickItem* search = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((search = c.shown(QStringLiteral("tavrinSearchText"))) != nullptr, kWait);
+        TextLog progress(search);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("tavrinStatus")), kWait);
+        QVERIFY(!c.shown(QStringLiteral("tavrinFindCard")));
+        // The sweep showed its progress on the way.
+        const QString firstBatch =
+            mt(QStringLiteral("tavrin.scanning"), {{QStringLiteral("pct"), QStringLiteral("13")}});
+        QVERIFY2(progress.seen.contains(firstBatch), qPrintable(progress.seen.join('|')));
+    }
+
     // Signed in, on home: tap the ring, connect, switch country in the servers tab, disconnect.
     void ringConnectSwitchDisconnect() {
         DemoClient c;

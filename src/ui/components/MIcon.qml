@@ -3,7 +3,8 @@ import QtQuick.Shapes
 
 // A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
 // globe, house, person, upload, back, radioOn, radioOff, apps, search, close, plus, family,
-// lockClock, devices.
+// lockClock, devices; and for the household: refresh, pencil, trash, arrow, power, router, split,
+// sync.
 Item {
     id: root
     property string name
@@ -31,7 +32,15 @@ Item {
         plus: "M12 5v14 M5 12h14",
         family: "M8 3.5a2.5 2.5 0 1 0 0.01 0z M16.5 6a2 2 0 1 0 0.01 0z M3.5 20c0.4 -4.2 2 -7 4.5 -7s4.1 2.8 4.5 7 M13 20c0.4 -3.2 1.6 -5.2 3.5 -5.2s3.1 2 3.5 5.2",
         lockClock: "M10 3.2a8 8 0 1 0 6.5 3.4 M10 7v4.5l2.5 1.5 M15 15h6v5h-6z M16.5 15v-1.5a1.5 1.5 0 0 1 3 0v1.5",
-        devices: "M3 5h13v9h-13z M6.5 18h6 M9.5 14v4 M18 9h3.5v11h-3.5z"
+        devices: "M3 5h13v9h-13z M6.5 18h6 M9.5 14v4 M18 9h3.5v11h-3.5z",
+        refresh: "M19.5 12a7.5 7.5 0 1 1 -2.2 -5.3 M19.5 3.5v4h-4",
+        pencil: "M4.5 19.5l1 -4 10.5 -10.5 3 3 -10.5 10.5z M14 7l3 3",
+        trash: "M4.5 7h15 M9.5 7v-2.5h5v2.5 M6.5 7l1 13h9l1 -13 M10.2 11v5.5 M13.8 11v5.5",
+        arrow: "M5 12h14 M13 6l6 6 -6 6",
+        power: "M12 3.5v8 M7.2 6.6a7 7 0 1 0 9.6 0",
+        router: "M3.5 14h17v5.5h-17z M7 16.8h0.3 M10 16.8h0.3 M12 14v-5 M8.5 8.5a5 5 0 0 1 7 0 M6 6a8.5 8.5 0 0 1 12 0",
+        split: "M12 21v-8 M12 13c0 -3.5 -3.5 -5.5 -7 -8.5 M12 13c0 -3.5 3.5 -5.5 7 -8.5 M5 9v-4.5h4.5 M19 9v-4.5h-4.5",
+        sync: "M4.5 12a7.5 7.5 0 0 1 13.3 -4.8 M18.5 3.5v4h-4 M19.5 12a7.5 7.5 0 0 1 -13.3 4.8 M5.5 20.5v-4h4"
     })
 
     implicitWidth: size

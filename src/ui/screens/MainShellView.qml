@@ -17,8 +17,10 @@ Item {
     readonly property bool allVpn: !!(shell && shell.allVpn)
     // Banners (update, parental, trial) go here as their views arrive.
     default property alias banners: bannerColumn.data
-    // The household and account tabs until their screens arrive.
-    property Component householdTab: placeholderTab
+    // What the household tab works with; without it the tab stays a placeholder.
+    property HouseholdServices household
+    property Component householdTab: household ? tavrinTab : placeholderTab
+    // The account tab until its screen arrives.
     property Component accountTab: accountPlaceholder
 
     readonly property int tab: shell ? shell.tab : 0
@@ -341,6 +343,14 @@ Item {
         onChosen: (plan) => root.shell.choosePlan(plan)
     }
 
+    // Made afresh on every opening; leaving the tab ends its sweep, poll and pending steps.
+    Component {
+        id: tavrinTab
+        TavrinScreen {
+            services: root.household
+            onNotice: (text) => root.shell.showNotice(text)
+        }
+    }
     Component {
         id: placeholderTab
         Item {

@@ -15,6 +15,8 @@ Item {
     property QtObject mainVpn
     // The support page's, the about card's and the legal pages' services.
     property SupportServices support
+    // The household tab's services over a fake service and a household network on loopback.
+    property HouseholdServices household
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -113,6 +115,13 @@ Item {
             servers: shot.sampleServers
             locked: shot.sampleLocked
             current: shot.screen === "servers-abroad" ? shot.sampleServers[4] : shot.sampleServers[1]
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "household"
+        sourceComponent: TavrinScreen {
+            services: shot.household
         }
     }
     Loader {
