@@ -3,6 +3,7 @@
 #include "app/open_link.h"
 #include "demo/demo_world.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/account_services.h"
 #include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
 #include "winshell/qt_tray_icon.h"
@@ -32,6 +33,10 @@ AppWindow::AppWindow(AppContext::Options options)
         SupportServices::Deps{_context->api(), _context->supportQueue(), _context->faq(), _context->lang(),
                               _context->links(), platform.system, platform.clock, &_context->diag(),
                               platform.endpoints.supportBotLink, platform.endpoints.supportEmail});
+    _account = std::make_unique<AccountServices>(AccountServices::Deps{
+        _context->api(), _context->deviceNotice(), _context->parental(), platform.settings, platform.clock,
+        platform.timing, _context->links(), _context->clipboard(), _context->lang(), _context->autostart(),
+        _context->closeMode()});
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
@@ -48,6 +53,7 @@ bool AppWindow::load() {
         {QStringLiteral("root"), QVariant::fromValue(&_context->root())},
         {QStringLiteral("signIn"), QVariant::fromValue(_signIn.get())},
         {QStringLiteral("support"), QVariant::fromValue(_support.get())},
+        {QStringLiteral("accountServices"), QVariant::fromValue(_account.get())},
         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}};
     if (_startInTray) {
         // Never shown at all, so nothing flashes before it goes to the tray.

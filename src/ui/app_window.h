@@ -13,6 +13,7 @@ class QQuickWindow;
 
 namespace mirvalo {
 
+class AccountServices;
 class DemoWorld;
 class SignInServices;
 class SupportServices;
@@ -37,6 +38,7 @@ public:
     AppContext& context() { return *_context; }
     SignInServices& signIn() { return *_signIn; }
     SupportServices& support() { return *_support; }
+    AccountServices& accountServices() { return *_account; }
     QQmlApplicationEngine& engine() { return *_engine; }
     // The loaded window; null before load() or when it failed.
     QQuickWindow* window() const;
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<AppContext> _context;
     std::unique_ptr<SignInServices> _signIn;
     std::unique_ptr<SupportServices> _support;
+    std::unique_ptr<AccountServices> _account;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     bool _startInTray = false;
     std::unique_ptr<TrayIcon> _ownTray;

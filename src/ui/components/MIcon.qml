@@ -3,7 +3,8 @@ import QtQuick.Shapes
 
 // A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
 // globe, house, person, upload, back, radioOn, radioOff, apps, search, close, plus, family,
-// lockClock, devices.
+// lockClock, devices, pencil, copy.
+// globe, house, person, upload, pencil, copy, family.
 Item {
     id: root
     property string name
@@ -31,7 +32,9 @@ Item {
         plus: "M12 5v14 M5 12h14",
         family: "M8 3.5a2.5 2.5 0 1 0 0.01 0z M16.5 6a2 2 0 1 0 0.01 0z M3.5 20c0.4 -4.2 2 -7 4.5 -7s4.1 2.8 4.5 7 M13 20c0.4 -3.2 1.6 -5.2 3.5 -5.2s3.1 2 3.5 5.2",
         lockClock: "M10 3.2a8 8 0 1 0 6.5 3.4 M10 7v4.5l2.5 1.5 M15 15h6v5h-6z M16.5 15v-1.5a1.5 1.5 0 0 1 3 0v1.5",
-        devices: "M3 5h13v9h-13z M6.5 18h6 M9.5 14v4 M18 9h3.5v11h-3.5z"
+        devices: "M3 5h13v9h-13z M6.5 18h6 M9.5 14v4 M18 9h3.5v11h-3.5z",
+        pencil: "M4 20l1 -4.5 10.5 -10.5a2.1 2.1 0 0 1 3 3l-10.5 10.5z M13.5 7l3 3",
+        copy: "M9 9h10v11h-10z M15 9v-4h-10v11h4"
     })
 
     implicitWidth: size

@@ -15,6 +15,9 @@ Item {
     property QtObject mainVpn
     // The support page's, the about card's and the legal pages' services.
     property SupportServices support
+    // The account tab's scripted shell and its services (also the real shell's account tab).
+    property QtObject accountShell
+    property AccountServices accountServices
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -90,6 +93,17 @@ Item {
         sourceComponent: MainShellView {
             shell: shot.mainShell
             vpn: shot.mainVpn
+            accountServices: shot.accountServices
+            signInServices: shot.services
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "account"
+        sourceComponent: AccountScreen {
+            shell: shot.accountShell
+            services: shot.accountServices
+            signInServices: shot.services
         }
     }
     Loader {
