@@ -126,7 +126,6 @@ struct ShellScene {
 // (answers, the account, the shell's state), `prepare` once it shows.
 using AccountSetup = std::function<void(test::AccountWorld& w)>;
 using AccountPrepare = std::function<bool(test::AccountWorld& w, AccountScreenModel& m)>;
-};
 
 // The support page's and the about card's services over a fake service, in the shots' language.
 struct SupportScene : test::ApiFixture {
