@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace mirvalo::test {
@@ -165,11 +166,33 @@ public:
         return QMetaObject::invokeMethod(button, clicks ? "clicked" : "tapped");
     }
 
-    // Taps the middle of a visible item with the mouse.
+    // Scrolls the page holding `item` until all of it shows, as a user does before tapping it.
+    static void reveal(QQuickItem* item) {
+        for (QQuickItem* flick = item->parentItem(); flick; flick = flick->parentItem()) {
+            if (!flick->inherits("QQuickFlickable")) {
+                continue;
+            }
+            auto* content = flick->property("contentItem").value<QQuickItem*>();
+            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+            const qreal bottom = top + item->height();
+            const qreal y = flick->property("contentY").toReal();
+            const qreal most =
+                std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+            if (bottom > y + flick->height()) {
+                flick->setProperty("contentY", std::clamp<qreal>(bottom - flick->height() + 16, 0, most));
+            } else if (top < y) {
+                flick->setProperty("contentY", std::clamp<qreal>(top - 16, 0, most));
+            }
+            return;
+        }
+    }
+
+    // Taps the middle of a visible item with the mouse, scrolled into view first.
     bool tap(QQuickItem* item) const {
         if (item == nullptr || !item->isVisible()) {
             return false;
         }
+        reveal(item);
         const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         if (!QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(middle)) {
             qWarning("%s is off the window", qPrintable(item->objectName()));
