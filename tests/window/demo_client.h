@@ -7,6 +7,7 @@
 #include "demo/demo_world.h"
 #include "platform/clipboard.h"
 #include "platform/memory_secret_store.h"
+#include "support/reveal.h"
 #include "ui/app_window.h"
 #include "winshell/win_autostart.h"
 
@@ -164,27 +165,6 @@ public:
         // Buttons of the controls library say clicked(), our own taps tapped().
         const bool clicks = button->metaObject()->indexOfSignal("clicked()") >= 0;
         return QMetaObject::invokeMethod(button, clicks ? "clicked" : "tapped");
-    }
-
-    // Scrolls the page holding `item` until all of it shows, as a user does before tapping it.
-    static void reveal(QQuickItem* item) {
-        for (QQuickItem* flick = item->parentItem(); flick; flick = flick->parentItem()) {
-            if (!flick->inherits("QQuickFlickable")) {
-                continue;
-            }
-            auto* content = flick->property("contentItem").value<QQuickItem*>();
-            const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-            const qreal bottom = top + item->height();
-            const qreal y = flick->property("contentY").toReal();
-            const qreal most =
-                std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
-            if (bottom > y + flick->height()) {
-                flick->setProperty("contentY", std::clamp<qreal>(bottom - flick->height() + 16, 0, most));
-            } else if (top < y) {
-                flick->setProperty("contentY", std::clamp<qreal>(top - 16, 0, most));
-            }
-            return;
-        }
     }
 
     // Taps the middle of a visible item with the mouse, scrolled into view first.
