@@ -284,14 +284,24 @@ def home_picture(build, work, env):
     path = os.path.join(out, "home-connected-dark-en-tall.png")
     width, height, pixel = read_png(path)
     green = (0x4C, 0xAF, 0x80)
-    xs, ys = [], []
-    for y in range(height):
-        for x in range(width):
-            if all(abs(a - b) <= 24 for a, b in zip(pixel(x, y), green)):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+
+    def is_green(x, y):
+        return all(abs(a - b) <= 24 for a, b in zip(pixel(x, y), green))
+
+    # The ring is the topmost green shape; its pixels are joined, the word and other texts are not.
+    start = next(((x, y) for y in range(height) for x in range(width) if is_green(x, y)), None)
+    if start is None:
         raise RuntimeError(f"no green ring in {path}")
+    seen, todo = {start}, [start]
+    while todo:
+        x, y = todo.pop()
+        for nx in range(max(x - 1, 0), min(x + 2, width)):
+            for ny in range(max(y - 1, 0), min(y + 2, height)):
+                if (nx, ny) not in seen and is_green(nx, ny):
+                    seen.add((nx, ny))
+                    todo.append((nx, ny))
+    xs = [x for x, _ in seen]
+    ys = [y for _, y in seen]
     # The green ring's outer edge is 0.44 x side + 1.25 from its centre.
     side = ((max(xs) - min(xs) + 1) / 2 - 1.25) / 0.44
     return path, f"{(min(xs) + max(xs) + 1) / 2:.1f},{(min(ys) + max(ys) + 1) / 2:.1f},{side:.1f}"

@@ -40,6 +40,12 @@ AppContext::AppContext(Options options)
     , _endpoints(options.endpoints.value_or(ServiceEndpoints()))
     , _interfaces(options.interfaces ? options.interfaces : &_hostInterfaces) {
     _paymentLinks = options.paymentLinks.value_or(PaymentLinks());
+    if (options.links != nullptr) {
+        _links = options.links;
+    }
+    if (options.clipboard != nullptr) {
+        _clipboard = options.clipboard;
+    }
     if (options.secrets != nullptr) {
         _secrets = options.secrets;
     } else if (options.memorySecrets) {
@@ -101,7 +107,7 @@ RootState::Hooks AppContext::rootHooks() {
     hooks.clearNative = [this] { _coreState->clearNative(); };
     hooks.makeShell = [this] {
         auto shell = std::make_unique<MainShell>(MainShell::Deps{
-            platform(), *_api, *_vpn, *_routing, *_parental, *_deviceNotice, *_refInvite, _links,
+            platform(), *_api, *_vpn, *_routing, *_parental, *_deviceNotice, *_refInvite, *_links,
             _shellProcess, _paymentLinks, [this] { _root->shellLogout(); }, _diag.get()});
         flushSupportOnShellLoad(*shell);
         return shell;

@@ -2,6 +2,7 @@
 
 #include "api/api_directory.h"
 #include "api/mirvalo_api.h"
+#include "app/desktop_calls.h"
 #include "app/main_shell.h"
 #include "app/open_link.h"
 #include "app/plan_table.h"
@@ -22,6 +23,7 @@
 #include "mcore/mcore_channel.h"
 #include "mcore/mcore_ffi.h"
 #include "parental/parental_controller.h"
+#include "platform/clipboard.h"
 #include "platform/network_interfaces.h"
 #include "platform/platform.h"
 #include "routing/routing_controller.h"
@@ -61,6 +63,10 @@ public:
         QString protectedDir;
         // The machine's own addresses for the household search (the demo's network); not owned.
         NetworkInterfaces* interfaces = nullptr;
+        // Opens links instead of the system (a test records them); not owned.
+        LinkOpener* links = nullptr;
+        // The clipboard instead of the system's (a test reads it); not owned.
+        Clipboard* clipboard = nullptr;
     };
 
     explicit AppContext(Options options);
@@ -82,13 +88,19 @@ public:
     RefInvite& refInvite() { return *_refInvite; }
     SupportQueue& supportQueue() { return *_supportQueue; }
     FaqStore& faq() { return *_faq; }
-    LinkOpener& links() { return _links; }
-    ShellProcess& shellProcess() { return _shellProcess; }
     // The window-shell channel (its native side joins with `WinShell::init`) and the autostart task.
     WinShell& winShell() { return *_winShell; }
     WinAutostart& winAutostart() { return *_winAutostart; }
     // The machine's own IPv4 addresses, for the household search.
     NetworkInterfaces& interfaces() { return *_interfaces; }
+    LinkOpener& links() { return *_links; }
+    ShellProcess& shellProcess() { return _shellProcess; }
+    DeviceNotice& deviceNotice() { return *_deviceNotice; }
+    Clipboard& clipboard() { return *_clipboard; }
+    // Start with Windows and the close button's mode, as the account screen changes them; empty
+    // (autostart unknown, close mode not sent) until the window shell's units are wired here.
+    AutostartCalls& autostart() { return _autostart; }
+    CloseModeCall& closeMode() { return _closeMode; }
 
 private:
     RootState::Hooks rootHooks();
@@ -134,7 +146,12 @@ private:
     ShellProcess _shellProcess;
     std::unique_ptr<WinShell> _winShell;
     std::unique_ptr<WinAutostart> _winAutostart;
-    DesktopLinkOpener _links;
+    DesktopLinkOpener _desktopLinks;
+    LinkOpener* _links = &_desktopLinks;
+    SystemClipboard _systemClipboard;
+    Clipboard* _clipboard = &_systemClipboard;
+    AutostartCalls _autostart;
+    CloseModeCall _closeMode;
     PaymentLinks _paymentLinks;
     std::unique_ptr<RootState> _root;
 };

@@ -6,6 +6,8 @@ ApplicationWindow {
     id: window
     required property RootState root
     required property SignInServices signIn
+    // What the account tab works with.
+    property AccountServices accountServices
     // The tunnel the main shell shows.
     property QtObject vpn
     // What the support page, the about card and the legal pages work with.
@@ -124,6 +126,8 @@ ApplicationWindow {
             onParentalRequested: stack.push(parentalPage)
             onSupportRequested: stack.push(supportPage)
             onLegalRequested: (doc) => stack.push(legalPage, { doc: doc })
+            accountServices: window.accountServices
+            signInServices: window.signIn
         }
     }
     Component {

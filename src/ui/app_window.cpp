@@ -4,6 +4,7 @@
 #include "demo/demo_world.h"
 #include "household/tavrin_probe.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/account_services.h"
 #include "ui/screens/household_services.h"
 #include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
@@ -41,6 +42,10 @@ AppWindow::AppWindow(AppContext::Options options)
         [context](const QString& link) { return openExternal(link, context->links()); },
         // The device's own cabinet: plain http on the local network, checked by HouseholdServices.
         [context](const QUrl& page) { return context->links().launch(page); });
+    _account = std::make_unique<AccountServices>(AccountServices::Deps{
+        _context->api(), _context->deviceNotice(), _context->parental(), platform.settings, platform.clock,
+        platform.timing, _context->links(), _context->clipboard(), _context->lang(), _context->autostart(),
+        _context->closeMode()});
     _engine = std::make_unique<QQmlApplicationEngine>();
     _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
 }
@@ -58,6 +63,7 @@ bool AppWindow::load() {
         {QStringLiteral("signIn"), QVariant::fromValue(_signIn.get())},
         {QStringLiteral("support"), QVariant::fromValue(_support.get())},
         {QStringLiteral("household"), QVariant::fromValue(_household.get())},
+        {QStringLiteral("accountServices"), QVariant::fromValue(_account.get())},
         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}};
     if (_startInTray) {
         // Never shown at all, so nothing flashes before it goes to the tray.

@@ -13,6 +13,7 @@ class QQuickWindow;
 
 namespace mirvalo {
 
+class AccountServices;
 class DemoWorld;
 class HouseholdServices;
 class SignInServices;
@@ -39,6 +40,7 @@ public:
     SignInServices& signIn() { return *_signIn; }
     SupportServices& support() { return *_support; }
     HouseholdServices& household() { return *_household; }
+    AccountServices& accountServices() { return *_account; }
     QQmlApplicationEngine& engine() { return *_engine; }
     // The loaded window; null before load() or when it failed.
     QQuickWindow* window() const;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<SignInServices> _signIn;
     std::unique_ptr<SupportServices> _support;
     std::unique_ptr<HouseholdServices> _household;
+    std::unique_ptr<AccountServices> _account;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     bool _startInTray = false;
     std::unique_ptr<TrayIcon> _ownTray;

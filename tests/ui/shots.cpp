@@ -3,7 +3,9 @@
 // [name prefix].
 // The sign-in screens run their real view models against a local fake service; each shot first
 // brings its view model to the state it shows. The main shell's dialogs, plan sheet and send card
-// come from the real MainShell over a fake service on 127.0.0.1, made afresh for every picture.
+// come from the real MainShell over a fake service on 127.0.0.1, made afresh for every picture; the
+// account tab from its real model over a scripted shell and the fake service.
+#include "account_world.h"
 #include "api/api_fixture.h"
 #include "app/shell_world.h"
 #include "content/faq_store.h"
@@ -21,6 +23,8 @@
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
 #include "ui/screens/about_model.h"
+#include "ui/screens/account_screen_model.h"
+#include "ui/screens/account_services.h"
 #include "ui/screens/app_picker_model.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/parental_edit_model.h"
@@ -81,10 +85,29 @@ bool waitUntil(const std::function<bool()>& reached) {
 
 // The main shell with the diagnostic journal, over the fake service, loaded.
 struct ShellScene {
-    explicit ShellScene(QJsonObject account) {
+    ShellScene(QJsonObject account, LangController& lang)
+        : accountServices(AccountServices::Deps{w.api,
+                                                w.notice,
+                                                w.parental,
+                                                w.tp.settings,
+                                                w.tp.clock,
+                                                w.tp.timing,
+                                                w.opener,
+                                                clipboard,
+                                                lang,
+                                                {},
+                                                {}}) {
         // The product's own periods: no journal upload or parental refresh fires during a shot.
         w.tp.timing = Timing();
         w.account(std::move(account));
+        // The account tab's lists, for the shots over it.
+        w.service.json("GET", QStringLiteral("/api/web/sessions"),
+                       QJsonObject{{"items", QJsonArray{QJsonObject{{"current", true}}, QJsonObject{}}}});
+        w.service.json("GET", QStringLiteral("/api/web/devices"),
+                       QJsonObject{{"slots", 3},
+                                   {"items", QJsonArray{QJsonObject{{"id", 1},
+                                                                    {"device_id", w.deviceId.get()},
+                                                                    {"platform", "windows"}}}}});
         w.shell = std::make_unique<MainShell>(MainShell::Deps{w.tp.platform(), w.api, w.vpn, w.routing,
                                                               w.parental, w.notice, w.refInvite, w.opener,
                                                               w.process, PaymentLinks{}, [] {}, &diag});
@@ -96,7 +119,14 @@ struct ShellScene {
 
     test::ShellWorld w;
     DiagLog diag{w.tp.platform()};
+    MemoryClipboard clipboard;
+    AccountServices accountServices;
 };
+
+// The account tab over a scripted shell and the fake service: `setup` before the view is made
+// (answers, the account, the shell's state), `prepare` once it shows.
+using AccountSetup = std::function<void(test::AccountWorld& w)>;
+using AccountPrepare = std::function<bool(test::AccountWorld& w, AccountScreenModel& m)>;
 
 // The support page's and the about card's services over a fake service, in the shots' language.
 struct SupportScene : test::ApiFixture {
@@ -147,6 +177,11 @@ struct Screen {
     // Set for the shots of the household tab.
     HouseholdSetup householdSetup = {};
     HouseholdPrepare householdPrepare = {};
+    // Set for the shots of the account tab.
+    AccountSetup accountSetup = {};
+    AccountPrepare accountPrepare = {};
+    // The item whose top the shot scrolls to, when it is not at the top of the page.
+    const char* scrollTo = nullptr;
 };
 
 template <typename Vm> Vm* viewModel(QQuickItem* root) {
@@ -319,6 +354,20 @@ bool scrollIntoView(QQuickItem* item) {
     return true;
 }
 
+// Scrolls the page holding `item` so that its top shows near the top.
+void scrollToTop(QQuickItem* item) {
+    for (QQuickItem* flick = item ? item->parentItem() : nullptr; flick; flick = flick->parentItem()) {
+        if (!flick->inherits("QQuickFlickable")) {
+            continue;
+        }
+        auto* content = flick->property("contentItem").value<QQuickItem*>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y() - 16;
+        const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(top, 0, most));
+        return;
+    }
+}
+
 // The journal's uploader for the busy card: the service takes its time.
 QCoro::Task<bool> acceptSlowly(QStringList) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1200));
@@ -371,6 +420,23 @@ std::vector<Screen> shellScreens() {
              scene.w.vpn.evict(QStringLiteral("android"));
              return waitUntil([root] { return popupOpen(root, "evictDialog"); });
          }});
+    // Renewal from the account tab: the sheet over it.
+    screens.push_back({"shell-account-plans",
+                       "main",
+                       0,
+                       0,
+                       {},
+                       linked,
+                       [](ShellScene& scene, QQuickItem* root) {
+                           scene.w.shell->setTab(3);
+                           auto* model = root->findChild<AccountScreenModel*>();
+                           if (!model || !waitUntil([model] { return model->devicesLoaded(); })) {
+                               return false;
+                           }
+                           model->renew();
+                           return waitUntil([root] { return popupOpen(root, "planSheet"); });
+                       },
+                       true});
     screens.push_back({"shell-diag", "main", 0, 0, {}, QJsonObject{}, diagCardShown});
     for (const auto& [name, screen, dialog] :
          {std::tuple{"winshell-closeask", "closeask", "closeAskDialog"},
@@ -972,6 +1038,235 @@ std::vector<Screen> householdScreens() {
     return screens;
 }
 
+// The account shots' "now" is 2026-03-10 12:00 UTC (AccountWorld); times relative to it.
+QString before(const test::AccountWorld& w, qint64 seconds) {
+    return w.tp.clock.now().addSecs(-seconds).toString(Qt::ISODate);
+}
+
+void serveSessions(test::AccountWorld& w, int others) {
+    QJsonArray items{QJsonObject{{"id", 1}, {"current", true}}};
+    for (int i = 0; i < others; ++i) {
+        items.append(QJsonObject{{"id", i + 2}, {"current", false}});
+    }
+    w.service.json("GET", QStringLiteral("/api/web/sessions"), QJsonObject{{"items", items}});
+}
+
+void serveDevices(test::AccountWorld& w, int slotCount, bool unlimited, const QJsonArray& items) {
+    w.service.json("GET", QStringLiteral("/api/web/devices"),
+                   QJsonObject{{"slots", slotCount}, {"unlimited", unlimited}, {"items", items}});
+}
+
+// The demo account's kind of list: this computer, a named phone, a tablet and a laptop, seen at
+// different times; four devices on three slots.
+QJsonArray mixedDevices(test::AccountWorld& w) {
+    return QJsonArray{
+        QJsonObject{{"id", 1},
+                    {"device_id", w.deviceId.get()},
+                    {"platform", "windows"},
+                    {"last_seen", before(w, 90)}},
+        QJsonObject{{"id", 2},
+                    {"device_id", "phone"},
+                    {"platform", "android"},
+                    {"name", "Рабочий телефон"},
+                    {"last_seen", before(w, 59 * 60)}},
+        QJsonObject{
+            {"id", 3}, {"device_id", "tablet"}, {"platform", "ios"}, {"last_seen", before(w, 5 * 3600)}},
+        QJsonObject{
+            {"id", 4}, {"device_id", "laptop"}, {"platform", "macos"}, {"last_seen", before(w, 3 * 86400)}}};
+}
+
+// A usual account with its lists; `fields` change the account.
+AccountSetup usual(QJsonObject fields = {}, int others = 3) {
+    return [fields, others](test::AccountWorld& w) {
+        w.shell.setAccount(test::AccountWorld::accountJson(fields));
+        serveSessions(w, others);
+        serveDevices(w, 3, false, mixedDevices(w));
+    };
+}
+
+bool listsLoaded(test::AccountWorld&, AccountScreenModel& m) {
+    return waitUntil([&m] { return m.devicesLoaded() && m.sessionsLoaded(); });
+}
+
+// Waits for the lists, then does `step` and waits until `reached`.
+AccountPrepare afterLists(std::function<void(test::AccountWorld&, AccountScreenModel&)> step,
+                          std::function<bool(AccountScreenModel&)> reached) {
+    return [step, reached](test::AccountWorld& w, AccountScreenModel& m) {
+        if (!listsLoaded(w, m)) {
+            return false;
+        }
+        step(w, m);
+        return waitUntil([&m, reached] { return reached(m); });
+    };
+}
+
+Screen accountShot(const char* name, AccountSetup setup, AccountPrepare prepare = listsLoaded,
+                   const char* scrollTo = nullptr) {
+    Screen screen{name, "account"};
+    screen.scrollTo = scrollTo;
+    screen.narrow = true;
+    screen.accountSetup = std::move(setup);
+    screen.accountPrepare = std::move(prepare);
+    return screen;
+}
+
+std::vector<Screen> accountScreens() {
+    std::vector<Screen> screens;
+    screens.push_back(accountShot(
+        "account-loading", [](test::AccountWorld& w) { w.shell.setLoading(true); },
+        [](test::AccountWorld&, AccountScreenModel& m) { return m.phase() == 0; }));
+    screens.push_back(accountShot(
+        "account-error",
+        [](test::AccountWorld& w) { w.shell.setError(mt(QStringLiteral("shell.noConnection"))); },
+        [](test::AccountWorld&, AccountScreenModel& m) { return m.phase() == 1; }));
+    screens.push_back(accountShot("account-stale", [](test::AccountWorld& w) {
+        usual()(w);
+        w.shell.setError(mt(QStringLiteral("shell.noConnection")));
+    }));
+    // Standard until 1 April: 22 days left; three other sign-ins, four devices on three slots.
+    screens.push_back(accountShot("account-active", usual({{"phone", "+7 900 123-45-67"}})));
+    screens.push_back(accountShot("account-today", usual({{"expires_at", "2026-03-11T08:00:00Z"}})));
+    screens.push_back(
+        accountShot("account-trial", usual({{"is_trial", true}, {"expires_at", "2026-03-13T12:00:00Z"}}, 0)));
+    screens.push_back(accountShot("account-inactive", usual({{"enabled", false},
+                                                             {"expires_at", "2026-03-05T12:00:00Z"},
+                                                             {"telegram_id", QJsonValue::Null}})));
+    screens.push_back(accountShot("account-member", [](test::AccountWorld& w) {
+        usual({{"org", QJsonObject{{"name", "Nordwind Logistics"}}}})(w);
+        serveDevices(w, 0, false, QJsonArray{});
+    }));
+    screens.push_back(
+        accountShot("account-admin",
+                    usual({{"org", QJsonObject{{"name", "Nordwind Logistics"}}}, {"org_admin", true}}, 1)));
+    screens.push_back(accountShot(
+        "account-unlimited",
+        [](test::AccountWorld& w) {
+            w.shell.setAccount(test::AccountWorld::accountJson(
+                {{"name", QStringLiteral("Константин Константинопольский-Воскресенский")},
+                 {"device_limit", -1}}));
+            serveSessions(w, 12);
+            QJsonArray items;
+            const QStringList names{QString(32, QLatin1Char('W')), QString(200, QLatin1Char('x')),
+                                    QStringLiteral("<img src=x> <b>bold</b>")};
+            for (int i = 1; i <= 40; ++i) {
+                QJsonObject d{{"id", i},
+                              {"device_id", QStringLiteral("dev-%1").arg(i)},
+                              {"platform", QStringList{"android", "ios", "windows", "linux", "tv"}.at(i % 5)},
+                              {"last_seen", before(w, i * 1800)}};
+                if (i <= names.size()) {
+                    d["name"] = names.at(i - 1);
+                }
+                items.append(d);
+            }
+            serveDevices(w, 0, true, items);
+        },
+        listsLoaded, "acctSessionsCard"));
+    // Just signed up: no name, phone, device or other sign-in.
+    screens.push_back(accountShot(
+        "account-empty",
+        [](test::AccountWorld& w) {
+            w.shell.setAccount(test::AccountWorld::accountJson(
+                {{"name", ""}, {"email", "new@mirvalo.test"}, {"telegram_id", QJsonValue::Null}}));
+            serveSessions(w, 0);
+            serveDevices(w, 1, false, QJsonArray{});
+        },
+        listsLoaded, "acctSessionsCard"));
+    screens.push_back(accountShot(
+        "account-parental",
+        [](test::AccountWorld& w) {
+            usual()(w);
+            w.controlled();
+        },
+        listsLoaded, "acctSessionsCard"));
+
+    // The dialogs, each with its error or note.
+    screens.push_back(
+        accountShot("account-edit-password", usual(),
+                    afterLists(
+                        [](test::AccountWorld&, AccountScreenModel& m) {
+                            m.editProfile(QStringLiteral("password"));
+                            if (m.edit()) {
+                                m.edit()->setText(QStringLiteral("short"));
+                                m.edit()->save();
+                            }
+                        },
+                        [](AccountScreenModel& m) { return m.edit() && !m.edit()->error().isEmpty(); })));
+    screens.push_back(accountShot(
+        "account-edit-phone", usual(),
+        afterLists([](test::AccountWorld&, AccountScreenModel& m) { m.editProfile(QStringLiteral("phone")); },
+                   [](AccountScreenModel& m) { return m.edit() != nullptr; })));
+    screens.push_back(accountShot(
+        "account-rename",
+        [](test::AccountWorld& w) {
+            usual()(w);
+            // A service that predates device names.
+            w.service.route("POST", QStringLiteral("/api/web/devices/rename"),
+                            LocalReply::html("<html><body><h1>404 Not Found</h1></body></html>", 404));
+        },
+        afterLists(
+            [](test::AccountWorld&, AccountScreenModel& m) {
+                m.renameDevice(2);
+                if (m.edit()) {
+                    m.edit()->setText(QStringLiteral("Телефон Веры"));
+                    m.edit()->save();
+                }
+            },
+            [](AccountScreenModel& m) { return m.edit() && !m.edit()->error().isEmpty(); })));
+    screens.push_back(accountShot(
+        "account-email-error", usual(),
+        afterLists(
+            [](test::AccountWorld&, AccountScreenModel& m) {
+                m.editProfile(QStringLiteral("email"));
+                if (m.emailEdit()) {
+                    m.emailEdit()->setAddress(QStringLiteral("vera@"));
+                    m.emailEdit()->primary();
+                }
+            },
+            [](AccountScreenModel& m) { return m.emailEdit() && !m.emailEdit()->error().isEmpty(); })));
+    screens.push_back(accountShot(
+        "account-email-merge",
+        [](test::AccountWorld& w) {
+            usual()(w);
+            w.service.json("POST", QStringLiteral("/api/web/email-verify/send"),
+                           QJsonObject{{"needs_merge", true}});
+        },
+        afterLists(
+            [](test::AccountWorld&, AccountScreenModel& m) {
+                m.editProfile(QStringLiteral("email"));
+                if (m.emailEdit()) {
+                    m.emailEdit()->setAddress(QStringLiteral("vera.work@example.org"));
+                    m.emailEdit()->primary();
+                }
+            },
+            [](AccountScreenModel& m) { return m.emailEdit() && m.emailEdit()->step() == 2; })));
+    screens.push_back(
+        accountShot("account-confirm-unlink", usual(),
+                    afterLists([](test::AccountWorld&, AccountScreenModel& m) { m.revokeDevice(1); },
+                               [](AccountScreenModel& m) { return !m.confirm().isEmpty(); })));
+    screens.push_back(
+        accountShot("account-confirm-others", usual(),
+                    afterLists([](test::AccountWorld&, AccountScreenModel& m) { m.revokeOthers(); },
+                               [](AccountScreenModel& m) { return !m.confirm().isEmpty(); })));
+    screens.push_back(accountShot(
+        "account-pin",
+        [](test::AccountWorld& w) {
+            usual()(w);
+            w.controlled();
+            w.service.json("POST", QStringLiteral("/api/web/parental/unlock"),
+                           QJsonObject{{"detail", "wrong_pin"}}, 403);
+        },
+        afterLists(
+            [](test::AccountWorld&, AccountScreenModel& m) {
+                m.logout();
+                if (m.edit()) {
+                    m.edit()->setText(QStringLiteral("0000"));
+                    m.edit()->save();
+                }
+            },
+            [](AccountScreenModel& m) { return m.edit() && !m.edit()->error().isEmpty(); })));
+    return screens;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -1009,6 +1304,9 @@ int main(int argc, char* argv[]) {
     for (Screen& screen : shellScreens()) {
         screens.push_back(std::move(screen));
     }
+    for (Screen& screen : accountScreens()) {
+        screens.push_back(std::move(screen));
+    }
     for (Screen& screen : signInScreens()) {
         screens.push_back(std::move(screen));
     }
@@ -1031,13 +1329,15 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<ShellScene> scene;
     std::unique_ptr<SupportScene> support;
     std::unique_ptr<test::TavrinScreenWorld> household;
-    const auto endScene = [&scene, &support] {
+    std::unique_ptr<test::AccountWorld> accountScene;
+    const auto endScene = [&scene, &support, &accountScene] {
         // A send still running finishes before its journal goes.
         if (scene && !waitUntil([&scene] { return !scene->diag._sending; })) {
             qWarning("A journal send did not end");
         }
         scene.reset();
         support.reset();
+        accountScene.reset();
     };
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -1067,7 +1367,7 @@ int main(int argc, char* argv[]) {
                         }
                     }
                     if (screen.account) {
-                        scene = std::make_unique<ShellScene>(*screen.account);
+                        scene = std::make_unique<ShellScene>(*screen.account, ui.lang);
                         if (!scene->loaded()) {
                             qWarning("The shell of %s did not load its account", screen.name);
                             return 1;
@@ -1077,6 +1377,14 @@ int main(int argc, char* argv[]) {
                         support = std::make_unique<SupportScene>(ui.lang);
                         screen.supportSetup(*support);
                     }
+                    if (screen.accountSetup) {
+                        accountScene = std::make_unique<test::AccountWorld>(&ui.lang);
+                        accountScene->tp.timing = Timing();
+                        screen.accountSetup(*accountScene);
+                    }
+                    AccountServices* accountServices = scene          ? &scene->accountServices
+                                                       : accountScene ? &accountScene->services
+                                                                      : nullptr;
                     // An invite code typed in one shot would show, expanded, in every later one.
                     signIn.refInvite->save(QString());
                     view.resize(size);
@@ -1091,9 +1399,11 @@ int main(int argc, char* argv[]) {
                           QVariant::fromValue<QObject*>(scene ? &scene->w.vpn : nullptr)},
                          {QStringLiteral("support"),
                           QVariant::fromValue<QObject*>(support ? &support->services : nullptr)},
-
                          {QStringLiteral("household"),
-                          QVariant::fromValue<QObject*>(household ? &household->services() : nullptr)}});
+                          QVariant::fromValue<QObject*>(household ? &household->services() : nullptr)},
+                         {QStringLiteral("accountShell"),
+                          QVariant::fromValue<QObject*>(accountScene ? &accountScene->shell : nullptr)},
+                         {QStringLiteral("accountServices"), QVariant::fromValue(accountServices)}});
                     view.setResizeMode(QQuickView::SizeRootObjectToView);
                     view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
                     if (view.status() != QQuickView::Ready) {
@@ -1103,14 +1413,22 @@ int main(int argc, char* argv[]) {
                     view.show();
                     settle(50);
                     auto* tavrin = view.rootObject()->findChild<TavrinScreenModel*>();
+                    auto* accountModel = view.rootObject()->findChild<AccountScreenModel*>();
                     if ((screen.prepare && !screen.prepare(view.rootObject())) ||
                         (screen.shellPrepare && !screen.shellPrepare(*scene, view.rootObject())) ||
                         (screen.supportPrepare && !screen.supportPrepare(*support, view.rootObject())) ||
-
                         (screen.householdPrepare &&
-                         (!tavrin || !screen.householdPrepare(*household, *tavrin, view.rootObject())))) {
+                         (!tavrin || !screen.householdPrepare(*household, *tavrin, view.rootObject()))) ||
+                        (screen.accountPrepare &&
+                         (!accountModel || !screen.accountPrepare(*accountScene, *accountModel)))) {
                         qWarning("The shot %s did not reach its state", screen.name);
                         return 1;
+                    }
+                    if (screen.scrollTo) {
+                        // The page measures its content on the next frame.
+                        settle(50);
+                        scrollToTop(
+                            view.rootObject()->findChild<QQuickItem*>(QLatin1String(screen.scrollTo)));
                     }
                     settle(150);
                     const QString file = QStringLiteral("%1/%2-%3-%4-%5.png")

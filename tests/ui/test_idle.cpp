@@ -14,6 +14,7 @@
 #include "theme/theme_controller.h"
 #include "ui/app_window.h"
 #include "ui/qml_singletons.h"
+#include "ui/screens/account_screen_model.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -239,6 +240,32 @@ private Q_SLOTS:
         int frames = counter.frames();
         QTest::qWait(kQuietMs);
         QCOMPARE(counter.frames(), frames);
+
+        // The account tab, once its lists have come and its cards have risen, is as still.
+        MainShell& shell = *app.context().root().shell();
+        shell.setTab(3);
+        QTRY_VERIFY_WITH_TIMEOUT(objectNamed(window, QStringLiteral("accountScreen")), 5000);
+        auto* account =
+            objectNamed(window, QStringLiteral("accountScreen"))->findChild<AccountScreenModel*>();
+        QVERIFY(account);
+        QTRY_VERIFY_WITH_TIMEOUT(account->devicesLoaded() && account->sessionsLoaded(), 15000);
+        // Every card has risen (their delays run on one-shot timers, not counted as moving).
+        const auto risen = [&window] {
+            for (QObject* object : windowObjects(window)) {
+                if (QByteArray(object->metaObject()->className()).startsWith("Appear") &&
+                    object->property("progress").toReal() < 1) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(risen(), 5000);
+        QTRY_VERIFY2(runningInWindow(window).isEmpty(), qPrintable(runningInWindow(window).join(", ")));
+        QTest::qWait(kQuietMs);
+        frames = counter.frames();
+        QTest::qWait(kQuietMs);
+        QCOMPARE(counter.frames(), frames);
+        shell.setTab(0);
 
         // The home ring turning, as while connecting: hidden, it stops with everything else.
         QObject* ring = objectNamed(window, QStringLiteral("homeRing"));

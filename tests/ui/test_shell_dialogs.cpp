@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include "support/qml_warnings.h"
+#include "support/reveal.h"
 
 Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 
@@ -136,6 +137,7 @@ struct ShellView {
         if (!it || !it->isVisible()) {
             return false;
         }
+        reveal(it);
         const QPoint at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint();
         QTest::mouseClick(&window, Qt::LeftButton, {}, at);
         return true;

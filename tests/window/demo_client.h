@@ -3,9 +3,12 @@
 // One client window in a demo world of its own, and the ways a test reaches into it as a user does:
 // shared by the window tests.
 
+#include "app/open_link.h"
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
+#include "platform/clipboard.h"
 #include "platform/memory_secret_store.h"
+#include "support/reveal.h"
 #include "ui/app_window.h"
 #include "winshell/win_autostart.h"
 
@@ -49,6 +52,16 @@ inline void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& f
     }
 }
 
+// The client's links, recorded instead of reaching a browser.
+class LinkRecorder final : public LinkOpener {
+public:
+    bool launch(const QUrl& url) override {
+        opened << url.toString();
+        return true;
+    }
+    QStringList opened;
+};
+
 // One client window in a demo world of its own, with a fresh settings profile and secret store.
 class DemoClient {
 public:
@@ -79,6 +92,8 @@ public:
         AppContext::Options options = demoOptions(world, settingsFile);
         options.secrets = &secrets;
         options.timing = timing;
+        options.links = &links;
+        options.clipboard = &clipboard;
         app = std::make_unique<AppWindow>(std::move(options));
         // The views show their end states at once, so nothing moves under a tap.
         app->context().motion().setEnabled(false);
@@ -91,6 +106,29 @@ public:
     }
 
     QQuickWindow* window() const { return app->window(); }
+
+    // The item of that name, shown or not; null when there is none.
+    QQuickItem* item(const QString& name) const {
+        QList<QQuickItem*> found;
+        collect(window()->contentItem(), name, found);
+        return found.value(0);
+    }
+
+    // The text of the visible item `child` inside the visible item `parent`.
+    QString textIn(const QString& parent, const QString& child) const {
+        QQuickItem* outer = shown(parent);
+        if (outer == nullptr) {
+            return {};
+        }
+        QList<QQuickItem*> found;
+        collect(outer, child, found);
+        for (QQuickItem* item : found) {
+            if (item->isVisible()) {
+                return item->property("text").toString();
+            }
+        }
+        return {};
+    }
 
     // The visible item of that name; null when there is none.
     QQuickItem* shown(const QString& name) const {
@@ -146,11 +184,12 @@ public:
         return QMetaObject::invokeMethod(button, clicks ? "clicked" : "tapped");
     }
 
-    // Taps the middle of a visible item with the mouse.
+    // Taps the middle of a visible item with the mouse, scrolled into view first.
     bool tap(QQuickItem* item) const {
         if (item == nullptr || !item->isVisible()) {
             return false;
         }
+        reveal(item);
         const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         if (!QRectF(QPointF(0, 0), QSizeF(window()->size())).contains(middle)) {
             qWarning("%s is off the window", qPrintable(item->objectName()));
@@ -221,6 +260,8 @@ public:
     DemoWorld world;
     QTemporaryDir dir;
     MemorySecretStore secrets;
+    LinkRecorder links;
+    MemoryClipboard clipboard;
     Timing timing = windowTiming();
     // Last, so that it goes first: the window uses all of the above.
     std::unique_ptr<AppWindow> app;

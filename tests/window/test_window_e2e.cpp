@@ -25,6 +25,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,11 +57,14 @@ bool isConnectedLine(const QString& text) {
            text.startsWith(around[0]) && text.endsWith(around[1]);
 }
 
-// Opens a link the way the user's browser would; with a body, posts it as JSON. The status and the
-// body of the answer.
-QPair<int, QByteArray> fetch(const QString& link, const QJsonObject& json = {}) {
+// Opens a link the way the user's browser would; with a body, posts it as JSON; with a token, as
+// that session. The status and the body of the answer.
+QPair<int, QByteArray> fetch(const QString& link, const QJsonObject& json = {}, const QString& token = {}) {
     QNetworkAccessManager http;
     QNetworkRequest request{QUrl(link)};
+    if (!token.isEmpty()) {
+        request.setRawHeader("X-Session-Token", token.toUtf8());
+    }
     QNetworkReply* reply = nullptr;
     if (json.isEmpty()) {
         reply = http.get(request);
@@ -114,14 +118,14 @@ private:
 class TestWindowE2e : public QObject {
     Q_OBJECT
 
-    // From onboarding through the e-mail tab into the main shell with the demo account.
-    static void signInByEmail(DemoClient& c) {
+    // From onboarding through the e-mail tab into the main shell with a demo account.
+    static void signInByEmail(DemoClient& c, const QString& email = DemoService::kEmail) {
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
         QVERIFY(c.press(QStringLiteral("onboardingHaveAccount")));
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("authPage"), kWait);
         // "Already have an account" opens on the e-mail tab.
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authEmail")), kWait);
-        QVERIFY(c.type(QStringLiteral("authEmail"), DemoService::kEmail));
+        QVERIFY(c.type(QStringLiteral("authEmail"), email));
         QVERIFY(c.type(QStringLiteral("authPassword"), DemoService::kPassword));
         QVERIFY(c.press(QStringLiteral("authLogin")));
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("mainShellPage"), kWait);
@@ -146,6 +150,22 @@ class TestWindowE2e : public QObject {
         const std::optional<McoreAdapterState> state = readStandinState();
         QVERIFY(state.has_value());
         QVERIFY(!state->running);
+    }
+
+    // The account tab, once its lists have come.
+    static void openAccount(DemoClient& c) {
+        QVERIFY(c.press(QStringLiteral("navAccount")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctDevicesCard")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            c.text(QStringLiteral("acctDevicesHeadline")) != mt(QStringLiteral("acct.loading")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            c.text(QStringLiteral("acctSessionsLine")) != mt(QStringLiteral("acct.loading")), kWait);
+    }
+
+    // Every line the shell's message bar shows from now on.
+    static std::unique_ptr<TextLog> messages(DemoClient& c) {
+        QQuickItem* bar = c.item(QStringLiteral("shellMessageText"));
+        return bar != nullptr ? std::make_unique<TextLog>(bar) : nullptr;
     }
 
 private Q_SLOTS:
@@ -554,6 +574,131 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("autostartDialog")), kWait);
         QCOMPARE(c.app->context().platform().settings.boolean(WinAutostart::kInitKey),
                  std::optional<bool>(true));
+    }
+    // The account tab in the demo world: rename the phone and unlink it, sign out another sign-in
+    // made over HTTP, and change the e-mail with the code from the demo's mailbox.
+    void accountDevicesSessionsAndEmail() {
+        DemoClient c;
+        QVERIFY(c.start());
+        // Another sign-in of the same account, as the site would make it.
+        const auto [status, body] =
+            fetch(c.world.service.origin() + QStringLiteral("/vpnapi/api/web/auth/email"),
+                  QJsonObject{{"email", DemoService::kEmail}, {"password", DemoService::kPassword}});
+        QCOMPARE(status, 200);
+        const QString otherToken = QJsonDocument::fromJson(body).object().value("token").toString();
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const std::unique_ptr<TextLog> bar = messages(c);
+        QVERIFY(bar);
+        openAccount(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        // Rename the phone.
+        QVERIFY(c.press(QStringLiteral("acctDeviceRename_2")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctEditField")), kWait);
+        QVERIFY(c.type(QStringLiteral("acctEditField"), QStringLiteral("Work phone")));
+        QVERIFY(c.press(QStringLiteral("acctEditSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.textIn(QStringLiteral("acctDevice_2"), QStringLiteral("acctDeviceTitle")),
+                                  QStringLiteral("Work phone"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("acctEditField")), kWait);
+
+        // Unlink it.
+        QVERIFY(c.press(QStringLiteral("acctDeviceRevoke_2")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctConfirmOk")), kWait);
+        QVERIFY(c.press(QStringLiteral("acctConfirmOk")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("acctDevice_2")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->seen.contains(mt(QStringLiteral("acct.deviceRevoked"))), kWait);
+
+        // Sign out on the other devices: the three of the demo and the one made above.
+        QCOMPARE(c.text(QStringLiteral("acctSessionsLine")), mOtherSignIns(4));
+        QVERIFY(c.press(QStringLiteral("acctLogoutOthers")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctConfirmOk")), kWait);
+        QVERIFY(c.press(QStringLiteral("acctConfirmOk")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("acctSessionsLine")),
+                                  mt(QStringLiteral("acct.loggedOnlyHere")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->seen.contains(mt(QStringLiteral("acct.revokedN"), {{"n", "4"}})),
+                                 kWait);
+        QCOMPARE(fetch(c.world.service.origin() + QStringLiteral("/vpnapi/api/web/me"), {}, otherToken).first,
+                 401);
+
+        // Change the e-mail with the code from the mailbox.
+        const QString address = QStringLiteral("demo.renamed@mirvalo.test");
+        QVERIFY(c.press(QStringLiteral("acctProfile_email")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctEmailField")), kWait);
+        QVERIFY(c.type(QStringLiteral("acctEmailField"), address));
+        QVERIFY(c.press(QStringLiteral("acctEmailPrimary")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctEmailCode")), kWait);
+        // Read where a person trying the demo reads it: the service's mailbox page.
+        const auto [mailStatus, mailPage] = fetch(c.world.service.origin() + QStringLiteral("/mailbox?to=") +
+                                                  QString::fromLatin1(QUrl::toPercentEncoding(address)));
+        QCOMPARE(mailStatus, 200);
+        const QRegularExpressionMatch found =
+            QRegularExpression(QStringLiteral("\\b(\\d{6})\\b")).match(QString::fromUtf8(mailPage));
+        QVERIFY(found.hasMatch());
+        const QString code = found.captured(1);
+        QCOMPARE(code, c.world.service.mailbox.lastCode(address));
+        QVERIFY(c.type(QStringLiteral("acctEmailCode"), code));
+        QVERIFY(c.press(QStringLiteral("acctEmailPrimary")));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->seen.contains(mt(QStringLiteral("acct.emailChanged"))), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("acctProfileValue_email")), address, kWait);
+    }
+
+    // Renewal without Telegram: link it first, then the plan sheet over the tab and a plan's page.
+    void renewLinksTelegramThenOpensAPlan() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const std::unique_ptr<TextLog> bar = messages(c);
+        openAccount(c);
+        QVERIFY(c.press(QStringLiteral("acctRenew")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("tgLinkNow")), kWait);
+        QVERIFY(!c.shown(QStringLiteral("planTile_standard")));
+        QVERIFY(c.press(QStringLiteral("tgLinkNow")));
+        // The bot's page opens; the user confirms there.
+        const QString botPage = c.world.service.origin() + QStringLiteral("/telegram/link");
+        QTRY_VERIFY_WITH_TIMEOUT(!c.links.opened.isEmpty() && c.links.opened.last().startsWith(botPage),
+                                 kWait);
+        QCOMPARE(browse(c.links.opened.last()), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->seen.contains(mt(QStringLiteral("tg.linked"))), kWait);
+
+        QVERIFY(c.press(QStringLiteral("acctRenew")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("planTile_standard")), kWait);
+        QVERIFY(c.press(QStringLiteral("planTile_standard")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.links.opened.last(),
+                                  c.world.service.paymentPage(QStringLiteral("standard")), kWait);
+    }
+
+    // Sign out from the account tab, sign in as a fresh account: nothing of the first one shows.
+    void signOutThenAnotherAccount() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        openAccount(c);
+        QVERIFY(c.shown(QStringLiteral("acctDevice_2")));
+        QVERIFY(c.press(QStringLiteral("accountLogout")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        signInByEmail(c, QStringLiteral("new@mirvalo.test"));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        openAccount(c);
+        QTRY_COMPARE_WITH_TIMEOUT(c.text(QStringLiteral("acctBarLine")), QStringLiteral("new@mirvalo.test"),
+                                  kWait);
+        QVERIFY(c.shown(QStringLiteral("acctDevicesEmpty")));
+        QVERIFY(!c.shown(QStringLiteral("acctDevice_2")));
+        QCOMPARE(c.text(QStringLiteral("acctSessionsLine")), mt(QStringLiteral("acct.loggedOnlyHere")));
+        QCOMPARE(c.text(QStringLiteral("acctProfileValue_name")), QStringLiteral("—"));
+        QCOMPARE(c.text(QStringLiteral("acctProfileValue_phone")), mt(QStringLiteral("acct.notSetM")));
     }
 };
 

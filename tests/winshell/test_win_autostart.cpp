@@ -177,14 +177,42 @@ private Q_SLOTS:
     }
 
     // A file left by a run that died between writing and deleting it is replaced, not reused.
+    // A link there is removed itself: what it points to is never written.
+    void leftoverFileIsReplaced_data() {
+        QTest::addColumn<bool>("asLink");
+        QTest::newRow("stale file") << false;
+        QTest::newRow("link to a file elsewhere") << true;
+    }
     void leftoverFileIsReplaced() {
+        QFETCH(bool, asLink);
         Fixture f;
-        QFile stale(f.xmlFile());
+        QTemporaryDir elsewhere;
+        const QString target = asLink ? elsewhere.filePath(QStringLiteral("system.ini")) : f.xmlFile();
+        QFile stale(target);
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write("stale");
         stale.close();
+        if (asLink) {
+            QVERIFY(QFile::link(target, f.xmlFile()));
+        }
         QVERIFY(QCoro::waitFor(f.autostart->enable()));
         QVERIFY(!f.leftovers());
+        QVERIFY(!QFileInfo(f.xmlFile()).isSymLink());
+        if (asLink) {
+            QVERIFY(stale.open(QIODevice::ReadOnly));
+            QCOMPARE(stale.readAll(), QByteArray("stale"));
+        }
+    }
+
+    // Without the protected folder the definition goes nowhere else, least of all the temporary folder.
+    void withoutAProtectedFolderNothingIsWritten() {
+        Fixture f;
+        f.tp.system.protDir.clear();
+        QVERIFY(!QCoro::waitFor(f.autostart->enable()));
+        for (const auto& call : f.tp.commands.calls) {
+            QVERIFY2(call.arguments.value(0) != QLatin1String("/Create"), qPrintable(call.line()));
+        }
+        QVERIFY(QDir(f.tp.system.tmpDir).entryList({"*.xml"}, QDir::Files | QDir::System).isEmpty());
     }
 
     // The simulated host reads the file as Windows does and keeps what the task runs.

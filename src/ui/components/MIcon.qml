@@ -3,8 +3,8 @@ import QtQuick.Shapes
 
 // A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
 // globe, house, person, upload, back, radioOn, radioOff, apps, search, close, plus, family,
-// lockClock, devices; and for the household: refresh, pencil, trash, arrow, power, router, split,
-// sync.
+// lockClock, devices, copy; and for the household: refresh, pencil, trash, arrow, power, router,
+// split, sync.
 Item {
     id: root
     property string name
@@ -34,7 +34,8 @@ Item {
         lockClock: "M10 3.2a8 8 0 1 0 6.5 3.4 M10 7v4.5l2.5 1.5 M15 15h6v5h-6z M16.5 15v-1.5a1.5 1.5 0 0 1 3 0v1.5",
         devices: "M3 5h13v9h-13z M6.5 18h6 M9.5 14v4 M18 9h3.5v11h-3.5z",
         refresh: "M19.5 12a7.5 7.5 0 1 1 -2.2 -5.3 M19.5 3.5v4h-4",
-        pencil: "M4.5 19.5l1 -4 10.5 -10.5 3 3 -10.5 10.5z M14 7l3 3",
+        pencil: "M4 20l1 -4.5 10.5 -10.5a2.1 2.1 0 0 1 3 3l-10.5 10.5z M13.5 7l3 3",
+        copy: "M9 9h10v11h-10z M15 9v-4h-10v11h4",
         trash: "M4.5 7h15 M9.5 7v-2.5h5v2.5 M6.5 7l1 13h9l1 -13 M10.2 11v5.5 M13.8 11v5.5",
         arrow: "M5 12h14 M13 6l6 6 -6 6",
         power: "M12 3.5v8 M7.2 6.6a7 7 0 1 0 9.6 0",

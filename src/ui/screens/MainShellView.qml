@@ -17,11 +17,13 @@ Item {
     readonly property bool allVpn: !!(shell && shell.allVpn)
     // Banners (update, parental, trial) go here as their views arrive.
     default property alias banners: bannerColumn.data
+    // The account tab's services and the sign-in services (its login-code card).
+    property QtObject accountServices: null
+    property QtObject signInServices: null
     // What the household tab works with; without it the tab stays a placeholder.
     property HouseholdServices household
     property Component householdTab: household ? tavrinTab : placeholderTab
-    // The account tab until its screen arrives.
-    property Component accountTab: accountPlaceholder
+    property Component accountTab: accountScreen
 
     readonly property int tab: shell ? shell.tab : 0
 
@@ -186,6 +188,7 @@ Item {
         border.color: MColors.hairline
         Text {
             id: messageText
+            objectName: "shellMessageText"
             anchors.fill: parent
             anchors.margins: 14
             verticalAlignment: Text.AlignVCenter
@@ -361,45 +364,31 @@ Item {
         }
     }
     Component {
-        id: accountPlaceholder
-        Flickable {
-            id: accountFlick
-            contentHeight: accountColumn.implicitHeight + 56
-            clip: true
-            boundsBehavior: Flickable.StopAtBounds
-            ColumnLayout {
-                id: accountColumn
-                x: (accountFlick.width - width) / 2
-                y: 28
-                width: Math.min(accountFlick.width - (accountFlick.width < 400 ? 32 : 40), 560)
-                spacing: 24
-                MSeedLogo {
-                    Layout.alignment: Qt.AlignHCenter
-                    opacity: 0.5
-                }
-                AboutCard {
-                    objectName: "aboutCard"
-                    Layout.fillWidth: true
-                    visible: root.support !== null
-                    services: root.support
-                    onLegalRequested: (doc) => root.legalRequested(doc)
-                }
-                // Stands in for the account screen's parental entry until that screen arrives.
+        id: accountScreen
+        AccountScreen {
+            objectName: "accountScreen"
+            shell: root.shell
+            services: root.accountServices
+            signInServices: root.signInServices
+            onParentalRequested: root.parentalRequested()
+            // Stands in for the parental card of the settings cards until it arrives.
+            parentalCard: Component {
                 MButton {
                     objectName: "accountParental"
-                    Layout.alignment: Qt.AlignHCenter
                     outlined: true
                     label: Texts.t("pc.title")
                     onTapped: root.parentalRequested()
                 }
-                MButton {
-                    objectName: "accountLogout"
-                    Layout.alignment: Qt.AlignHCenter
-                    outlined: true
-                    label: Texts.t("acct.exitAction")
-                    onTapped: root.shell.logout()
-                }
             }
+            aboutCard: root.support !== null ? aboutComponent : null
+        }
+    }
+    Component {
+        id: aboutComponent
+        AboutCard {
+            objectName: "aboutCard"
+            services: root.support
+            onLegalRequested: (doc) => root.legalRequested(doc)
         }
     }
 }

@@ -271,38 +271,6 @@ Item {
         }
     }
 
-    // A list that can always be pulled down; the pull asks for a reload.
-    component PullList: Flickable {
-        id: list
-        default property alias content: listColumn.data
-        boundsBehavior: Flickable.DragOverBounds
-        contentHeight: Math.max(height + 1, listColumn.implicitHeight + 40)
-        clip: true
-        onDragEnded: if (contentY < -70 && !root.refreshing) root.refresh()
-        ColumnLayout {
-            id: listColumn
-            x: 20
-            y: 16
-            width: list.width - 40
-            spacing: 0
-        }
-        Rectangle {
-            visible: root.refreshing || list.contentY < -20
-            x: (list.width - width) / 2
-            y: 10 - list.contentY
-            width: 36
-            height: 36
-            radius: 18
-            color: MColors.card
-            BusyIndicator {
-                anchors.fill: parent
-                anchors.margins: 4
-                running: parent.visible
-                palette.dark: MColors.gold
-            }
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -321,6 +289,8 @@ Item {
         id: tallBody
         PullList {
             objectName: "serversList"
+            refreshing: root.refreshing
+            onRefresh: root.refresh()
             Question { Layout.fillWidth: true; hintGap: 14 }
             Item { implicitHeight: 12 }
             Sections { Layout.fillWidth: true }
@@ -358,6 +328,8 @@ Item {
             }
             PullList {
                 objectName: "serversList"
+                refreshing: root.refreshing
+                onRefresh: root.refresh()
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 6

@@ -17,6 +17,9 @@ Item {
     property SupportServices support
     // The household tab's services over a fake service and a household network on loopback.
     property HouseholdServices household
+    // The account tab's scripted shell and its services (also the real shell's account tab).
+    property QtObject accountShell
+    property AccountServices accountServices
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -92,6 +95,17 @@ Item {
         sourceComponent: MainShellView {
             shell: shot.mainShell
             vpn: shot.mainVpn
+            accountServices: shot.accountServices
+            signInServices: shot.services
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "account"
+        sourceComponent: AccountScreen {
+            shell: shot.accountShell
+            services: shot.accountServices
+            signInServices: shot.services
         }
     }
     Loader {

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "api/results.h"
+#include "api/vpn_devices.h"
+#include "ui/screens/account_services.h"
+#include "ui/screens/account_shell.h"
+#include "ui/screens/edit_text_model.h"
+#include "ui/screens/email_change_model.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqml.h>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mirvalo {
+
+struct Account;
+
+// The account tab: its frame (spinner, error state, stale banner, cards), the subscription and
+// profile cards, the signed-in sessions, the VPN devices and the sign-out. The account comes from
+// the shell; sessions and devices are loaded here when the tab opens. Texts follow `lang`.
+// Confirmations and edit dialogs are requests the view fulfils: `confirm`, `edit`, `emailEdit`.
+class AccountScreenModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // Inputs. `shell`: the MainShell (or any AccountShell).
+    Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY inputsChanged)
+    Q_PROPERTY(AccountServices* services READ services WRITE setServices NOTIFY inputsChanged)
+    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY changed)
+    // Telegram unlinking runs: the profile rows do not react.
+    Q_PROPERTY(bool detaching READ detaching WRITE setDetaching NOTIFY changed)
+    // The referral card is on show: the later cards' entrance starts later.
+    Q_PROPERTY(bool referralShown READ referralShown WRITE setReferralShown NOTIFY changed)
+
+    // Frame. `phase`: 0 spinner, 1 error state, 2 cards.
+    Q_PROPERTY(int phase READ phase NOTIFY changed)
+    Q_PROPERTY(QString barLine READ barLine NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // The shell's error while an older account stays on show; empty: no banner.
+    Q_PROPERTY(QString staleText READ staleText NOTIFY changed)
+    // A pull-to-refresh runs.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    // Entrance delay in ms by card name.
+    Q_PROPERTY(QVariantMap delays READ delays NOTIFY changed)
+    Q_PROPERTY(bool parentalOn READ parentalOn NOTIFY changed)
+
+    // {headline, active, planLine, pill, pillRole, left, leftRole, trial, action, actionText}.
+    Q_PROPERTY(QVariantMap subscription READ subscription NOTIFY changed)
+    Q_PROPERTY(bool openingCompany READ openingCompany NOTIFY changed)
+    // [{key, label, value}] in the order name, email, phone, password.
+    Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY changed)
+
+    Q_PROPERTY(bool sessionsLoaded READ sessionsLoaded NOTIFY changed)
+    Q_PROPERTY(QString sessionsLine READ sessionsLine NOTIFY changed)
+    Q_PROPERTY(bool canRevokeOthers READ canRevokeOthers NOTIFY changed)
+    Q_PROPERTY(bool revokingOthers READ revokingOthers NOTIFY changed)
+
+    Q_PROPERTY(bool devicesLoaded READ devicesLoaded NOTIFY changed)
+    Q_PROPERTY(QString devicesHeadline READ devicesHeadline NOTIFY changed)
+    Q_PROPERTY(QString devicesNote READ devicesNote NOTIFY changed)
+    // [{id, title, subtitle, isMe, pencil, renamable, revocable, revokeText, revokeEnabled}].
+    Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY changed)
+    Q_PROPERTY(bool revokingDevice READ revokingDevice NOTIFY changed)
+
+    // The open dialogs: a confirmation {title, text, action}, an edit dialog, the e-mail change.
+    Q_PROPERTY(QVariantMap confirm READ confirm NOTIFY dialogsChanged)
+    Q_PROPERTY(EditTextModel* edit READ edit NOTIFY dialogsChanged)
+    Q_PROPERTY(EmailChangeModel* emailEdit READ emailEdit NOTIFY dialogsChanged)
+
+public:
+    explicit AccountScreenModel(QObject* parent = nullptr);
+    ~AccountScreenModel() override;
+
+    QObject* shellObject() const;
+    void setShell(QObject* shell);
+    // A face of the caller's (tests); not owned.
+    void setShellFace(AccountShell* shell);
+    AccountServices* services() const { return _services; }
+    void setServices(AccountServices* services);
+    QString lang() const { return _lang; }
+    void setLang(const QString& lang);
+    bool detaching() const { return _detaching; }
+    void setDetaching(bool detaching);
+    bool referralShown() const { return _referralShown; }
+    void setReferralShown(bool shown);
+
+    int phase() const;
+    QString barLine() const;
+    QString errorText() const;
+    QString staleText() const;
+    bool refreshing() const { return _refreshing; }
+    QVariantMap delays() const;
+    bool parentalOn() const;
+
+    QVariantMap subscription() const;
+    bool openingCompany() const { return _openingCompany; }
+    QVariantList profileRows() const;
+
+    bool sessionsLoaded() const { return _sessions.has_value(); }
+    QString sessionsLine() const;
+    bool canRevokeOthers() const;
+    bool revokingOthers() const { return _revokingOthers; }
+
+    bool devicesLoaded() const { return _devices.has_value(); }
+    QString devicesHeadline() const;
+    QString devicesNote() const;
+    QVariantList deviceRows() const;
+    bool revokingDevice() const { return _revokingDevice; }
+
+    QVariantMap confirm() const { return _confirm ? _confirm->view : QVariantMap(); }
+    EditTextModel* edit() const { return _edit; }
+    EmailChangeModel* emailEdit() const { return _emailEdit; }
+
+    // Pull-to-refresh and the error state's "Try again": the shell reloads the account.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void renew();
+    Q_INVOKABLE void openCompany();
+    // "name", "email", "phone" or "password".
+    Q_INVOKABLE void editProfile(const QString& row);
+    Q_INVOKABLE void renameDevice(int id);
+    Q_INVOKABLE void revokeDevice(int id);
+    Q_INVOKABLE void revokeOthers();
+    // The open confirmation's answer.
+    Q_INVOKABLE void answerConfirm(bool confirmed);
+    Q_INVOKABLE void logout();
+
+    // Two columns when the width divided by the height exceeds 0.9.
+    Q_INVOKABLE static bool twoColumns(qreal width, qreal height);
+
+    // The rules, public for the tests.
+    static QString _fmtDate(const std::optional<QString>& text);
+    static QString _platformName(const std::optional<QString>& platform);
+    QString _seenText(const std::optional<QString>& lastSeen) const;
+    QVariantMap _deviceRow(const VpnDevice& device) const;
+
+    QCoro::Task<void> _loadSessions();
+    QCoro::Task<void> _loadDevices();
+    const std::optional<SessionCounts>& sessions() const { return _sessions; }
+    const std::optional<VpnDevices>& devices() const { return _devices; }
+    const std::optional<QString>& myDeviceId() const { return _myDeviceId; }
+
+Q_SIGNALS:
+    void inputsChanged();
+    void changed();
+    void dialogsChanged();
+
+private:
+    struct PendingConfirm {
+        QVariantMap view;
+        std::function<void()> run;
+    };
+
+    const std::optional<Account>& _account() const;
+    void _attachShell();
+    void _start();
+    void _notice(const QString& text);
+    QCoro::Task<void> _refresh();
+    QCoro::Task<void> _openCompany();
+    QCoro::Task<void> _revokeDeviceNow(int id);
+    QCoro::Task<void> _revokeOthersNow();
+    void _askConfirm(const QString& title, const QString& text, const QString& action,
+                     std::function<void()> run);
+    // Opens the edit dialog; `afterClose` runs once it has closed (saved or not).
+    void _openEdit(std::unique_ptr<EditTextModel> model, std::function<void(bool saved)> afterClose);
+    void _afterEditClosed(bool saved);
+    const VpnDevice* _device(int id) const;
+
+    AccountShellInput _shellInput;
+    QPointer<AccountShell> _shell;
+    QPointer<AccountServices> _services;
+    QString _lang;
+    bool _detaching = false;
+    bool _referralShown = false;
+    bool _started = false;
+    bool _refreshing = false;
+
+    std::optional<SessionCounts> _sessions;
+    bool _revokingOthers = false;
+    std::optional<VpnDevices> _devices;
+    bool _revokingDevice = false;
+    int _revokingId = 0;
+    std::optional<QString> _myDeviceId;
+    bool _openingCompany = false;
+
+    std::optional<PendingConfirm> _confirm;
+    EditTextModel* _edit = nullptr;
+    std::function<void(bool)> _editAfterClose;
+    EmailChangeModel* _emailEdit = nullptr;
+};
+
+} // namespace mirvalo
