@@ -41,7 +41,7 @@ bool HouseholdServices::isDevicePage(const QUrl& page) {
         return address.protocol() == QAbstractSocket::IPv4Protocol &&
                (address.isLoopback() || HostNetworkInterfaces::searchable(address.toIPv4Address()));
     }
-    // A name the user typed for the device ("tavrin.lan"), as the probe takes it.
+    // A name the user typed for the device, such as tavrin.lan, as the probe takes it.
     return TavrinProbe::hostOf(host) == host;
 }
 
