@@ -23,32 +23,6 @@ QString en(const char* key, const MtParams& params = {}) {
 const int kWait = 10000;
 const QString kUuid = QStringLiteral("5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c0ff");
 
-// Start with Windows as the task scheduler would answer: each change takes `takes` and may fail.
-class FakeAutostart {
-public:
-    QCoro::Task<bool> isEnabled() { co_return enabled; }
-    QCoro::Task<bool> change(bool on) {
-        ++changes;
-        if (takes.count() > 0) {
-            co_await QCoro::sleepFor(takes);
-        }
-        if (fail) {
-            co_return false;
-        }
-        enabled = on;
-        co_return true;
-    }
-    AutostartCalls calls() {
-        return {[this] { return isEnabled(); }, [this] { return change(true); },
-                [this] { return change(false); }};
-    }
-
-    bool enabled = false;
-    bool fail = false;
-    int changes = 0;
-    Ms takes{0};
-};
-
 struct ExtrasWorld : AccountWorld {
     ExtrasWorld() {
         service.json("GET", QStringLiteral("/api/web/referral-stats"),

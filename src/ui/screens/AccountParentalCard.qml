@@ -6,7 +6,7 @@ import Mirvalo
 // parental screen.
 MCard {
     id: card
-    objectName: "acctParentalCard"
+    objectName: "accountParental"
     required property AccountExtrasModel extras
     readonly property bool child: extras.parentalOn
     signal entryTapped()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/referral_stats.h"
+#include "app/main_shell.h"
+#include "app/root_state.h"
 #include "parental/parental_schedule.h"
 #include "ui/screens/account_services.h"
 #include "ui/screens/account_shell.h"
@@ -56,8 +58,9 @@ class AccountExtrasModel : public QObject {
     Q_PROPERTY(EditTextModel* edit READ edit NOTIFY dialogsChanged)
 
 public:
-    static inline const QString kAutoconnectKey = QStringLiteral("m_win_autoconnect");
-    static inline const QString kCloseToTrayKey = QStringLiteral("m_win_close_to_tray");
+    // The keys the launch and the window shell read.
+    static inline const QString& kAutoconnectKey = MainShell::kAutoconnectKey;
+    static inline const QString& kCloseToTrayKey = RootState::kCloseToTrayKey;
 
     explicit AccountExtrasModel(QObject* parent = nullptr);
     ~AccountExtrasModel() override;
