@@ -84,6 +84,11 @@ AppContext::AppContext(Options options)
     _deviceNotice = std::make_unique<DeviceNotice>(*_deviceId, _timing);
     _winShell = std::make_unique<WinShell>(_timing);
     _winAutostart = std::make_unique<WinAutostart>(*_commands, *_system, _timing);
+    WinAutostart* task = _winAutostart.get();
+    _autostart = AutostartCalls{[task] { return task->isEnabled(); }, [task] { return task->enable(); },
+                                [task] { return task->disable(); }};
+    WinShell* winShell = _winShell.get();
+    _closeMode = [winShell](int mode) { winShell->setCloseMode(mode); };
     _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
     flushSupportOnConnect();
     _root->setWinParts(RootState::WinParts{_settings.get(), _vpn.get(), _winShell.get(), _winAutostart.get(),

@@ -97,8 +97,7 @@ public:
     ShellProcess& shellProcess() { return _shellProcess; }
     DeviceNotice& deviceNotice() { return *_deviceNotice; }
     Clipboard& clipboard() { return *_clipboard; }
-    // Start with Windows and the close button's mode, as the account screen changes them; empty
-    // (autostart unknown, close mode not sent) until the window shell's units are wired here.
+    // Start with Windows and the close button's mode, as the account screen changes them.
     AutostartCalls& autostart() { return _autostart; }
     CloseModeCall& closeMode() { return _closeMode; }
 

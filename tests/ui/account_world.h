@@ -90,6 +90,35 @@ private:
     ServerItem _server;
 };
 
+// Start with Windows as the task scheduler would answer: each change takes `takes` and may fail.
+class FakeAutostart {
+public:
+    QCoro::Task<bool> isEnabled() { co_return enabled; }
+    QCoro::Task<bool> change(bool on) {
+        ++changes;
+        if (takes.count() > 0) {
+            ++sleeping;
+            co_await QCoro::sleepFor(takes);
+            --sleeping;
+        }
+        if (fail) {
+            co_return false;
+        }
+        enabled = on;
+        co_return true;
+    }
+    AutostartCalls calls() {
+        return {[this] { return isEnabled(); }, [this] { return change(true); },
+                [this] { return change(false); }};
+    }
+
+    bool enabled = false;
+    bool fail = false;
+    int changes = 0;
+    int sleeping = 0;
+    Ms takes{0};
+};
+
 struct AccountWorld {
     // `language`: the controller the language card changes (the screenshots' own); else one here.
     explicit AccountWorld(LangController* language = nullptr)
@@ -113,6 +142,13 @@ struct AccountWorld {
         tp.endpoints = service.endpoints();
         tp.secrets.put(SessionStore::kTokenKey, QStringLiteral("tok"));
         tp.clock.set(QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+    }
+
+    // A change of Start with Windows still sleeping resumes into this world: it ends first.
+    ~AccountWorld() {
+        if (!QTest::qWaitFor([this] { return autostart.sleeping == 0; }, 10000)) {
+            qWarning("a change of Start with Windows did not end");
+        }
     }
 
     static QJsonObject accountJson(QJsonObject extra = {}) {
@@ -188,6 +224,8 @@ struct AccountWorld {
     std::unique_ptr<LangController> ownLang;
     LangController& lang;
     QList<int> closeModes;
+    // Start with Windows, when a test wires it: `services.d.autostart = autostart.calls()`.
+    FakeAutostart autostart;
     AccountServices services;
     FakeAccountShell shell;
     std::unique_ptr<AccountScreenModel> model;

@@ -23,6 +23,7 @@
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
 #include "ui/screens/about_model.h"
+#include "ui/screens/account_extras_model.h"
 #include "ui/screens/account_screen_model.h"
 #include "ui/screens/account_services.h"
 #include "ui/screens/app_picker_model.h"
@@ -435,6 +436,29 @@ std::vector<Screen> shellScreens() {
                            }
                            model->renew();
                            return waitUntil([root] { return popupOpen(root, "planSheet"); });
+                       },
+                       true});
+    // A copied key announced by the shell's message bar, over the account tab.
+    screens.push_back({"shell-account-copied",
+                       "main",
+                       0,
+                       0,
+                       {},
+                       QJsonObject{{"uuid", "5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c0ff"}},
+                       [](ShellScene& scene, QQuickItem* root) {
+                           scene.w.shell->setTab(3);
+                           AccountExtrasModel* extras = nullptr;
+                           if (!waitUntil([root, &extras] {
+                                   extras = root->findChild<AccountExtrasModel*>();
+                                   return extras != nullptr;
+                               })) {
+                               return false;
+                           }
+                           extras->copy(QStringLiteral("subKey"));
+                           return waitUntil([root] {
+                               auto* bar = root->findChild<QQuickItem*>(QStringLiteral("shellMessage"));
+                               return bar && bar->isVisible();
+                           });
                        },
                        true});
     screens.push_back({"shell-diag", "main", 0, 0, {}, QJsonObject{}, diagCardShown});
@@ -1110,6 +1134,140 @@ Screen accountShot(const char* name, AccountSetup setup, AccountPrepare prepare 
     return screen;
 }
 
+// The settings and extra cards' model, a sibling of the screen's.
+AccountExtrasModel* extrasOf(AccountScreenModel& m) {
+    return m.parent() ? m.parent()->findChild<AccountExtrasModel*>() : nullptr;
+}
+
+// The invitation figures; `fields` change them.
+void serveReferral(test::AccountWorld& w, QJsonObject fields = {}) {
+    QJsonObject stats{{"total", 4},
+                      {"active", 2},
+                      {"bonus_days", 21},
+                      {"code", "VERA7"},
+                      {"referral_link", "https://t.me/Mirvalo_bot?start=ref_VERA7"}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        stats[it.key()] = it.value();
+    }
+    w.service.json("GET", QStringLiteral("/api/web/referral-stats"), stats);
+}
+
+// A usual account with its invitation figures.
+AccountSetup withReferral(QJsonObject account = {}, QJsonObject referral = {}) {
+    return [account, referral](test::AccountWorld& w) {
+        usual(account)(w);
+        serveReferral(w, referral);
+    };
+}
+
+// Waits for the lists and the invitation figures, then does `step` on the extras and waits until
+// `reached`.
+AccountPrepare afterExtras(std::function<void(test::AccountWorld&, AccountExtrasModel&)> step = {},
+                           std::function<bool(AccountExtrasModel&)> reached = {}) {
+    return [step, reached](test::AccountWorld& w, AccountScreenModel& m) {
+        AccountExtrasModel* extras = extrasOf(m);
+        if (!extras || !listsLoaded(w, m) || !waitUntil([extras] { return extras->referralShown(); })) {
+            return false;
+        }
+        if (step) {
+            step(w, *extras);
+        }
+        return !reached || waitUntil([extras, reached] { return reached(*extras); });
+    };
+}
+
+std::vector<Screen> accountExtrasScreens() {
+    std::vector<Screen> screens;
+    const auto at = [](const char* name, AccountSetup setup, const char* card,
+                       AccountPrepare prepare = afterExtras()) {
+        return accountShot(name, std::move(setup), std::move(prepare), card);
+    };
+    // Telegram: not linked, linked under a user name, linked without one.
+    screens.push_back(
+        at("account-tg-none",
+           withReferral({{"telegram_id", QJsonValue::Null}}, {{"referral_link", QJsonValue::Null}}),
+           "acctTelegramCard"));
+    screens.push_back(at("account-tg-name", withReferral({{"tg_username", "vera_i"}}), "acctTelegramCard"));
+    screens.push_back(at("account-tg-linked", withReferral(), "acctTelegramCard"));
+    // The connection card with the link and without it, on a server with a long name.
+    screens.push_back(
+        at("account-connection",
+           withReferral({{"vless_link", "vless://5d0c6a1e@eu.mirvalo.test:443?security=reality"},
+                         {"speed_limit", 100}}),
+           "acctConnectionCard"));
+    screens.push_back(
+        at("account-connection-nolink", withReferral({{"uuid", "5d0c6a"}}), "acctConnectionCard"));
+    // Invitations: with a link; a code without one; a code that can still be entered; invited by
+    // someone.
+    screens.push_back(at("account-referral", withReferral(), "acctReferralCard"));
+    screens.push_back(
+        at("account-referral-nolink",
+           withReferral({{"telegram_id", QJsonValue::Null}}, {{"referral_link", QJsonValue::Null}}),
+           "acctReferralCard"));
+    screens.push_back(at("account-referral-apply", withReferral({}, {{"can_apply", true}, {"total", 0}}),
+                         "acctReferralCard"));
+    screens.push_back(
+        at("account-referral-invited", withReferral({}, {{"invited_by", true}}), "acctReferralCard"));
+    // The invite code refused, the dialog kept.
+    screens.push_back(at(
+        "account-invite-refused",
+        [](test::AccountWorld& w) {
+            withReferral({}, {{"can_apply", true}})(w);
+            w.service.json("POST", QStringLiteral("/api/web/referral/apply"),
+                           QJsonObject{{"ok", false}, {"reason", "invalid_code"}});
+        },
+        "acctReferralCard",
+        afterExtras(
+            [](test::AccountWorld&, AccountExtrasModel& m) {
+                m.applyInviteCode();
+                if (m.edit()) {
+                    m.edit()->setText(QStringLiteral("NOPE12"));
+                    m.edit()->save();
+                }
+            },
+            [](AccountExtrasModel& m) { return m.edit() && !m.edit()->error().isEmpty(); })));
+    screens.push_back(at("account-detach-confirm", withReferral(), "acctTelegramCard",
+                         afterExtras([](test::AccountWorld&, AccountExtrasModel& m) { m.confirmDetach(); },
+                                     [](AccountExtrasModel& m) { return !m.confirm().isEmpty(); })));
+    // Parental control: the entry, and what applies on a child's device.
+    screens.push_back(at("account-parental-entry", withReferral(), "accountParental"));
+    screens.push_back(at(
+        "account-parental-child",
+        [](test::AccountWorld& w) {
+            withReferral()(w);
+            w.controlled();
+        },
+        "accountParental"));
+    // Theme and language as the shot's palette and language set them.
+    screens.push_back(at("account-theme", withReferral(), "acctThemeCard"));
+    // The switches: Start with Windows unknown (no task scheduler), on, and while it changes.
+    screens.push_back(at("account-switches-unknown", withReferral(), "acctSwitchesCard"));
+    screens.push_back(at(
+        "account-switches-on",
+        [](test::AccountWorld& w) {
+            withReferral()(w);
+            w.autostart.enabled = true;
+            w.services.d.autostart = w.autostart.calls();
+        },
+        "acctSwitchesCard", afterExtras({}, [](AccountExtrasModel& m) { return m.autostart() == 1; })));
+    screens.push_back(at(
+        "account-switches-busy",
+        [](test::AccountWorld& w) {
+            withReferral()(w);
+            w.autostart.takes = std::chrono::milliseconds(1500);
+            w.services.d.autostart = w.autostart.calls();
+        },
+        "acctSwitchesCard",
+        afterExtras(
+            [](test::AccountWorld&, AccountExtrasModel& m) {
+                if (waitUntil([&m] { return m.autostart() == 0; })) {
+                    m.setAutostart(true);
+                }
+            },
+            [](AccountExtrasModel& m) { return m.autostartBusy(); })));
+    return screens;
+}
+
 std::vector<Screen> accountScreens() {
     std::vector<Screen> screens;
     screens.push_back(accountShot(
@@ -1264,6 +1422,9 @@ std::vector<Screen> accountScreens() {
                 }
             },
             [](AccountScreenModel& m) { return m.edit() && !m.edit()->error().isEmpty(); })));
+    for (Screen& screen : accountExtrasScreens()) {
+        screens.push_back(std::move(screen));
+    }
     return screens;
 }
 

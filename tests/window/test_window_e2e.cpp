@@ -1,6 +1,7 @@
 // The whole client in its window in the demo world: the real QML driven by objectName the way a
 // user does it (typing into fields, pressing buttons, tapping the ring), against the demo service,
 // the simulated Windows host and the stand-in core loaded by name.
+#include "app/main_shell.h"
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
 #include "engine/windows_vpn_controller.h"
@@ -9,7 +10,9 @@
 #include "parental/parental_controller.h"
 #include "platform/memory_secret_store.h"
 #include "routing/routing_controller.h"
+#include "theme/m_colors.h"
 #include "theme/text_styles.h"
+#include "theme/theme_controller.h"
 #include "ui/app_window.h"
 #include "ui/screens/parental_banner_model.h"
 #include "window/demo_client.h"
@@ -699,6 +702,99 @@ private Q_SLOTS:
         QCOMPARE(c.text(QStringLiteral("acctSessionsLine")), mt(QStringLiteral("acct.loggedOnlyHere")));
         QCOMPARE(c.text(QStringLiteral("acctProfileValue_name")), QStringLiteral("—"));
         QCOMPARE(c.text(QStringLiteral("acctProfileValue_phone")), mt(QStringLiteral("acct.notSetM")));
+    }
+
+    // The settings cards: palette and language at once and stored, the key copied, Telegram linked
+    // and unlinked, and connect on launch taking effect in the next window on the same profile.
+    void accountSettingsCards() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const std::unique_ptr<TextLog> bar = messages(c);
+        QVERIFY(bar);
+        openAccount(c);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QSettings stored(c.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+
+        // The palette changes at once and is stored.
+        MColors& colors = c.app->context().colors();
+        QVERIFY(c.tap(QStringLiteral("acctTheme_light")));
+        QTRY_COMPARE_WITH_TIMEOUT(stored.value(ThemeController::kModeKey).toString(), QStringLiteral("light"),
+                                  kWait);
+        const QColor light = colors.bg();
+        QVERIFY(c.tap(QStringLiteral("acctTheme_dark")));
+        QTRY_VERIFY_WITH_TIMEOUT(colors.bg() != light, kWait);
+        QCOMPARE(stored.value(ThemeController::kModeKey).toString(), QStringLiteral("dark"));
+
+        // Every text follows the language at once; the system's choice comes back for the next tests.
+        const auto signOutLabel = [&c] {
+            QQuickItem* button = c.shown(QStringLiteral("accountLogout"));
+            return button != nullptr ? button->property("label").toString() : QString();
+        };
+        QVERIFY(c.tap(QStringLiteral("acctLang_ru")));
+        QTRY_COMPARE_WITH_TIMEOUT(signOutLabel(), QStringLiteral("Выйти"), kWait);
+        QVERIFY(c.tap(QStringLiteral("acctLang_en")));
+        QTRY_COMPARE_WITH_TIMEOUT(signOutLabel(), QStringLiteral("Sign out"), kWait);
+        QVERIFY(c.tap(QStringLiteral("acctLang_system")));
+        QTRY_VERIFY_WITH_TIMEOUT(!signOutLabel().isEmpty(), kWait);
+
+        // The key reaches the clipboard whole, and only the clipboard.
+        const DemoAccount* account = c.world.service.account(DemoService::kEmail);
+        QVERIFY(account);
+        QVERIFY(c.tap(QStringLiteral("acctCopy_subKey")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.clipboard.text(), account->uuid, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->seen.contains(mt(QStringLiteral("acct.copied"),
+                                                       {{"what", mt(QStringLiteral("acct.keyWord"))}})),
+                                 kWait);
+
+        // Link Telegram through the demo bot's page, then unlink it.
+        QVERIFY(c.tap(QStringLiteral("acctTelegramLink")));
+        const QString botPage = c.world.service.origin() + QStringLiteral("/telegram/link");
+        QTRY_VERIFY_WITH_TIMEOUT(!c.links.opened.isEmpty() && c.links.opened.last().startsWith(botPage),
+                                 kWait);
+        QCOMPARE(browse(c.links.opened.last()), 200);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctTelegramUnlink")), kWait);
+        QVERIFY(c.tap(QStringLiteral("acctTelegramUnlink")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctConfirmOk")), kWait);
+        QVERIFY(c.press(QStringLiteral("acctConfirmOk")));
+        QTRY_VERIFY_WITH_TIMEOUT(bar->seen.contains(mt(QStringLiteral("acct.tgDetached"))), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctTelegramLink")), kWait);
+
+        // Connect on launch: the next window on the same profile brings the tunnel up by itself.
+        QVERIFY(c.tap(QStringLiteral("acctAutoconnect")));
+        QTRY_VERIFY_WITH_TIMEOUT(stored.value(MainShell::kAutoconnectKey).toBool(), kWait);
+        c.app.reset();
+        QVERIFY(c.open());
+        QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
+        QVERIFY(c.world.host.trafficIntoTunnel());
+    }
+
+    // A fresh account enters an invite code: a wrong one is refused in the dialog, a friend's is taken.
+    void inviteCodeRefusedThenAccepted() {
+        DemoClient c;
+        QVERIFY(c.start());
+        signInByEmail(c, QStringLiteral("new@mirvalo.test"));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        openAccount(c);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctRefApply")), kWait);
+        QVERIFY(c.tap(QStringLiteral("acctRefApply")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctEditField")), kWait);
+        QVERIFY(c.type(QStringLiteral("acctEditField"), QStringLiteral("NOPE12")));
+        QVERIFY(c.press(QStringLiteral("acctEditSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.text(QStringLiteral("acctEditError")).isEmpty(), kWait);
+        QVERIFY(c.shown(QStringLiteral("acctEditField")));
+        QVERIFY(c.type(QStringLiteral("acctEditField"), QStringLiteral("DEMO7")));
+        QVERIFY(c.press(QStringLiteral("acctEditSave")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("acctEditField")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("acctRefInvited")), kWait);
+        QVERIFY(!c.shown(QStringLiteral("acctRefApply")));
     }
 };
 

@@ -5,8 +5,8 @@ import Mirvalo
 
 // The fourth tab: the account. A spinner while the shell loads it the first time, the error state
 // when there is none, else the cards, in one column or, in a wide window, two (the subscription
-// and the profile on the left). Pulling a column down reloads the account. The settings and the
-// about card sit in named slots (`telegramCard` … `aboutCard`), empty until their cards arrive.
+// and the profile on the left). Pulling a column down reloads the account. The settings and extra
+// cards and the about card sit in named slots (`telegramCard` … `aboutCard`).
 Item {
     id: root
     // The MainShell, the account screen's services and the sign-in services (login-code card).
@@ -14,27 +14,68 @@ Item {
     property AccountServices services
     property SignInServices signInServices
 
-    // The cards of the slots, in the screen's order.
-    property Component telegramCard: null
-    property Component connectionCard: null
-    property Component referralCard: null
-    property Component parentalCard: null
-    property Component themeCard: null
-    property Component switchesCard: null
-    property Component languageCard: null
+    // The settings and extra cards in their slots, in the screen's order; null leaves a slot empty.
+    property Component telegramCard: telegramComponent
+    property Component connectionCard: connectionComponent
+    property Component referralCard: referralComponent
+    property Component parentalCard: parentalComponent
+    property Component themeCard: themeComponent
+    property Component switchesCard: switchesComponent
+    property Component languageCard: languageComponent
     property Component aboutCard: null
 
     // The parental-control entry asks for its screen.
     signal parentalRequested()
 
     readonly property alias model: vm
+    readonly property alias extras: extrasModel
     readonly property bool twoColumns: vm.twoColumns(width, height)
 
+    AccountExtrasModel {
+        id: extrasModel
+        shell: root.shell
+        services: root.services
+        lang: Texts.code
+    }
     AccountScreenModel {
         id: vm
         shell: root.shell
         services: root.services
         lang: Texts.code
+        detaching: extrasModel.detaching
+        referralShown: extrasModel.referralShown
+    }
+
+    Component {
+        id: telegramComponent
+        AccountTelegramCard { extras: extrasModel }
+    }
+    Component {
+        id: connectionComponent
+        AccountConnectionCard { extras: extrasModel }
+    }
+    Component {
+        id: referralComponent
+        AccountReferralCard { extras: extrasModel }
+    }
+    Component {
+        id: parentalComponent
+        AccountParentalCard {
+            extras: extrasModel
+            onEntryTapped: root.parentalRequested()
+        }
+    }
+    Component {
+        id: themeComponent
+        AccountThemeCard {}
+    }
+    Component {
+        id: switchesComponent
+        AccountSwitchesCard { extras: extrasModel }
+    }
+    Component {
+        id: languageComponent
+        AccountLanguageCard { extras: extrasModel }
     }
 
     component Slot: Appear {
@@ -120,7 +161,8 @@ Item {
         Slot {
             objectName: "acctReferralSlot"
             delay: vm.delays.referral
-            card: root.referralCard
+            // Only once the invite figures have come.
+            card: extrasModel.referralShown ? root.referralCard : null
         }
         Appear {
             Layout.fillWidth: true
@@ -329,4 +371,7 @@ Item {
     }
     AccountEditDialog { edit: vm.edit }
     AccountEmailDialog { change: vm.emailEdit }
+    // Unlinking Telegram and the invite code.
+    AccountConfirmDialog { source: extrasModel }
+    AccountEditDialog { edit: extrasModel.edit }
 }

@@ -371,15 +371,6 @@ Item {
             services: root.accountServices
             signInServices: root.signInServices
             onParentalRequested: root.parentalRequested()
-            // Stands in for the parental card of the settings cards until it arrives.
-            parentalCard: Component {
-                MButton {
-                    objectName: "accountParental"
-                    outlined: true
-                    label: Texts.t("pc.title")
-                    onTapped: root.parentalRequested()
-                }
-            }
             aboutCard: root.support !== null ? aboutComponent : null
         }
     }

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// A row that copies: a small muted label over a bold value, a gold copy mark at the right. A row
+// with nothing to copy does not react.
+MFocusTap {
+    id: row
+    property string label
+    property string value
+    property bool copyable: true
+
+    implicitHeight: column.implicitHeight + 18
+    enabled: copyable
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 10
+        ColumnLayout {
+            id: column
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: row.label
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: MStyles.ui(12)
+                color: MColors.mint
+            }
+            Text {
+                objectName: row.objectName + "Value"
+                Layout.fillWidth: true
+                text: row.value
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: MStyles.ui(14.5, 600)
+                color: MColors.text
+            }
+        }
+        MIcon {
+            visible: row.copyable
+            name: "copy"
+            size: 18
+            color: MColors.gold
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: row.enabled
+        onClicked: row.tapped()
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// Telegram: linked with its user name, or why to link it; Link or Unlink.
+MCard {
+    id: card
+    objectName: "acctTelegramCard"
+    required property AccountExtrasModel extras
+    readonly property var tg: extras.telegram
+
+    RowLayout {
+        width: parent.width
+        spacing: 12
+        TelegramLogo {
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 2
+            size: 15
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                text: "Telegram"
+                textFormat: Text.PlainText
+                font: MStyles.ui(15, 700)
+                color: MColors.text
+            }
+            Text {
+                objectName: "acctTelegramLine"
+                Layout.fillWidth: true
+                text: card.tg.line ?? ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: MStyles.ui(13)
+                color: MColors.mint
+            }
+        }
+        MButton {
+            objectName: "acctTelegramLink"
+            visible: card.tg.linked === false
+            outlined: true
+            label: Texts.t("acct.link")
+            onTapped: card.extras.attachTelegram()
+        }
+        AccountTextButton {
+            objectName: "acctTelegramUnlink"
+            visible: card.tg.linked === true
+            label: Texts.t("acct.revoke")
+            tint: MColors.red
+            enabled: !card.extras.detaching
+            onTapped: card.extras.confirmDetach()
+        }
+    }
+}
