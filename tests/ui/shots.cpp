@@ -1157,6 +1157,8 @@ AccountSetup withReferral(QJsonObject account = {}, QJsonObject referral = {}) {
     return [account, referral](test::AccountWorld& w) {
         usual(account)(w);
         serveReferral(w, referral);
+        w.shell.setServer(ServerItem{3, QStringLiteral("Germany"), QStringLiteral("🇩🇪"), QString(),
+                                     QStringLiteral("de"), QStringLiteral("eu")});
     };
 }
 
