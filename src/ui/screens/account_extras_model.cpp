@@ -17,7 +17,6 @@ namespace mirvalo {
 
 namespace {
 
-const std::optional<Account> kNoAccount;
 constexpr int kShownKeyLength = 8;
 constexpr int kDefaultApplyDays = 14;
 
@@ -43,78 +42,25 @@ QCoro::Task<std::optional<QString>> applyCode(QPointer<MirvaloApi> api, QString 
 } // namespace
 
 AccountExtrasModel::AccountExtrasModel(QObject* parent)
-    : QObject(parent) {}
+    : AccountCardModel(parent) {}
 
 AccountExtrasModel::~AccountExtrasModel() = default;
 
-QObject* AccountExtrasModel::shellObject() const {
-    return _shellInput.given();
+void AccountExtrasModel::_followShell(AccountShell& shell) {
+    connect(&shell, &AccountShell::accountChanged, this, &AccountExtrasModel::_onAccountChanged);
+    connect(&shell, &AccountShell::serverChanged, this, &AccountExtrasModel::changed);
+    const std::optional<Account>& a = shell.account();
+    _telegramId = a ? a->telegramId : std::nullopt;
 }
 
-void AccountExtrasModel::setShell(QObject* shell) {
-    if (shell == nullptr || shell == _shellInput.given()) {
-        return;
-    }
-    if (_shell) {
-        disconnect(_shell, nullptr, this, nullptr);
-    }
-    if (_shellInput.set(shell)) {
-        _attachShell();
-    }
+void AccountExtrasModel::_followServices(AccountServices& services) {
+    connect(&services.d.parental, &ParentalController::changed, this, &AccountExtrasModel::changed);
+    connect(&services.d.lang, &LangController::changed, this, &AccountExtrasModel::changed);
 }
 
-void AccountExtrasModel::setShellFace(AccountShell* shell) {
-    if (_shell) {
-        disconnect(_shell, nullptr, this, nullptr);
-    }
-    _shellInput.setFace(shell);
-    _attachShell();
-}
-
-void AccountExtrasModel::_attachShell() {
-    _shell = _shellInput.face();
-    if (_shell) {
-        connect(_shell, &AccountShell::accountChanged, this, &AccountExtrasModel::_onAccountChanged);
-        connect(_shell, &AccountShell::serverChanged, this, &AccountExtrasModel::changed);
-        const std::optional<Account>& a = _shell->account();
-        _telegramId = a ? a->telegramId : std::nullopt;
-    }
-    Q_EMIT inputsChanged();
-    Q_EMIT changed();
-    _start();
-}
-
-void AccountExtrasModel::setServices(AccountServices* services) {
-    if (services == _services || _started) {
-        return;
-    }
-    _services = services;
-    if (services != nullptr) {
-        connect(&services->d.parental, &ParentalController::changed, this, &AccountExtrasModel::changed);
-        connect(&services->d.lang, &LangController::changed, this, &AccountExtrasModel::changed);
-    }
-    Q_EMIT inputsChanged();
-    _start();
-}
-
-void AccountExtrasModel::setLang(const QString& lang) {
-    if (lang != _lang) {
-        _lang = lang;
-        Q_EMIT changed();
-    }
-}
-
-void AccountExtrasModel::_start() {
-    if (_started || !_shell || !_services) {
-        return;
-    }
-    _started = true;
+void AccountExtrasModel::_load() {
     _loadRef();
     _loadAutostart();
-}
-
-const std::optional<Account>& AccountExtrasModel::_account() const {
-    return _shell ? _shell->account() : kNoAccount;
 }
 
 void AccountExtrasModel::_onAccountChanged() {
@@ -122,15 +68,9 @@ void AccountExtrasModel::_onAccountChanged() {
     const std::optional<qint64> id = a ? a->telegramId : std::nullopt;
     Q_EMIT changed();
     // Linking or unlinking Telegram changes the referral link and bonuses.
-    if (a && id != _telegramId && _started) {
+    if (a && id != _telegramId && _started()) {
         _telegramId = id;
         _loadRef();
-    }
-}
-
-void AccountExtrasModel::_notice(const QString& message) {
-    if (_shell) {
-        _shell->showNotice(message);
     }
 }
 
@@ -157,32 +97,19 @@ void AccountExtrasModel::attachTelegram() {
 
 void AccountExtrasModel::confirmDetach() {
     const std::optional<Account>& a = _account();
-    if (_detaching || _confirm || _edit != nullptr || !a || !a->telegramId) {
+    if (_detaching || _confirmOpen() || _edit != nullptr || !a || !a->telegramId) {
         return;
     }
     QPointer<AccountExtrasModel> self(this);
-    _confirm = PendingConfirm{{{QStringLiteral("title"), text("acct.detachTgTitle")},
-                               {QStringLiteral("text"), text("acct.detachTgBody")},
-                               {QStringLiteral("action"), text("acct.revoke")},
-                               {QStringLiteral("danger"), true}},
-                              [self] {
-                                  if (self) {
-                                      self->_detach();
-                                  }
-                              }};
-    Q_EMIT dialogsChanged();
-}
-
-void AccountExtrasModel::answerConfirm(bool confirmed) {
-    if (!_confirm) {
-        return;
-    }
-    const std::function<void()> run = std::move(_confirm->run);
-    _confirm.reset();
-    Q_EMIT dialogsChanged();
-    if (confirmed && run) {
-        run();
-    }
+    _askConfirm({{QStringLiteral("title"), text("acct.detachTgTitle")},
+                 {QStringLiteral("text"), text("acct.detachTgBody")},
+                 {QStringLiteral("action"), text("acct.revoke")},
+                 {QStringLiteral("danger"), true}},
+                [self] {
+                    if (self) {
+                        self->_detach();
+                    }
+                });
 }
 
 QCoro::Task<void> AccountExtrasModel::_detach() {
@@ -329,7 +256,7 @@ QVariantMap AccountExtrasModel::referral() const {
 }
 
 void AccountExtrasModel::applyInviteCode() {
-    if (!_services || _edit != nullptr || _confirm) {
+    if (!_services || _edit != nullptr || _confirmOpen()) {
         return;
     }
     const QString days = QString::number(_ref ? _ref->applyDays : kDefaultApplyDays);

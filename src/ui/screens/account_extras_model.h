@@ -4,8 +4,7 @@
 #include "app/main_shell.h"
 #include "app/root_state.h"
 #include "parental/parental_schedule.h"
-#include "ui/screens/account_services.h"
-#include "ui/screens/account_shell.h"
+#include "ui/screens/account_card_model.h"
 #include "ui/screens/edit_text_model.h"
 
 #include <QCoroTask>
@@ -27,13 +26,9 @@ struct Account;
 // with Windows, connect on launch, minimise to tray). It reads the shell's account and feeds the
 // frame `detaching` and `referralShown`. Confirmations and the invite-code dialog are requests the
 // view fulfils (`confirm`, `edit`).
-class AccountExtrasModel : public QObject {
+class AccountExtrasModel : public AccountCardModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY inputsChanged)
-    Q_PROPERTY(AccountServices* services READ services WRITE setServices NOTIFY inputsChanged)
-    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY changed)
-
     Q_PROPERTY(bool detaching READ detaching NOTIFY changed)
     Q_PROPERTY(bool referralShown READ referralShown NOTIFY changed)
     // {linked, line}.
@@ -54,7 +49,6 @@ class AccountExtrasModel : public QObject {
     // "system", "ru" or "en".
     Q_PROPERTY(QString language READ language NOTIFY changed)
 
-    Q_PROPERTY(QVariantMap confirm READ confirm NOTIFY dialogsChanged)
     Q_PROPERTY(EditTextModel* edit READ edit NOTIFY dialogsChanged)
 
 public:
@@ -64,15 +58,6 @@ public:
 
     explicit AccountExtrasModel(QObject* parent = nullptr);
     ~AccountExtrasModel() override;
-
-    QObject* shellObject() const;
-    void setShell(QObject* shell);
-    // A face of the caller's (tests); not owned.
-    void setShellFace(AccountShell* shell);
-    AccountServices* services() const { return _services; }
-    void setServices(AccountServices* services);
-    QString lang() const { return _lang; }
-    void setLang(const QString& lang);
 
     bool detaching() const { return _detaching; }
     bool referralShown() const { return _ref.has_value(); }
@@ -87,13 +72,11 @@ public:
     bool closeToTray() const { return _closeToTray; }
     QString language() const;
 
-    QVariantMap confirm() const { return _confirm ? _confirm->view : QVariantMap(); }
     EditTextModel* edit() const { return _edit; }
 
     // Telegram.
     Q_INVOKABLE void attachTelegram();
     Q_INVOKABLE void confirmDetach();
-    Q_INVOKABLE void answerConfirm(bool confirmed);
     // Copies what a row or button names ("subKey", "vlessLink", "refLink", "refCode", "invite");
     // a row without a value does nothing.
     Q_INVOKABLE void copy(const QString& what);
@@ -114,32 +97,18 @@ public:
     // The first 8 characters and "…", or "—" when the key is missing or shorter.
     static QString _keyShown(const std::optional<QString>& key);
 
-Q_SIGNALS:
-    void inputsChanged();
-    void changed();
-    void dialogsChanged();
+protected:
+    void _followShell(AccountShell& shell) override;
+    void _followServices(AccountServices& services) override;
+    void _load() override;
 
 private:
-    struct PendingConfirm {
-        QVariantMap view;
-        std::function<void()> run;
-    };
-
-    const std::optional<Account>& _account() const;
-    void _attachShell();
-    void _start();
     void _onAccountChanged();
-    void _notice(const QString& text);
     QCoro::Task<void> _detach();
     QCoro::Task<void> _setAutostart(bool on);
     QCoro::Task<void> _afterInvite(bool accepted);
     std::optional<QString> _copyValue(const QString& what) const;
 
-    AccountShellInput _shellInput;
-    QPointer<AccountShell> _shell;
-    QPointer<AccountServices> _services;
-    QString _lang;
-    bool _started = false;
     std::optional<qint64> _telegramId;
 
     std::optional<ReferralStats> _ref;
@@ -149,7 +118,6 @@ private:
     bool _autoconnect = false;
     bool _closeToTray = false;
 
-    std::optional<PendingConfirm> _confirm;
     EditTextModel* _edit = nullptr;
 };
 

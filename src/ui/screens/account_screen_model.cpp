@@ -20,8 +20,6 @@ namespace mirvalo {
 
 namespace {
 
-const std::optional<Account> kNoAccount;
-
 QString text(const char* key, const MtParams& params = {}) {
     return mt(QLatin1String(key), params);
 }
@@ -86,64 +84,19 @@ constexpr std::pair<const char*, int> kTrailDelays[] = {
 } // namespace
 
 AccountScreenModel::AccountScreenModel(QObject* parent)
-    : QObject(parent) {}
+    : AccountCardModel(parent) {}
 
 AccountScreenModel::~AccountScreenModel() = default;
 
-QObject* AccountScreenModel::shellObject() const {
-    return _shellInput.given();
-}
-
-void AccountScreenModel::setShell(QObject* shell) {
-    if (shell == nullptr || shell == _shellInput.given()) {
-        return;
-    }
-    if (_shell) {
-        disconnect(_shell, nullptr, this, nullptr);
-    }
-    if (_shellInput.set(shell)) {
-        _attachShell();
+void AccountScreenModel::_followShell(AccountShell& shell) {
+    for (auto signal : {&AccountShell::accountChanged, &AccountShell::loadingChanged,
+                        &AccountShell::loadErrorChanged, &AccountShell::serverChanged}) {
+        connect(&shell, signal, this, &AccountScreenModel::changed);
     }
 }
 
-void AccountScreenModel::setShellFace(AccountShell* shell) {
-    if (_shell) {
-        disconnect(_shell, nullptr, this, nullptr);
-    }
-    _shellInput.setFace(shell);
-    _attachShell();
-}
-
-void AccountScreenModel::_attachShell() {
-    _shell = _shellInput.face();
-    if (_shell) {
-        for (auto signal : {&AccountShell::accountChanged, &AccountShell::loadingChanged,
-                            &AccountShell::loadErrorChanged, &AccountShell::serverChanged}) {
-            connect(_shell, signal, this, &AccountScreenModel::changed);
-        }
-    }
-    Q_EMIT inputsChanged();
-    Q_EMIT changed();
-    _start();
-}
-
-void AccountScreenModel::setServices(AccountServices* services) {
-    if (services == _services || _started) {
-        return;
-    }
-    _services = services;
-    if (services != nullptr) {
-        connect(&services->d.parental, &ParentalController::changed, this, &AccountScreenModel::changed);
-    }
-    Q_EMIT inputsChanged();
-    _start();
-}
-
-void AccountScreenModel::setLang(const QString& lang) {
-    if (lang != _lang) {
-        _lang = lang;
-        Q_EMIT changed();
-    }
+void AccountScreenModel::_followServices(AccountServices& services) {
+    connect(&services.d.parental, &ParentalController::changed, this, &AccountScreenModel::changed);
 }
 
 void AccountScreenModel::setDetaching(bool detaching) {
@@ -160,24 +113,9 @@ void AccountScreenModel::setReferralShown(bool shown) {
     }
 }
 
-// The loaders start once, when the screen has both its shell and its services.
-void AccountScreenModel::_start() {
-    if (_started || !_shell || !_services) {
-        return;
-    }
-    _started = true;
+void AccountScreenModel::_load() {
     _loadSessions();
     _loadDevices();
-}
-
-const std::optional<Account>& AccountScreenModel::_account() const {
-    return _shell ? _shell->account() : kNoAccount;
-}
-
-void AccountScreenModel::_notice(const QString& message) {
-    if (_shell) {
-        _shell->showNotice(message);
-    }
 }
 
 bool AccountScreenModel::parentalOn() const {
@@ -575,31 +513,18 @@ void AccountScreenModel::renameDevice(int id) {
 void AccountScreenModel::_askConfirm(const QString& title, const QString& body, const QString& action,
                                      std::function<void()> run) {
     // One question at a time: a second tap while one is open starts nothing.
-    if (_confirm || _edit != nullptr || _emailEdit != nullptr) {
+    if (_edit != nullptr || _emailEdit != nullptr) {
         return;
     }
-    _confirm = PendingConfirm{{{QStringLiteral("title"), title},
-                               {QStringLiteral("text"), body},
-                               {QStringLiteral("action"), action}},
-                              std::move(run)};
-    Q_EMIT dialogsChanged();
-}
-
-void AccountScreenModel::answerConfirm(bool confirmed) {
-    if (!_confirm) {
-        return;
-    }
-    const std::function<void()> run = std::move(_confirm->run);
-    _confirm.reset();
-    Q_EMIT dialogsChanged();
-    if (confirmed && run) {
-        run();
-    }
+    AccountCardModel::_askConfirm({{QStringLiteral("title"), title},
+                                   {QStringLiteral("text"), body},
+                                   {QStringLiteral("action"), action}},
+                                  std::move(run));
 }
 
 void AccountScreenModel::_openEdit(std::unique_ptr<EditTextModel> model,
                                    std::function<void(bool)> afterClose) {
-    if (_confirm || _edit != nullptr || _emailEdit != nullptr) {
+    if (_confirmOpen() || _edit != nullptr || _emailEdit != nullptr) {
         return;
     }
     _edit = model.release();
@@ -636,7 +561,7 @@ void AccountScreenModel::editProfile(const QString& row) {
     };
     QPointer<MirvaloApi> api(&_services->d.api);
     if (row == QLatin1String("email")) {
-        if (_confirm || _edit != nullptr || _emailEdit != nullptr) {
+        if (_confirmOpen() || _edit != nullptr || _emailEdit != nullptr) {
             return;
         }
         _emailEdit = new EmailChangeModel(

@@ -2,8 +2,7 @@
 
 #include "api/results.h"
 #include "api/vpn_devices.h"
-#include "ui/screens/account_services.h"
-#include "ui/screens/account_shell.h"
+#include "ui/screens/account_card_model.h"
 #include "ui/screens/edit_text_model.h"
 #include "ui/screens/email_change_model.h"
 
@@ -26,13 +25,9 @@ struct Account;
 // profile cards, the signed-in sessions, the VPN devices and the sign-out. The account comes from
 // the shell; sessions and devices are loaded here when the tab opens. Texts follow `lang`.
 // Confirmations and edit dialogs are requests the view fulfils: `confirm`, `edit`, `emailEdit`.
-class AccountScreenModel : public QObject {
+class AccountScreenModel : public AccountCardModel {
     Q_OBJECT
     QML_ELEMENT
-    // Inputs. `shell`: the MainShell (or any AccountShell).
-    Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY inputsChanged)
-    Q_PROPERTY(AccountServices* services READ services WRITE setServices NOTIFY inputsChanged)
-    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY changed)
     // Telegram unlinking runs: the profile rows do not react.
     Q_PROPERTY(bool detaching READ detaching WRITE setDetaching NOTIFY changed)
     // The referral card is on show: the later cards' entrance starts later.
@@ -68,8 +63,7 @@ class AccountScreenModel : public QObject {
     Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY changed)
     Q_PROPERTY(bool revokingDevice READ revokingDevice NOTIFY changed)
 
-    // The open dialogs: a confirmation {title, text, action}, an edit dialog, the e-mail change.
-    Q_PROPERTY(QVariantMap confirm READ confirm NOTIFY dialogsChanged)
+    // The open dialogs besides a confirmation: an edit dialog, the e-mail change.
     Q_PROPERTY(EditTextModel* edit READ edit NOTIFY dialogsChanged)
     Q_PROPERTY(EmailChangeModel* emailEdit READ emailEdit NOTIFY dialogsChanged)
 
@@ -77,14 +71,6 @@ public:
     explicit AccountScreenModel(QObject* parent = nullptr);
     ~AccountScreenModel() override;
 
-    QObject* shellObject() const;
-    void setShell(QObject* shell);
-    // A face of the caller's (tests); not owned.
-    void setShellFace(AccountShell* shell);
-    AccountServices* services() const { return _services; }
-    void setServices(AccountServices* services);
-    QString lang() const { return _lang; }
-    void setLang(const QString& lang);
     bool detaching() const { return _detaching; }
     void setDetaching(bool detaching);
     bool referralShown() const { return _referralShown; }
@@ -113,7 +99,6 @@ public:
     QVariantList deviceRows() const;
     bool revokingDevice() const { return _revokingDevice; }
 
-    QVariantMap confirm() const { return _confirm ? _confirm->view : QVariantMap(); }
     EditTextModel* edit() const { return _edit; }
     EmailChangeModel* emailEdit() const { return _emailEdit; }
 
@@ -126,8 +111,6 @@ public:
     Q_INVOKABLE void renameDevice(int id);
     Q_INVOKABLE void revokeDevice(int id);
     Q_INVOKABLE void revokeOthers();
-    // The open confirmation's answer.
-    Q_INVOKABLE void answerConfirm(bool confirmed);
     Q_INVOKABLE void logout();
 
     // Two columns when the width divided by the height exceeds 0.9.
@@ -145,21 +128,12 @@ public:
     const std::optional<VpnDevices>& devices() const { return _devices; }
     const std::optional<QString>& myDeviceId() const { return _myDeviceId; }
 
-Q_SIGNALS:
-    void inputsChanged();
-    void changed();
-    void dialogsChanged();
+protected:
+    void _followShell(AccountShell& shell) override;
+    void _followServices(AccountServices& services) override;
+    void _load() override;
 
 private:
-    struct PendingConfirm {
-        QVariantMap view;
-        std::function<void()> run;
-    };
-
-    const std::optional<Account>& _account() const;
-    void _attachShell();
-    void _start();
-    void _notice(const QString& text);
     QCoro::Task<void> _refresh();
     QCoro::Task<void> _openCompany();
     QCoro::Task<void> _revokeDeviceNow(int id);
@@ -171,13 +145,8 @@ private:
     void _afterEditClosed(bool saved);
     const VpnDevice* _device(int id) const;
 
-    AccountShellInput _shellInput;
-    QPointer<AccountShell> _shell;
-    QPointer<AccountServices> _services;
-    QString _lang;
     bool _detaching = false;
     bool _referralShown = false;
-    bool _started = false;
     bool _refreshing = false;
 
     std::optional<SessionCounts> _sessions;
@@ -188,7 +157,6 @@ private:
     std::optional<QString> _myDeviceId;
     bool _openingCompany = false;
 
-    std::optional<PendingConfirm> _confirm;
     EditTextModel* _edit = nullptr;
     std::function<void(bool)> _editAfterClose;
     EmailChangeModel* _emailEdit = nullptr;
