@@ -507,6 +507,8 @@ void SimulatedWindowsHost::clientEnded() {
     ++_clientEpoch;
     for (Adapter& a : adapters)
         a.fromCore = false;
+    // The next client loads its core afresh, and that core counts its adapters from the start again.
+    _seenGeneration = 0;
     saveState();
 }
 
@@ -623,6 +625,12 @@ void SimulatedWindowsHost::removeAdapter(int ifIndex) {
 }
 
 int SimulatedWindowsHost::newIndex() {
+    if (reuseIndexes) {
+        int index = kFirstAdapterIndex;
+        while (findAdapter(index) != nullptr)
+            ++index;
+        return index;
+    }
     return _nextIndex++;
 }
 

@@ -122,6 +122,9 @@ public:
     QSet<QString> missingPrograms;
     bool adapterNeverAppears = false;
     bool adapterAppearsTwice = false;
+    // A new adapter takes the lowest index no adapter holds now, as Windows may give a removed
+    // adapter's index to the next one; otherwise every adapter gets a number never used before.
+    bool reuseIndexes = false;
 
     QList<Call> calls;
 
@@ -164,7 +167,8 @@ private:
     // Answers that wait outlive nothing: they check this before touching the model.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     qint64 _seenGeneration = 0;
-    int _nextIndex = 40;
+    static constexpr int kFirstAdapterIndex = 40;
+    int _nextIndex = kFirstAdapterIndex;
     QString _stateFile;
     int _clientEpoch = 0; // moves when the client ends: its commands still on the way do nothing
 };

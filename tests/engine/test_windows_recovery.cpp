@@ -232,6 +232,37 @@ private Q_SLOTS:
         QVERIFY(w.netCommands().contains(QStringLiteral("route delete 0.0.0.0 mask 128.0.0.0 172.19.0.1")));
     }
 
+    void aConnectWaitsForTheRecovery_data() {
+        QTest::addColumn<bool>("reuseIndexes");
+        QTest::newRow("new index") << false;
+        // The new adapter gets the index of the stale one the recovery removed.
+        QTest::newRow("index reused") << true;
+    }
+    void aConnectWaitsForTheRecovery() {
+        QFETCH(bool, reuseIndexes);
+        WindowsWorld w;
+        w.host.reuseIndexes = reuseIndexes;
+        w.connect(1);
+        const QList<int> left = w.host.tunnelAdapterIndexes();
+        endClient(w);
+        w.host.answerDelayMs = [] { return 20; };
+        auto recovering = w.vpn().recoverLeftovers();
+        QCoro::waitFor(w.vpn().connect(1));
+        QVERIFY(recovering.isReady());
+        const QStringList log = w.engineLog();
+        QVERIFY2(w.vpn().status() == VpnStatus::connected, qPrintable(log.join('\n')));
+        QVERIFY(log.lastIndexOf(QStringLiteral("восстановление: готово")) <
+                log.lastIndexOf(QStringLiteral("MStart -> ok")));
+        const QList<int> own = w.host.tunnelAdapterIndexes();
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(own == left, reuseIndexes);
+        QVERIFY(w.host.trafficIntoTunnel());
+        // The journal now names this run's routes.
+        QVERIFY(QFile::exists(w.vpn().journalPath()));
+        w.disconnect();
+        QVERIFY(w.waitUntil([&] { return !QFile::exists(w.vpn().journalPath()); }));
+    }
+
     void noJournalNoCommands() {
         WindowsWorld w;
         QCoro::waitFor(w.vpn().recoverLeftovers());
