@@ -67,6 +67,8 @@ public:
         LinkOpener* links = nullptr;
         // The clipboard instead of the system's (a test reads it); not owned.
         Clipboard* clipboard = nullptr;
+        // The sign-in bot's link (the demo's bot page); empty: the product's own bot.
+        QString signInBotLink;
     };
 
     explicit AppContext(Options options);

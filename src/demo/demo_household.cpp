@@ -207,6 +207,10 @@ LocalReply DemoHousehold::list() {
 }
 
 LocalReply DemoHousehold::generateCode(const LocalRequest& request) {
+    // A connection code signs in to the account: the service's own.
+    if (bodyOf(request).value("platform").toString() == QLatin1String("login")) {
+        return _service->loginCodeReply(request);
+    }
     if (bodyOf(request).value("platform").toString() == QLatin1String("tavrin")) {
         if (devices.size() >= kSlots) {
             return LocalReply::json(R"({"detail":"no_free_slots"})", 403);

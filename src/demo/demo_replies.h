@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 
 namespace mirvalo::demo {
 
@@ -46,6 +47,11 @@ inline LocalReply page(const QString& text, int status = 200) {
                                 .arg(text.toHtmlEscaped())
                                 .toUtf8(),
                             status);
+}
+
+// Six random digits, as the service's codes are.
+inline QString sixDigits() {
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
 
 // The service's server lists (the account's open servers and the locked ones).

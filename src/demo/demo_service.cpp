@@ -35,6 +35,8 @@ DemoService::DemoService()
     addSessionRoutes();
     addReferralRoutes();
     addTelegramRoutes();
+    addCodeSignInRoutes();
+    addTelegramSignInRoutes();
     addParentalRoutes();
     addTunnelRoutes();
     addContentRoutes();
@@ -118,7 +120,8 @@ void DemoService::removeAccount(int id) {
     _accounts.removeIf([id](const DemoAccount& a) { return a.id == id; });
     _sessions.removeIf([id](const QHash<QString, Session>::iterator it) { return it->accountId == id; });
     _emailChanges.remove(id);
-    _linkPolls.remove(id);
+    _telegramLinks.remove(id);
+    _loginCodes.removeIf([id](const QHash<QString, LoginCode>::iterator it) { return it->accountId == id; });
 }
 
 QString DemoService::referralLink(const DemoAccount& account) const {

@@ -35,8 +35,9 @@ public:
     static inline const QString kEmail = QStringLiteral("demo@mirvalo.test");
     static inline const QString kPassword = kDemoPassword;
     static inline const QString kUuid = QStringLiteral("5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c001");
-    // Telegram linking answers "pending" this many times before "ok".
-    static constexpr int kPendingLinkPolls = 2;
+    // How long a one-time sign-in code (the login-code card, the bot's /code, an e-mailed code) and
+    // a one-tap Telegram sign-in stay good.
+    static constexpr qint64 kCodeTtlSecs = 600;
 
     DemoService();
 
@@ -56,6 +57,13 @@ public:
     const QList<DemoAccount>& accounts() const { return _accounts; }
     // The page that confirms the registration of `email`; empty for an address that never registered.
     QString activationLink(const QString& email) const;
+    // The demo's stand-in for the sign-in bot in Telegram: "?start=code" gives a connection code, the
+    // deep link of a one-tap sign-in confirms it. The bot's Telegram user is the Telegram-only
+    // account of the table.
+    QString botPage() const { return origin() + QStringLiteral("/telegram/bot"); }
+    // The login-code card's answer ("/device/generate-code" for "login"): a connection code of the
+    // session's account, good once for kCodeTtlSecs.
+    LocalReply loginCodeReply(const LocalRequest& request);
     // A new session of an account, as a sign-in would give it; empty for an unknown address.
     QString openSession(const QString& email = kEmail);
     // Whether the service still takes this session token.
@@ -106,6 +114,27 @@ private:
         QString platform;
         QDateTime created;
     };
+    // A one-time code that signs in to an account (the login-code card, the bot's /code).
+    struct LoginCode {
+        int accountId = 0;
+        QDateTime expires;
+    };
+    // A code e-mailed for signing in at an address.
+    struct EmailCode {
+        QString code;
+        QDateTime expires;
+        int attempts = 0;
+    };
+    // A one-tap Telegram sign-in: no account until the bot's page confirms it.
+    struct TelegramSignIn {
+        std::optional<int> accountId;
+        QDateTime expires;
+    };
+    // Telegram linking of an account: done once the bot's page for this nonce was opened.
+    struct TelegramLink {
+        QString nonce;
+        bool confirmed = false;
+    };
     // A pending change of an account's e-mail.
     struct EmailChange {
         QString address;
@@ -146,6 +175,16 @@ private:
     void addSessionRoutes();
     void addReferralRoutes();
     void addTelegramRoutes();
+    void addCodeSignInRoutes();
+    void addTelegramSignInRoutes();
+    LocalReply loginByCode(const LocalRequest& request);
+    LocalReply emailCodeSend(const LocalRequest& request);
+    LocalReply emailCodeVerify(const LocalRequest& request);
+    LocalReply botPageReply(const LocalRequest& request);
+    // A new connection code of an account, good once for kCodeTtlSecs.
+    QString issueLoginCode(int accountId);
+    // The account the bot's Telegram user has: the Telegram-only one, made anew when it is gone.
+    DemoAccount& telegramUser();
     void addParentalRoutes();
     void addTunnelRoutes();
     void addContentRoutes();
@@ -169,9 +208,14 @@ private:
 
     QDateTime _started;
     QList<DemoAccount> _accounts;
-    QHash<QString, Session> _sessions;     // by token
-    QHash<int, EmailChange> _emailChanges; // by account id
-    QHash<int, int> _linkPolls;            // by account id
+    QHash<QString, Session> _sessions;       // by token
+    QHash<int, EmailChange> _emailChanges;   // by account id
+    QHash<int, TelegramLink> _telegramLinks; // by account id
+    QHash<QString, LoginCode> _loginCodes;   // by code
+    QHash<QString, EmailCode> _emailCodes;   // by address
+    // When sign-in codes were mailed to an address, for the service's limits.
+    QHash<QString, QList<QDateTime>> _emailCodeSends;
+    QHash<QString, TelegramSignIn> _telegramSignIns; // by nonce
     QList<ParentalDevice> _pcDevices;
     QJsonArray _pcPresets;
     bool _controlled = false;

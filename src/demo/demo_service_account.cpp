@@ -4,7 +4,6 @@
 #include "demo/demo_service.h"
 #include "demo/demo_tls.h"
 
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace mirvalo {
@@ -20,10 +19,6 @@ bool plausiblePhone(const QString& phone) {
     static const QRegularExpression allowed(
         QRegularExpression::anchoredPattern(QStringLiteral("\\+?[0-9 ()\\-]{5,20}")));
     return allowed.match(phone).hasMatch();
-}
-
-QString sixDigits() {
-    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
 
 } // namespace

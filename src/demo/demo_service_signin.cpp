@@ -1,4 +1,4 @@
-// Sign-in and registration of the demo service.
+// Sign-in and registration of the demo service: password, connection codes, e-mailed codes.
 #include "demo/demo_replies.h"
 #include "demo/demo_service.h"
 
@@ -12,6 +12,12 @@ namespace {
 // An unconfirmed trial runs for three hours, a confirmed one for fourteen days.
 constexpr qint64 kPendingTrialSecs = 3 * 3600;
 constexpr qint64 kTrialDays = 14;
+// Wrong tries of one e-mailed code before it is void.
+constexpr int kMaxCodeAttempts = 5;
+// An address gets one sign-in letter a minute and at most five an hour.
+constexpr qint64 kResendSecs = 60;
+constexpr int kCodesPerHour = 5;
+
 } // namespace
 
 void DemoService::addSignInRoutes() {
@@ -25,6 +31,109 @@ void DemoService::addSignInRoutes() {
             QJsonObject{{"token", newSession(a->id, QStringLiteral("Mirvalo for Windows"),
                                              QStringLiteral("windows"), QDateTime::currentDateTimeUtc())}});
     });
+}
+
+void DemoService::addCodeSignInRoutes() {
+    route("POST", QStringLiteral("/api/web/auth/code"),
+          [this](const LocalRequest& request) { return loginByCode(request); });
+    route("POST", QStringLiteral("/api/web/auth/email-code/send"),
+          [this](const LocalRequest& request) { return emailCodeSend(request); });
+    route("POST", QStringLiteral("/api/web/auth/email-code/verify"),
+          [this](const LocalRequest& request) { return emailCodeVerify(request); });
+}
+
+LocalReply DemoService::loginCodeReply(const LocalRequest& request) {
+    const DemoAccount* a = accountOf(request);
+    if (a == nullptr) {
+        return LocalReply::json(R"({"detail":"not_authenticated"})", 401);
+    }
+    return ok(QJsonObject{{"code", issueLoginCode(a->id)}, {"ttl", kCodeTtlSecs}});
+}
+
+QString DemoService::issueLoginCode(int accountId) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    _loginCodes.removeIf([&now](const QHash<QString, LoginCode>::iterator it) { return it->expires <= now; });
+    QString code;
+    do {
+        code = sixDigits();
+    } while (_loginCodes.contains(code));
+    _loginCodes.insert(code, LoginCode{accountId, now.addSecs(kCodeTtlSecs)});
+    return code;
+}
+
+LocalReply DemoService::loginByCode(const LocalRequest& request) {
+    const QString code = requestJson(request).value("code").toString().trimmed();
+    const auto found = _loginCodes.constFind(code);
+    if (code.isEmpty() || found == _loginCodes.cend()) {
+        return refusal("invalid_code", 400);
+    }
+    const LoginCode login = *found;
+    // Good once.
+    _loginCodes.erase(found);
+    if (login.expires <= QDateTime::currentDateTimeUtc()) {
+        return refusal("code_expired", 400);
+    }
+    if (accountById(login.accountId) == nullptr) {
+        return refusal("invalid_code", 400);
+    }
+    return ok(QJsonObject{{"token", newSession(login.accountId, QStringLiteral("Mirvalo for Windows"),
+                                               QStringLiteral("windows"), QDateTime::currentDateTimeUtc())}});
+}
+
+LocalReply DemoService::emailCodeSend(const LocalRequest& request) {
+    const QString address = normalEmail(requestJson(request));
+    if (!plausibleEmail(address)) {
+        return refusal("invalid_email", 422);
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QDateTime>& sent = _emailCodeSends[address];
+    sent.removeIf([&now](const QDateTime& at) { return at.secsTo(now) >= 3600; });
+    if (!sent.isEmpty() && sent.last().secsTo(now) < kResendSecs) {
+        return refusal("too_soon", 429);
+    }
+    if (sent.size() >= kCodesPerHour) {
+        return refusal("too_many_codes", 429);
+    }
+    sent.append(now);
+    // The same answer for an address of no account: the answer tells nobody who is registered.
+    const DemoAccount* a = account(address);
+    if (a != nullptr && a->showEmail) {
+        const QString code = sixDigits();
+        _emailCodes.insert(address, EmailCode{code, now.addSecs(kCodeTtlSecs), 0});
+        mailbox.send(
+            address, QStringLiteral("Your Mirvalo sign-in code"),
+            QStringLiteral("Your code to sign in to Mirvalo: %1\nIt is valid for 10 minutes. If you did "
+                           "not ask for it, ignore this letter.")
+                .arg(code));
+    }
+    return ok(QJsonObject{{"ok", true}});
+}
+
+LocalReply DemoService::emailCodeVerify(const LocalRequest& request) {
+    const QJsonObject body = requestJson(request);
+    const QString address = normalEmail(body);
+    const auto pending = _emailCodes.find(address);
+    if (pending == _emailCodes.end()) {
+        return refusal("invalid_code", 400);
+    }
+    if (pending->expires <= QDateTime::currentDateTimeUtc()) {
+        _emailCodes.erase(pending);
+        return refusal("code_expired", 400);
+    }
+    if (++pending->attempts > kMaxCodeAttempts) {
+        _emailCodes.erase(pending);
+        return refusal("too_many_attempts", 429);
+    }
+    if (body.value("code").toString().trimmed() != pending->code) {
+        return refusal("invalid_code", 400);
+    }
+    _emailCodes.erase(pending);
+    const DemoAccount* a = account(address);
+    if (a == nullptr) {
+        return refusal("invalid_code", 400);
+    }
+    return ok(QJsonObject{{"token", newSession(a->id, QStringLiteral("Mirvalo for Windows"),
+                                               QStringLiteral("windows"), QDateTime::currentDateTimeUtc())}});
 }
 
 QString DemoService::activationLink(const QString& email) const {

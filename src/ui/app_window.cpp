@@ -20,7 +20,7 @@
 namespace mirvalo {
 
 AppWindow::AppWindow(AppContext::Options options)
-    : _context(std::make_unique<AppContext>(std::move(options))) {
+    : _context(std::make_unique<AppContext>(options)) {
     // Start-up order: the theme, then the language, then the engine, then the window.
     _context->theme().load();
     _context->lang().load();
@@ -31,6 +31,8 @@ AppWindow::AppWindow(AppContext::Options options)
     _signIn = std::make_unique<SignInServices>(
         _context->api(), _context->vpn(), _context->refInvite(), platform.clock, platform.timing,
         [context](const QString& link) { return openExternal(link, context->links()); });
+    if (!options.signInBotLink.isEmpty())
+        _signIn->botLink = options.signInBotLink;
     _support = std::make_unique<SupportServices>(
         SupportServices::Deps{_context->api(), _context->supportQueue(), _context->faq(), _context->lang(),
                               _context->links(), platform.system, platform.clock, &_context->diag(),
@@ -115,6 +117,7 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     options.protectedDir = QFileInfo(options.settingsFile).dir().filePath(QStringLiteral("machine"));
     QDir().mkpath(options.protectedDir);
     options.interfaces = &world.interfaces;
+    options.signInBotLink = world.service.botPage();
     options.paymentLinks = PaymentLinks{world.service.paymentPage(QStringLiteral("basic")),
                                         world.service.paymentPage(QStringLiteral("standard")),
                                         world.service.paymentPage(QStringLiteral("family"))};

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -50,6 +51,15 @@ QString traceIp(const QUrl& url) {
     return {};
 }
 
+// Six digits that are none of `codes`.
+QString codeOtherThan(const QStringList& codes) {
+    QString code = QStringLiteral("000000");
+    for (int n = 1; codes.contains(code); ++n) {
+        code = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+    }
+    return code;
+}
+
 } // namespace
 
 class TestDemoService : public QObject {
@@ -76,20 +86,103 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(c.api.faq(QStringLiteral("en"))).isEmpty());
     }
 
-    void telegramLinkingEndsLinked() {
+    // Linked when the bot's page of this linking is opened, never by waiting.
+    void telegramLinkingWaitsForTheBotPage() {
         DemoWorld world;
         QVERIFY(world.start());
         Client c(world.endpoints());
         QVERIFY(QCoro::waitFor(c.api.login(DemoService::kEmail, DemoService::kPassword)).ok);
         const std::optional<TelegramStart> start = QCoro::waitFor(c.api.attachTelegramStart());
         QVERIFY(start.has_value());
-        QVERIFY(start->deepLink.startsWith(QLatin1String("http://127.0.0.1:")));
-        QStringList answers;
-        for (int i = 0; i <= DemoService::kPendingLinkPolls; ++i) {
-            answers << QCoro::waitFor(c.api.attachTelegramPoll(start->nonce));
+        QVERIFY(start->deepLink.startsWith(world.service.origin() + QStringLiteral("/telegram/link?")));
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(QCoro::waitFor(c.api.attachTelegramPoll(start->nonce)), QStringLiteral("pending"));
         }
-        QCOMPARE(answers.last(), QStringLiteral("ok"));
+        QVERIFY(!QCoro::waitFor(c.api.me())->telegramId.has_value());
+        QUrl wrong(start->deepLink);
+        wrong.setQuery(QStringLiteral("nonce=other"));
+        QCOMPARE(browse(wrong).status(), 404);
+        QCOMPARE(QCoro::waitFor(c.api.attachTelegramPoll(start->nonce)), QStringLiteral("pending"));
+
+        QCOMPARE(browse(QUrl(start->deepLink)).status(), 200);
+        QCOMPARE(QCoro::waitFor(c.api.attachTelegramPoll(start->nonce)), QStringLiteral("ok"));
         QVERIFY(QCoro::waitFor(c.api.me())->telegramId.has_value());
+    }
+
+    // One-tap Telegram: pending until the bot's page is opened, then one session of the bot's user.
+    void telegramSignInWaitsForTheBotPage() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        Client c(world.endpoints());
+        const std::optional<TelegramStart> start = QCoro::waitFor(c.api.telegramStart());
+        QVERIFY(start.has_value());
+        QVERIFY(start->deepLink.startsWith(world.service.botPage() + QStringLiteral("?start=")));
+        QCOMPARE(QCoro::waitFor(c.api.telegramPoll(start->nonce)), std::optional<QString>());
+        QCOMPARE(QCoro::waitFor(c.api.telegramPoll(QStringLiteral("other"))), std::optional<QString>());
+        QCOMPARE(browse(QUrl(start->deepLink)).status(), 200);
+        QVERIFY(QCoro::waitFor(c.api.telegramPoll(start->nonce)).has_value());
+        QCOMPARE(QCoro::waitFor(c.api.me())->tgUsername, std::optional<QString>(QStringLiteral("timur_tg")));
+        // The confirmation is spent.
+        QCOMPARE(QCoro::waitFor(c.api.telegramPoll(start->nonce)), std::optional<QString>());
+        QCOMPARE(browse(QUrl(start->deepLink)).status(), 404);
+    }
+
+    // Connection codes from the login-code card of a signed-in device and from the bot: each signs
+    // in once, to its own account.
+    void connectionCodesSignInOnce() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        const std::unique_ptr<Client> other = signedIn(world, QStringLiteral("trial@mirvalo.test"));
+        const std::optional<TavrinCode> card = QCoro::waitFor(other->api.loginCodeGenerate());
+        QVERIFY(card.has_value());
+        QCOMPARE(card->ttl, int(DemoService::kCodeTtlSecs));
+        const QRegularExpression digits(QStringLiteral("(?<!\\d)(\\d{6})(?!\\d)"));
+        const QString page =
+            QString::fromUtf8(browse(QUrl(world.service.botPage() + QStringLiteral("?start=code"))).body());
+        const QString bot = digits.match(page).captured(1);
+        QVERIFY2(!bot.isEmpty(), qPrintable(page));
+
+        Client c(world.endpoints());
+        const AuthResult wrong = QCoro::waitFor(c.api.loginByCode(codeOtherThan({card->code, bot})));
+        QVERIFY(!wrong.ok);
+        QCOMPARE(wrong.error, std::optional<QString>(mt(QStringLiteral("err.invalidCode"))));
+        QVERIFY(QCoro::waitFor(c.api.loginByCode(card->code)).ok);
+        QCOMPARE(QCoro::waitFor(c.api.me())->email,
+                 std::optional<QString>(QStringLiteral("trial@mirvalo.test")));
+        QVERIFY(!QCoro::waitFor(c.api.loginByCode(card->code)).ok);
+        QVERIFY(QCoro::waitFor(c.api.loginByCode(QStringLiteral(" ") + bot)).ok);
+        QCOMPARE(QCoro::waitFor(c.api.me())->tgUsername, std::optional<QString>(QStringLiteral("timur_tg")));
+    }
+
+    // E-mailed codes: the letter lands in the mailbox page; the answer is the same for an address of
+    // no account; the service's limits answer with their texts.
+    void emailedCodeSignsIn() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        Client c(world.endpoints());
+        const QString nobody = QStringLiteral("nobody@mirvalo.test");
+        QVERIFY(QCoro::waitFor(c.api.emailCodeSend(nobody)).ok);
+        QVERIFY(world.service.mailbox.lastCode(nobody).isEmpty());
+
+        QVERIFY(QCoro::waitFor(c.api.emailCodeSend(QStringLiteral(" Demo@mirvalo.test"))).ok);
+        const AuthResult again = QCoro::waitFor(c.api.emailCodeSend(DemoService::kEmail));
+        QCOMPARE(again.error, std::optional<QString>(mt(QStringLiteral("err.tooSoon"))));
+        const QString mail = QString::fromUtf8(
+            browse(QUrl(world.service.origin() + QStringLiteral("/mailbox?to=") + DemoService::kEmail))
+                .body());
+        const QString code = world.service.mailbox.lastCode(DemoService::kEmail);
+        QCOMPARE(code.size(), 6);
+        QVERIFY(mail.contains(code));
+
+        const QString wrong = codeOtherThan({code});
+        QCOMPARE(QCoro::waitFor(c.api.emailCodeVerify(nobody, code)).error,
+                 std::optional<QString>(mt(QStringLiteral("err.invalidCode"))));
+        QCOMPARE(QCoro::waitFor(c.api.emailCodeVerify(DemoService::kEmail, wrong)).error,
+                 std::optional<QString>(mt(QStringLiteral("err.invalidCode"))));
+        QVERIFY(QCoro::waitFor(c.api.emailCodeVerify(DemoService::kEmail, code)).ok);
+        QCOMPARE(QCoro::waitFor(c.api.me())->uuid, std::optional<QString>(DemoService::kUuid));
+        // Good once.
+        QVERIFY(!QCoro::waitFor(c.api.emailCodeVerify(DemoService::kEmail, code)).ok);
     }
 
     // A new address: an account waiting for its Telegram confirmation until the activation page opens.
