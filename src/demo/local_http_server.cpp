@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace mirvalo {
 
@@ -247,7 +248,7 @@ void LocalHttpServer::refuse(QTcpSocket* socket, int status) {
     write(socket, LocalReply::json(R"({"detail":"bad_request"})", status));
 }
 
-void LocalHttpServer::drip(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs) {
+void LocalHttpServer::drip(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs, int bytes) {
     if (!socket) {
         return;
     }
@@ -255,10 +256,11 @@ void LocalHttpServer::drip(QPointer<QTcpSocket> socket, QByteArray rest, int int
         socket->disconnectFromHost();
         return;
     }
-    socket->write(rest.left(1));
+    socket->write(rest.left(bytes));
     socket->flush();
-    QTimer::singleShot(intervalMs, socket,
-                       [socket, rest = rest.mid(1), intervalMs] { drip(socket, rest, intervalMs); });
+    QTimer::singleShot(intervalMs, socket, [socket, rest = rest.mid(bytes), intervalMs, bytes] {
+        drip(socket, rest, intervalMs, bytes);
+    });
 }
 
 void LocalHttpServer::write(QTcpSocket* socket, const LocalReply& reply) {
@@ -268,7 +270,11 @@ void LocalHttpServer::write(QTcpSocket* socket, const LocalReply& reply) {
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (reply.fault == LocalReply::Fault::CutChunked) {
+        out += "Transfer-Encoding: chunked\r\n";
+    } else {
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    }
     out += "Connection: close\r\n";
     for (const auto& [name, value] : reply.headers) {
         out += name + ": " + value + "\r\n";
@@ -277,7 +283,20 @@ void LocalHttpServer::write(QTcpSocket* socket, const LocalReply& reply) {
     if (reply.fault == LocalReply::Fault::Drip) {
         socket->write(out);
         socket->flush();
-        drip(socket, reply.body, reply.delayMs > 0 ? reply.delayMs : 50);
+        drip(socket, reply.body, reply.delayMs > 0 ? reply.delayMs : 50, std::max(1, reply.dripBytes));
+        return;
+    }
+    if (reply.fault == LocalReply::Fault::CutChunked) {
+        const QByteArray half = reply.body.left(reply.body.size() / 2);
+        out += QByteArray::number(half.size(), 16) + "\r\n" + half + "\r\n";
+        socket->write(out);
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    if (reply.fault == LocalReply::Fault::Stall) {
+        socket->write(out + reply.body.left(reply.body.size() / 2));
+        socket->flush();
         return;
     }
     if (reply.fault == LocalReply::Fault::HalfBody) {

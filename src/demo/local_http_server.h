@@ -34,10 +34,12 @@ struct LocalRequest {
 struct LocalReply {
     enum class Fault {
         None,
-        Hang,     // accept and never answer
-        Drop,     // close the connection without an answer
-        HalfBody, // announce the whole body, send half of it, then close
-        Drip,     // send the body one byte at a time, `delayMs` (or 50 ms) apart
+        Hang,       // accept and never answer
+        Drop,       // close the connection without an answer
+        HalfBody,   // announce the whole body, send half of it, then close
+        Drip,       // send the body `dripBytes` at a time, `delayMs` (or 50 ms) apart
+        Stall,      // announce the whole body, send half of it, then keep the connection silent
+        CutChunked, // chunked with no length: the first half as one chunk, then close
     };
     int status = 200;
     QByteArray body;
@@ -45,6 +47,7 @@ struct LocalReply {
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
     Fault fault = Fault::None;
+    int dripBytes = 1;
 
     static LocalReply json(const QByteArray& body, int status = 200);
     static LocalReply text(const QByteArray& body, int status = 200);
@@ -94,7 +97,7 @@ private:
     void respond(QTcpSocket* socket, const LocalRequest& request);
     void refuse(QTcpSocket* socket, int status);
     static void write(QTcpSocket* socket, const LocalReply& reply);
-    static void drip(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs);
+    static void drip(QPointer<QTcpSocket> socket, QByteArray rest, int intervalMs, int bytes);
 
     std::unique_ptr<QTcpServer> _server;
     bool _tls = false;

@@ -35,7 +35,8 @@ ServiceEndpoints ServiceEndpoints::loopback(std::array<quint16, 3> apiPorts, qui
     e.tcpProbePlainPort = probePort;
     e.pingPort = probePort;
     e.releaseFeed = QUrl(QStringLiteral("http://127.0.0.1:%1/vpnapi/dl/latest").arg(apiPorts[0]));
-    e.releaseListing = QUrl(QStringLiteral("http://127.0.0.1:%1/releases/latest").arg(apiPorts[0]));
+    e.releaseListing = QUrl(
+        QStringLiteral("http://127.0.0.1:%1/repos/mirvalo/desktop/releases?per_page=5").arg(apiPorts[0]));
     // The support bot's stand-in is a page of the local service; the mail address is reserved.
     e.supportBotLink = QStringLiteral("http://127.0.0.1:%1/support/chat").arg(apiPorts[0]);
     e.supportEmail = QStringLiteral("support@mirvalo.test");

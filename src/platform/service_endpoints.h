@@ -28,9 +28,16 @@ struct ServiceEndpoints {
     // The ping times a TCP connection to this port of the server the routes were laid for.
     quint16 pingPort = 443;
 
-    // Release feeds of the update check.
+    // Release feeds of the update check: the service's own, then the public listing of the
+    // client's repository (newest first, five at most). The download page is the feed's folder.
     QUrl releaseFeed{QStringLiteral("https://api.mirvalo.com/vpnapi/dl/latest")};
-    QUrl releaseListing{QStringLiteral("https://github.com/mirvalo/desktop/releases/latest")};
+    QUrl releaseListing{QStringLiteral("https://api.github.com/repos/mirvalo/desktop/releases?per_page=5")};
+
+    // Who must have signed an installer before it runs: the maker's name in the signing
+    // certificate's subject. Where the system's own code-signing check is missing (the stand-in),
+    // the signature is checked against these anchors instead of the system's roots.
+    QString codeSignPublisher = QStringLiteral("Mirvalo LLC");
+    QList<QSslCertificate> codeSignAnchors;
 
     // Entry points. The configurations the service hands out name this host where the client writes
     // the chosen entry point's address; the four built-in entries stand in while no list was fetched.

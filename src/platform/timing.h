@@ -24,6 +24,12 @@ struct Timing {
     Ms updatePeriod = 7200s;
     Ms updateOnShowMinGap = 1800s;
     Ms updateDownloadReceiveTimeout = 120s;
+    // The release check's own client: connect, receive, and the whole exchange however it trickles.
+    Ms updateConnectTimeout = 8s;
+    Ms updateReceiveTimeout = 12s;
+    Ms updateCheckLimit = 30s;
+    // Between starting the installer and removing the tray icon before the exit.
+    Ms updateInstallerPause = 800ms;
 
     // Main shell.
     Ms accountRetryFirst = 2s;

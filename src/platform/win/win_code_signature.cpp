@@ -1,0 +1,86 @@
+#include "platform/win/win_code_signature.h"
+
+#include <windows.h>
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <cwchar>
+#include <vector>
+
+namespace mirvalo::win {
+
+namespace {
+
+std::wstring hex(unsigned long code) {
+    wchar_t buffer[16];
+    std::swprintf(buffer, 16, L"0x%08lX", code);
+    return buffer;
+}
+
+// The signing certificate's simple display name (its common name) from the verified state.
+bool signerName(HANDLE state, std::wstring& name) {
+    CRYPT_PROVIDER_DATA* data = WTHelperProvDataFromStateData(state);
+    if (data == nullptr) {
+        return false;
+    }
+    CRYPT_PROVIDER_SGNR* signer = WTHelperGetProvSignerFromChain(data, 0, FALSE, 0);
+    if (signer == nullptr) {
+        return false;
+    }
+    CRYPT_PROVIDER_CERT* cert = WTHelperGetProvCertFromChain(signer, 0);
+    if (cert == nullptr || cert->pCert == nullptr) {
+        return false;
+    }
+    const DWORD size = CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
+    if (size <= 1) {
+        return false;
+    }
+    std::vector<wchar_t> buffer(size);
+    CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buffer.data(), size);
+    name.assign(buffer.data());
+    return true;
+}
+
+} // namespace
+
+bool verifyCodeSignature(const std::wstring& path, const std::wstring& publisher, std::wstring& reason) {
+    if (publisher.empty()) {
+        reason = L"no publisher to check against";
+        return false;
+    }
+    WINTRUST_FILE_INFO file{};
+    file.cbStruct = sizeof(file);
+    file.pcwszFilePath = path.c_str();
+
+    WINTRUST_DATA trust{};
+    trust.cbStruct = sizeof(trust);
+    trust.dwUIChoice = WTD_UI_NONE;
+    trust.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
+    trust.dwUnionChoice = WTD_CHOICE_FILE;
+    trust.pFile = &file;
+    trust.dwStateAction = WTD_STATEACTION_VERIFY;
+    trust.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN | WTD_SAFER_FLAG;
+
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+    bool valid = false;
+    if (status != ERROR_SUCCESS) {
+        reason = L"signature not trusted (" + hex(static_cast<unsigned long>(status)) + L")";
+    } else {
+        std::wstring name;
+        if (!signerName(trust.hWVTStateData, name)) {
+            reason = L"no signing certificate";
+        } else if (name != publisher) {
+            reason = L"signed by \"" + name + L"\", not \"" + publisher + L"\"";
+        } else {
+            valid = true;
+        }
+    }
+    trust.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+    return valid;
+}
+
+} // namespace mirvalo::win
