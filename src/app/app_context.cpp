@@ -4,6 +4,7 @@
 #include "platform/memory_secret_store.h"
 #include "platform/settings_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace mirvalo {
@@ -89,13 +90,32 @@ AppContext::AppContext(Options options)
                                 [task] { return task->disable(); }};
     WinShell* winShell = _winShell.get();
     _closeMode = [winShell](int mode) { winShell->setCloseMode(mode); };
+    makeUpdates(std::move(options.exit));
     _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
+    _root->setUpdatePrompt(_updates.get());
     flushSupportOnConnect();
     _root->setWinParts(RootState::WinParts{_settings.get(), _vpn.get(), _winShell.get(), _winAutostart.get(),
                                            &_shellProcess, _clock.get()});
 }
 
 AppContext::~AppContext() = default;
+
+void AppContext::makeUpdates(std::function<void(int)> exit) {
+    _updateCheck = std::make_unique<UpdateCheck>(platform());
+    _codeSignature = systemCodeSignature(platform());
+    Updater::Hooks hooks;
+    hooks.removeTrayIcon = [this] { _winShell->removeIcon(); };
+    hooks.quit = exit ? std::move(exit) : [](int code) { QCoreApplication::exit(code); };
+    hooks.log = [this](const QString& line) { _diag->add(line); };
+    _updater = std::make_unique<Updater>(platform(), *_updateCheck, *_codeSignature, std::move(hooks));
+    // Before the installer starts the tunnel goes down, bypass set included.
+    auto run = [this](UpdateInfo info, UpdatePrompt::Progress progress) {
+        return _updater->run(
+            std::move(info), [this] { return _vpn->disconnect(false); }, std::move(progress));
+    };
+    _updates = std::make_unique<UpdatePrompt>(*_updateCheck, run,
+                                              [this](const QString& url) { openExternal(url, _links); });
+}
 
 RootState::Hooks AppContext::rootHooks() {
     RootState::Hooks hooks;
@@ -108,12 +128,25 @@ RootState::Hooks AppContext::rootHooks() {
             [this](QStringList lines) { return _api->submitDiag(std::move(lines), _system->appVersion()); });
         _diag->init();
     };
+    hooks.maybeCheckUpdate = [this](UpdateTrigger trigger) { _updates->maybeCheck(trigger); };
+    hooks.mandatoryUpdateOpen = [this] { return _updates->mandatoryOpen(); };
     hooks.clearParental = [this] { _parental->clear(); };
     hooks.clearNative = [this] { _coreState->clearNative(); };
     hooks.makeShell = [this] {
-        auto shell = std::make_unique<MainShell>(MainShell::Deps{
-            platform(), *_api, *_vpn, *_routing, *_parental, *_deviceNotice, *_refInvite, *_links,
-            _shellProcess, _paymentLinks, [this] { _root->shellLogout(); }, _diag.get()});
+        MainShell::Deps deps{platform(),
+                             *_api,
+                             *_vpn,
+                             *_routing,
+                             *_parental,
+                             *_deviceNotice,
+                             *_refInvite,
+                             *_links,
+                             _shellProcess,
+                             _paymentLinks,
+                             [this] { _root->shellLogout(); },
+                             _diag.get()};
+        deps.updates = _updates.get();
+        auto shell = std::make_unique<MainShell>(std::move(deps));
         flushSupportOnShellLoad(*shell);
         return shell;
     };

@@ -30,9 +30,14 @@
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
+#include "update/code_signature.h"
+#include "update/update_check.h"
+#include "update/update_prompt.h"
+#include "update/updater.h"
 #include "winshell/win_autostart.h"
 #include "winshell/win_shell.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +74,8 @@ public:
         Clipboard* clipboard = nullptr;
         // The sign-in bot's link (the demo's bot page); empty: the product's own bot.
         QString signInBotLink;
+        // Ends the process with a code once the update's installer runs; empty: the application's exit.
+        std::function<void(int)> exit;
     };
 
     explicit AppContext(Options options);
@@ -102,6 +109,7 @@ public:
     // Start with Windows and the close button's mode, as the account screen changes them.
     AutostartCalls& autostart() { return _autostart; }
     CloseModeCall& closeMode() { return _closeMode; }
+    UpdatePrompt& updates() { return *_updates; }
 
 private:
     RootState::Hooks rootHooks();
@@ -109,6 +117,7 @@ private:
     // tunnel comes up: "next time" need not wait for the support page.
     void flushSupportOnShellLoad(MainShell& shell);
     void flushSupportOnConnect();
+    void makeUpdates(std::function<void(int)> exit);
 
     std::unique_ptr<KeyValueStore> _settings;
     std::unique_ptr<SecretStore> _ownSecrets;
@@ -154,6 +163,10 @@ private:
     AutostartCalls _autostart;
     CloseModeCall _closeMode;
     PaymentLinks _paymentLinks;
+    std::unique_ptr<UpdateCheck> _updateCheck;
+    std::unique_ptr<CodeSignature> _codeSignature;
+    std::unique_ptr<Updater> _updater;
+    std::unique_ptr<UpdatePrompt> _updates;
     std::unique_ptr<RootState> _root;
 };
 

@@ -71,6 +71,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral(
             "With --demo: the stand-in core takes this many milliseconds over each start and stop."),
         QStringLiteral("ms"));
+    const QCommandLineOption update(
+        QStringLiteral("update"),
+        QStringLiteral("With --demo: the release feed offers an optional, mandatory or broken (signed by "
+                       "another publisher) update, or none."),
+        QStringLiteral("optional|mandatory|broken|none"));
     const QCommandLineOption minimized(QStringLiteral("minimized"),
                                        QStringLiteral("Start in the tray (minimised when there is none)."));
     const QCommandLineOption reportFrame(
@@ -93,7 +98,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("With --demo: how the demo's Tavrin is found: mdns (default), sweep, old or none."),
         QStringLiteral("mode"), QStringLiteral("mdns"));
     parser.addOptions({profile, demo, signedIn, controlled, coreDelay, minimized, reportFrame, hideAfter,
-                       minimizeAfter, desktopShot, household});
+                       minimizeAfter, desktopShot, household, update});
 
     // Before all else: one client per account and settings profile. A second start wakes the first
     // and ends without a window or an engine of its own.
@@ -167,6 +172,17 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    const std::optional<mirvalo::DemoReleases::Mode> updateMode =
+        mirvalo::DemoReleases::modeFrom(parser.isSet(update) ? parser.value(update) : QStringLiteral("none"));
+    if (!updateMode) {
+        qCritical("--update takes optional, mandatory, broken or none");
+        return 1;
+    }
+    if (parser.isSet(update) && !parser.isSet(demo)) {
+        qCritical("--update works only together with --demo");
+        return 1;
+    }
+
     std::unique_ptr<mirvalo::DemoWorld> world;
     std::unique_ptr<mirvalo::MemorySecretStore> demoSecrets;
     mirvalo::AppContext::Options options;
@@ -193,6 +209,7 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         world->service.setControlled(parser.isSet(controlled));
+        world->service.releases.setMode(*updateMode);
         if (parser.isSet(signedIn)) {
             demoSecrets = demoSession(world->service);
             options.secrets = demoSecrets.get();

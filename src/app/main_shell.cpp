@@ -1,6 +1,7 @@
 #include "app/main_shell.h"
 
 #include "api/mirvalo_api.h"
+#include "app/open_link.h"
 #include "app/root_state.h"
 #include "app/shell_process.h"
 #include "auth/device_notice.h"
@@ -10,6 +11,7 @@
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
+#include "update/update_prompt.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -54,6 +56,9 @@ MainShell::MainShell(Deps deps, QObject* parent)
     , _current(_servers.value(0)) {
     _reconnectTimer.setSingleShot(true);
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, &MainShell::_reconnectNow);
+    if (_d.updates) {
+        QObject::connect(_d.updates, &UpdatePrompt::pendingChanged, this, &MainShell::updateChanged);
+    }
     QObject::connect(&_parentalTimer, &QTimer::timeout, this, [this] { _refreshParental(); });
     QObject::connect(&_d.routing, &RoutingController::changed, this, &MainShell::routingChanged);
 }
@@ -404,6 +409,36 @@ void MainShell::trayToggle() {
     if (s != VpnStatus::connecting && s != VpnStatus::disconnecting) {
         toggle();
     }
+}
+
+std::optional<UpdateInfo> MainShell::update() const {
+    return _d.updates ? _d.updates->pendingUpdate() : std::nullopt;
+}
+
+QVariantMap MainShell::updateModel() const {
+    const auto info = update();
+    if (!info) {
+        return {};
+    }
+    return {{QStringLiteral("version"), info->version}, {QStringLiteral("htmlUrl"), info->htmlUrl}};
+}
+
+void MainShell::onDismissUpdate() {
+    if (_d.updates) {
+        _d.updates->dismissPending();
+    }
+}
+
+QCoro::Task<UpdateOutcome> MainShell::runUpdate(UpdateInfo info, std::function<void(double)> progress) {
+    if (!_d.updates) {
+        co_return UpdateOutcome::failed;
+    }
+    auto running = _d.updates->install(std::move(info), std::move(progress));
+    co_return co_await std::move(running);
+}
+
+void MainShell::openLink(const QString& url) {
+    openExternal(url, _d.links);
 }
 
 void MainShell::hideTrialBanner() {

@@ -4,6 +4,7 @@
 #include "api/server_item.h"
 #include "app/plan_table.h"
 #include "platform/platform.h"
+#include "update/update_info.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,6 +24,7 @@ class ParentalController;
 class RefInvite;
 class RoutingController;
 class ShellProcess;
+class UpdatePrompt;
 class VpnController;
 
 // The signed-in face: the active tab, the server list and the selected server, the account, and
@@ -53,6 +55,8 @@ class MainShell : public QObject {
     Q_PROPERTY(bool allVpn READ allVpn NOTIFY routingChanged)
     // The diagnostic journal, for the home screen's send card; null without one.
     Q_PROPERTY(QObject* diag READ diagObject CONSTANT)
+    // The optional update the banner offers: its version and release page, or empty.
+    Q_PROPERTY(QVariantMap update READ updateModel NOTIFY updateChanged)
 
 public:
     struct Deps {
@@ -68,6 +72,8 @@ public:
         PaymentLinks paymentLinks;
         std::function<void()> onLogout;
         DiagLog* diag = nullptr;
+        // The root's update prompt: the pending optional update, its dismissal and the installation.
+        UpdatePrompt* updates = nullptr;
     };
 
     static inline const QString kSelectedServerKey = QStringLiteral("m_selected_server_id");
@@ -108,6 +114,16 @@ public:
     QVariantMap accountModel() const;
     QVariantList lockedModel() const;
     QVariantList plansModel() const;
+    QVariantMap updateModel() const;
+
+    // The optional update the banner offers, or none.
+    std::optional<UpdateInfo> update() const;
+    // The banner's "Later": the root snoozes the version and clears it.
+    Q_INVOKABLE void onDismissUpdate();
+    // Installs `info` (the tunnel goes down first); on success the process ends instead.
+    QCoro::Task<UpdateOutcome> runUpdate(UpdateInfo info, std::function<void(double)> progress);
+    // Opens a link in the system browser; errors are ignored.
+    void openLink(const QString& url);
 
     // What the tabs call.
     Q_INVOKABLE void toggle();
@@ -165,6 +181,7 @@ Q_SIGNALS:
     void evictDialogChanged();
     void linkingChanged();
     void routingChanged();
+    void updateChanged();
 
     // A transient message bar; `warning` is the white-on-dark-red look.
     void messageRequested(const QString& text, int durationMs, bool warning);

@@ -48,6 +48,12 @@ void RootState::callHook(const std::function<void()>& hook) const {
     }
 }
 
+void RootState::checkUpdate(UpdateTrigger trigger) const {
+    if (_hooks.maybeCheckUpdate) {
+        _hooks.maybeCheckUpdate(trigger);
+    }
+}
+
 void RootState::setState(std::optional<bool> hasSession, bool trialGate, bool emailGate) {
     const Screen before = screen();
     _hasSession = hasSession;
@@ -87,14 +93,12 @@ void RootState::initState() {
     if (_win.complete()) {
         QObject::connect(_win.vpn, &VpnController::changed, this, &RootState::_onVpnChanged);
     }
-    callHook(_hooks.maybeCheckUpdate);
-    // The two early checks run only while no optional update is pending; the update area decides
-    // that inside its own check.
+    checkUpdate(UpdateTrigger::start);
     for (const Ms delay : {_timing.updateFirstCheck, _timing.updateSecondCheck}) {
-        QTimer::singleShot(delay, this, [this] { callHook(_hooks.maybeCheckUpdate); });
+        QTimer::singleShot(delay, this, [this] { checkUpdate(UpdateTrigger::earlyTimer); });
     }
     _updateTimer.setInterval(_timing.updatePeriod);
-    connect(&_updateTimer, &QTimer::timeout, this, [this] { callHook(_hooks.maybeCheckUpdate); });
+    connect(&_updateTimer, &QTimer::timeout, this, [this] { checkUpdate(UpdateTrigger::periodic); });
     _updateTimer.start();
     _initWinShell();
 }
@@ -217,8 +221,7 @@ void RootState::_onWinShown() {
         return;
     }
     _lastShown = now;
-    callHook(_hooks.clearUpdateOffered);
-    callHook(_hooks.maybeCheckUpdate);
+    checkUpdate(UpdateTrigger::windowShown);
 }
 
 void RootState::_trayHintOnce() {

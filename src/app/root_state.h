@@ -3,11 +3,13 @@
 #include "api/server_item.h"
 #include "app/main_shell.h"
 #include "platform/timing.h"
+#include "update/update_prompt.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -35,6 +37,8 @@ class RootState : public QObject {
     // The first start's note that autostart is on, and its "Turn off" running.
     Q_PROPERTY(bool autostartNoticeOpen READ autostartNoticeOpen NOTIFY autostartNoticeChanged)
     Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY autostartNoticeChanged)
+    // The update checks' side of the root: the mandatory dialog's state; null without updates.
+    Q_PROPERTY(mirvalo::UpdatePrompt* updates READ updates CONSTANT)
 public:
     enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell };
     Q_ENUM(Screen)
@@ -43,7 +47,8 @@ public:
     struct Hooks {
         std::function<void()> loadControllers;  // theme, routing and parental choices
         std::function<void()> startDiagnostics; // the diagnostic journal and its uploader
-        std::function<void()> maybeCheckUpdate;
+        // One hook for the four triggers of an update check; the trigger says which.
+        std::function<void(UpdateTrigger)> maybeCheckUpdate;
         std::function<void()> initWinShell;
         std::function<void()> clearParental;
         std::function<void()> clearNative; // the native core's stored state
@@ -51,8 +56,6 @@ public:
         std::function<std::unique_ptr<MainShell>()> makeShell;
         // Whether the mandatory update dialog is showing; the window's return checks nothing then.
         std::function<bool()> mandatoryUpdateOpen;
-        // Forgets that an update was already offered in this run.
-        std::function<void()> clearUpdateOffered;
     };
 
     // The window shell's parts: the tray, the close button and autostart. Without them the root
@@ -74,6 +77,9 @@ public:
               QObject* parent = nullptr);
     // Before initState.
     void setWinParts(WinParts parts) { _win = parts; }
+    // The update prompt the views show (owned elsewhere, lives as long as the root).
+    void setUpdatePrompt(UpdatePrompt* updates) { _updates = updates; }
+    UpdatePrompt* updates() const { return _updates; }
 
     Screen screen() const;
     std::optional<bool> hasSession() const { return _hasSession; }
@@ -141,6 +147,7 @@ private:
     void _openAuth(bool loginFirst);
     void setState(std::optional<bool> hasSession, bool trialGate, bool emailGate);
     void callHook(const std::function<void()>& hook) const;
+    void checkUpdate(UpdateTrigger trigger) const;
     // The shell lives exactly while the main face is shown.
     void syncShell();
 
@@ -156,6 +163,7 @@ private:
     std::unique_ptr<MainShell> _shell;
 
     WinParts _win;
+    QPointer<UpdatePrompt> _updates;
     QString _traySignature;
     bool _closeDialogShowing = false;
     std::optional<QDateTime> _lastShown;

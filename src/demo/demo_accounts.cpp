@@ -70,6 +70,18 @@ DemoAccount trial(const QDateTime& now) {
     return a;
 }
 
+// A trial that ends in two days: its banner counts the days down.
+DemoAccount trialEnding(const QDateTime& now) {
+    DemoAccount a = base(1010, "trial2@mirvalo.test", "Tamara", "5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c010");
+    a.isTrial = true;
+    a.expiresAt = now.addDays(2);
+    a.plan = QStringLiteral("standard");
+    a.devices = {{1, QStringLiteral("tamara-laptop"), QStringLiteral("windows"), QStringLiteral("Laptop"),
+                  now.addSecs(-300)}};
+    a.referral = {false, 0, 0, 0, QStringLiteral("TAMARA2"), true, false, std::nullopt, true};
+    return a;
+}
+
 const char* const kOrg = "Nordwind Logistics";
 
 // A member of an organisation: the company pays, no slots of its own beyond the limit.
@@ -186,8 +198,8 @@ DemoAccount telegramOnly(const QDateTime& now) {
 } // namespace
 
 QList<DemoAccount> demoAccounts(const QDateTime& now) {
-    return {demo(now),      expired(now), trial(now), member(now),      admin(now),
-            unlimited(now), fresh(now),   child(now), telegramOnly(now)};
+    return {demo(now),      expired(now), trial(now), member(now),       admin(now),
+            unlimited(now), fresh(now),   child(now), telegramOnly(now), trialEnding(now)};
 }
 
 } // namespace mirvalo

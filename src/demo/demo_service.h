@@ -2,6 +2,7 @@
 
 #include "demo/demo_accounts.h"
 #include "demo/demo_mailbox.h"
+#include "demo/demo_releases.h"
 #include "demo/local_http_server.h"
 #include "platform/service_endpoints.h"
 
@@ -102,6 +103,8 @@ public:
     QList<SupportMessage> supportMessagesWith(const QString& text) const;
 
     DemoMailbox mailbox;
+    // The release feed's contents and the installers' download site (https).
+    DemoReleases releases;
     LocalHttpServer server;
     // The organisation's web cabinet, on https.
     LocalHttpServer orgSite;

@@ -27,6 +27,9 @@ bool DemoService::listen(quint16 port) {
     if (!server.listen(port)) {
         return false;
     }
+    if (!releases.listen()) {
+        qWarning("demo: the release download site could not open");
+    }
     const std::optional<QSslConfiguration> tls = selfSignedLoopbackTls();
     if (!tls) {
         qWarning("demo: the organisation's https site has no certificate");

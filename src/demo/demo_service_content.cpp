@@ -12,11 +12,15 @@ void DemoService::addContentRoutes() {
     route("POST", QStringLiteral("/api/web/diag"), [](const LocalRequest&) {
         return ok(QJsonObject{{"ok", true}});
     });
-    route("GET", QStringLiteral("/dl/latest"), [this](const LocalRequest&) {
-        return ok(QJsonArray{QJsonObject{{"tag_name", "v0.0.1"},
-                                         {"prerelease", false},
-                                         {"html_url", origin() + QStringLiteral("/releases/latest")},
-                                         {"assets", QJsonArray{}}}});
+    route("GET", QStringLiteral("/dl/latest"),
+          [this](const LocalRequest&) { return LocalReply::json(releases.feed(origin())); });
+    // The release pages the client opens when an installation fails.
+    server.setFallback([this](const LocalRequest& request) {
+        if (request.path.startsWith(QStringLiteral("/releases/"))) {
+            return page(QStringLiteral("Release %1 of Mirvalo: download the installer from this page.")
+                            .arg(request.path.mid(10)));
+        }
+        return LocalReply::json(R"({"detail":"not found"})", 404);
     });
 
     for (const char* plan : {"basic", "standard", "family", "tavrin"}) {

@@ -39,6 +39,12 @@ ServiceEndpoints DemoWorld::endpoints() const {
     const quint16 port = service.port();
     ServiceEndpoints e = ServiceEndpoints::loopback({port, port, port}, probe.port());
     household.point(e);
+    // The installers come from the demo's https site and carry the demo maker's signature.
+    if (!service.releases.siteCertificate().isNull()) {
+        e.extraCaCertificates.append(service.releases.siteCertificate());
+    }
+    e.codeSignPublisher = DemoReleases::kPublisher;
+    e.codeSignAnchors = {service.releases.signingRoot()};
     return e;
 }
 

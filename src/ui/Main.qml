@@ -168,6 +168,11 @@ ApplicationWindow {
         onAnswered: keepRunning => window.root.answerCloseAsk(keepRunning)
         onDismissed: window.root.dismissCloseAsk()
     }
+    // Over every screen: the update this version cannot go on without.
+    MandatoryUpdateDialog {
+        objectName: "mandatoryUpdateDialog"
+        prompt: window.root.updates
+    }
     AutostartDialog {
         id: autostartNote
         objectName: "autostartDialog"

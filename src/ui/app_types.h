@@ -15,4 +15,11 @@ struct RootStateForeign {
     QML_UNCREATABLE("Made by the composition root")
 };
 
+struct UpdatePromptForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::UpdatePrompt)
+    QML_NAMED_ELEMENT(UpdatePrompt)
+    QML_UNCREATABLE("Made by the composition root")
+};
+
 } // namespace mirvalo

@@ -18,6 +18,7 @@ namespace mirvalo {
 namespace {
 
 constexpr qint64 kChunk = 256 * 1024;
+constexpr qint64 kReadBuffer = 2 * 1024 * 1024;
 
 // Everything one download has written so far, across a resumed second request.
 struct Sink {
@@ -193,6 +194,8 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
             request.setRawHeader("If-Range", sink.validator);
         }
         QPointer<QNetworkReply> reply = client.get(request);
+        // Bounded memory however fast the network is: Qt stops reading while this much waits.
+        reply->setReadBufferSize(kReadBuffer);
         bool headTaken = false;
         QTimer stall;
         stall.setSingleShot(true);

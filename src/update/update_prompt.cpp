@@ -110,6 +110,11 @@ QCoro::Task<void> UpdatePrompt::_runMandatory() {
     }
 }
 
+void UpdatePrompt::showPending(UpdateInfo info) {
+    _pendingUpdate = std::move(info);
+    Q_EMIT pendingChanged();
+}
+
 void UpdatePrompt::showMandatory(UpdateInfo info, std::optional<double> progress) {
     _mandatory = std::move(info);
     _mandatoryUpdateOpen = true;

@@ -50,6 +50,8 @@ public:
     const std::optional<UpdateInfo>& mandatoryUpdate() const { return _mandatory; }
     // The mandatory dialog's "Update"; ignored while its download runs.
     Q_INVOKABLE void updateMandatory();
+    // For the screenshots: an optional update as a check finds it.
+    void showPending(UpdateInfo info);
     // For the screenshots: the dialog as it looks at a given point.
     void showMandatory(UpdateInfo info, std::optional<double> progress);
 

@@ -75,9 +75,9 @@ struct ShellWorld {
     void meFails() { service.json("GET", QStringLiteral("/api/web/me"), QJsonObject{{"detail", "x"}}, 503); }
 
     MainShell& start() {
-        shell = std::make_unique<MainShell>(MainShell::Deps{tp.platform(), api, vpn, routing, parental,
-                                                            notice, refInvite, opener, process,
-                                                            PaymentLinks{}, [this] { ++logouts; }});
+        shell = std::make_unique<MainShell>(
+            MainShell::Deps{tp.platform(), api, vpn, routing, parental, notice, refInvite, opener, process,
+                            PaymentLinks{}, [this] { ++logouts; }, nullptr, updates});
         shell->initState();
         return *shell;
     }
@@ -103,6 +103,8 @@ struct ShellWorld {
     ShellProcess process;
     FakeVpn vpn;
     int logouts = 0;
+    // The root's update prompt, when a test gives one.
+    UpdatePrompt* updates = nullptr;
     std::unique_ptr<MainShell> shell;
 };
 

@@ -32,11 +32,16 @@ struct World {
     DeviceId deviceId{tp.settings};
     MirvaloApi api{directory, session, deviceId};
     QStringList hooks;
+    QList<UpdateTrigger> triggers;
     RootState root{api, session, tp.timing,
                    RootState::Hooks{
                        .loadControllers = [this] { hooks << QStringLiteral("load"); },
                        .startDiagnostics = [this] { hooks << QStringLiteral("diag"); },
-                       .maybeCheckUpdate = [this] { hooks << QStringLiteral("update"); },
+                       .maybeCheckUpdate =
+                           [this](UpdateTrigger trigger) {
+                               hooks << QStringLiteral("update");
+                               triggers << trigger;
+                           },
                        .initWinShell = [this] { hooks << QStringLiteral("winshell"); },
                        .clearParental = [this] { hooks << QStringLiteral("clearParental"); },
                        .clearNative = [this] { hooks << QStringLiteral("clearNative"); },
@@ -191,8 +196,11 @@ private Q_SLOTS:
         w.tp.timing.updateSecondCheck = 20ms;
         w.tp.timing.updatePeriod = 30ms;
         w.root.initState();
-        // Once at start, at the two early checks, then periodically.
-        QTRY_VERIFY(w.hooks.count(QStringLiteral("update")) >= 4);
+        // Once at start, at the two early checks, then periodically: each says which it is.
+        QTRY_VERIFY(w.triggers.size() >= 4);
+        QCOMPARE(w.triggers.mid(0, 3), QList<UpdateTrigger>({UpdateTrigger::start, UpdateTrigger::earlyTimer,
+                                                             UpdateTrigger::earlyTimer}));
+        QCOMPARE(w.triggers.at(3), UpdateTrigger::periodic);
     }
 
     void fallbackServersInOrder() {

@@ -72,7 +72,12 @@ struct World {
     WinAutostart autostart{tp.commands, tp.system, tp.timing};
     ShellProcess process;
     int updateChecks = 0;
-    RootState root{api, session, tp.timing, RootState::Hooks{.maybeCheckUpdate = [this] { ++updateChecks; }}};
+    RootState root{api, session, tp.timing,
+                   RootState::Hooks{.maybeCheckUpdate = [this](UpdateTrigger trigger) {
+                       if (trigger == UpdateTrigger::windowShown) {
+                           ++updateChecks;
+                       }
+                   }}};
     int quits = 0;
     int toggles = 0;
 };

@@ -33,10 +33,14 @@
 #include "ui/screens/routing_screen_model.h"
 #include "ui/screens/support_model.h"
 #include "ui/screens/support_services.h"
+#include "ui/screens/trial_banner_model.h"
+#include "ui/screens/update_banner_model.h"
 #include "ui/signin/auth_view_model.h"
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
 #include "ui/signin/signin_fixture.h"
+#include "update/update_check.h"
+#include "update/update_prompt.h"
 #include "winshell/qt_tray_icon.h"
 #include "winshell/recording_tray.h"
 #include "winshell/tray_runner.h"
@@ -84,7 +88,20 @@ bool waitUntil(const std::function<bool()>& reached) {
     return true;
 }
 
-// The main shell with the diagnostic journal, over the fake service, loaded.
+// An installation that ends at once; the shots set the looks of a running one themselves.
+QCoro::Task<UpdateOutcome> noInstall(UpdateInfo, UpdatePrompt::Progress) {
+    co_return UpdateOutcome::failed;
+}
+
+// The release the update shots offer.
+UpdateInfo shotRelease() {
+    UpdateInfo info;
+    info.version = QStringLiteral("1.10.0");
+    info.htmlUrl = QStringLiteral("https://example.test/releases/v1.10.0");
+    return info;
+}
+
+// The main shell with the diagnostic journal and the root's update prompt, over the fake service, loaded.
 struct ShellScene {
     ShellScene(QJsonObject account, LangController& lang)
         : accountServices(AccountServices::Deps{w.api,
@@ -109,9 +126,10 @@ struct ShellScene {
                                    {"items", QJsonArray{QJsonObject{{"id", 1},
                                                                     {"device_id", w.deviceId.get()},
                                                                     {"platform", "windows"}}}}});
-        w.shell = std::make_unique<MainShell>(MainShell::Deps{w.tp.platform(), w.api, w.vpn, w.routing,
-                                                              w.parental, w.notice, w.refInvite, w.opener,
-                                                              w.process, PaymentLinks{}, [] {}, &diag});
+        MainShell::Deps deps{w.tp.platform(), w.api,    w.vpn,     w.routing,      w.parental, w.notice,
+                             w.refInvite,     w.opener, w.process, PaymentLinks{}, [] {},      &diag};
+        deps.updates = &updates;
+        w.shell = std::make_unique<MainShell>(std::move(deps));
         w.shell->initState();
     }
     bool loaded() {
@@ -122,6 +140,8 @@ struct ShellScene {
     DiagLog diag{w.tp.platform()};
     MemoryClipboard clipboard;
     AccountServices accountServices;
+    UpdateCheck check{w.tp.platform()};
+    UpdatePrompt updates{check, noInstall, [](const QString&) {}};
 };
 
 // The account tab over a scripted shell and the fake service: `setup` before the view is made
@@ -462,6 +482,51 @@ std::vector<Screen> shellScreens() {
                        },
                        true});
     screens.push_back({"shell-diag", "main", 0, 0, {}, QJsonObject{}, diagCardShown});
+    // The update banner idle and downloading, the mandatory dialog, the trial banner's four titles
+    // and both banners stacked.
+    const auto updateBanner = [](std::optional<double> progress) {
+        return [progress](ShellScene& scene, QQuickItem* root) {
+            scene.updates.showPending(shotRelease());
+            auto* banner = viewModel<UpdateBannerModel>(root);
+            if (!banner || !waitUntil([banner] { return banner->shown(); })) {
+                return false;
+            }
+            banner->showProgress(progress);
+            return true;
+        };
+    };
+    const auto mandatory = [](std::optional<double> progress) {
+        return [progress](ShellScene& scene, QQuickItem* root) {
+            scene.updates.showMandatory(shotRelease(), progress);
+            return waitUntil([root] { return popupOpen(root, "mandatoryUpdateDialog"); });
+        };
+    };
+    screens.push_back({"update-banner", "main", 0, 0, {}, QJsonObject{}, updateBanner(std::nullopt)});
+    screens.push_back({"update-banner-0", "main", 0, 0, {}, QJsonObject{}, updateBanner(0.0)});
+    screens.push_back({"update-banner-42", "main", 0, 0, {}, QJsonObject{}, updateBanner(0.42)});
+    screens.push_back({"update-mandatory", "main", 0, 0, {}, QJsonObject{}, mandatory(std::nullopt)});
+    screens.push_back({"update-mandatory-downloading", "main", 0, 0, {}, QJsonObject{}, mandatory(0.42)});
+    // The scenes' clock stands at 2026-06-01 12:00 UTC.
+    const auto trial = [](const char* expiresAt) {
+        return QJsonObject{{"is_trial", true}, {"expires_at", expiresAt}};
+    };
+    const ShellPrepare trialShown = [](ShellScene&, QQuickItem* root) {
+        auto* banner = viewModel<TrialBannerModel>(root);
+        return banner && waitUntil([banner] { return banner->shown(); });
+    };
+    screens.push_back({"trial-2days", "main", 0, 0, {}, trial("2026-06-03T12:00:00Z"), trialShown});
+    screens.push_back({"trial-tomorrow", "main", 0, 0, {}, trial("2026-06-02T09:30:00Z"), trialShown});
+    screens.push_back({"trial-today", "main", 0, 0, {}, trial("2026-06-01T20:00:00Z"), trialShown});
+    screens.push_back({"trial-ended", "main", 0, 0, {}, trial("2026-05-30T08:00:00Z"), trialShown});
+    screens.push_back({"banners-stacked",
+                       "main",
+                       0,
+                       0,
+                       {},
+                       trial("2026-06-03T12:00:00Z"),
+                       [updateBanner, trialShown](ShellScene& scene, QQuickItem* root) {
+                           return trialShown(scene, root) && updateBanner(std::nullopt)(scene, root);
+                       }});
     for (const auto& [name, screen, dialog] :
          {std::tuple{"winshell-closeask", "closeask", "closeAskDialog"},
           std::tuple{"winshell-autostart", "autostart", "autostartDialog"}}) {
@@ -1560,6 +1625,8 @@ int main(int argc, char* argv[]) {
                           QVariant::fromValue<QObject*>(scene ? scene->w.shell.get() : nullptr)},
                          {QStringLiteral("mainVpn"),
                           QVariant::fromValue<QObject*>(scene ? &scene->w.vpn : nullptr)},
+                         {QStringLiteral("mainUpdates"),
+                          QVariant::fromValue<QObject*>(scene ? &scene->updates : nullptr)},
                          {QStringLiteral("support"),
                           QVariant::fromValue<QObject*>(support ? &support->services : nullptr)},
                          {QStringLiteral("household"),

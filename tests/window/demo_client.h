@@ -94,6 +94,7 @@ public:
         options.timing = timing;
         options.links = &links;
         options.clipboard = &clipboard;
+        options.exit = exit;
         app = std::make_unique<AppWindow>(std::move(options));
         // The views show their end states at once, so nothing moves under a tap.
         app->context().motion().setEnabled(false);
@@ -263,6 +264,8 @@ public:
     LinkRecorder links;
     MemoryClipboard clipboard;
     Timing timing = windowTiming();
+    // How the client ends itself for an update's installer; empty: the application's exit.
+    std::function<void(int)> exit;
     // Last, so that it goes first: the window uses all of the above.
     std::unique_ptr<AppWindow> app;
 };

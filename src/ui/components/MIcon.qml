@@ -4,7 +4,7 @@ import QtQuick.Shapes
 // A line icon drawn from a 24 × 24 outline: chat, warning, info, chevron, check, lock, shield,
 // globe, house, person, upload, back, radioOn, radioOff, apps, search, close, plus, family,
 // lockClock, devices, copy; and for the household: refresh, pencil, trash, arrow, power, router,
-// split, sync.
+// split, sync; for the banners: systemUpdate, hourglass.
 Item {
     id: root
     property string name
@@ -41,7 +41,9 @@ Item {
         power: "M12 3.5v8 M7.2 6.6a7 7 0 1 0 9.6 0",
         router: "M3.5 14h17v5.5h-17z M7 16.8h0.3 M10 16.8h0.3 M12 14v-5 M8.5 8.5a5 5 0 0 1 7 0 M6 6a8.5 8.5 0 0 1 12 0",
         split: "M12 21v-8 M12 13c0 -3.5 -3.5 -5.5 -7 -8.5 M12 13c0 -3.5 3.5 -5.5 7 -8.5 M5 9v-4.5h4.5 M19 9v-4.5h-4.5",
-        sync: "M4.5 12a7.5 7.5 0 0 1 13.3 -4.8 M18.5 3.5v4h-4 M19.5 12a7.5 7.5 0 0 1 -13.3 4.8 M5.5 20.5v-4h4"
+        sync: "M4.5 12a7.5 7.5 0 0 1 13.3 -4.8 M18.5 3.5v4h-4 M19.5 12a7.5 7.5 0 0 1 -13.3 4.8 M5.5 20.5v-4h4",
+        systemUpdate: "M3 4h18v12h-18z M8.5 20h7 M12 16v4 M12 6.5v6 M9.2 9.8l2.8 2.8 2.8 -2.8",
+        hourglass: "M6.5 3h11 M6.5 21h11 M7.5 3c0 5 4.5 6 4.5 9s-4.5 4 -4.5 9 M16.5 3c0 5 -4.5 6 -4.5 9s4.5 4 4.5 9"
     })
 
     implicitWidth: size

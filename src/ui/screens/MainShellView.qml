@@ -52,8 +52,18 @@ Item {
             Layout.fillHeight: false
             spacing: 0
 
+            UpdateBanner {
+                objectName: "shellUpdateBanner"
+                Layout.fillWidth: true
+                shell: root.shell
+            }
             ParentalBanner {
                 objectName: "shellParentalBanner"
+                Layout.fillWidth: true
+                shell: root.shell
+            }
+            TrialBanner {
+                objectName: "shellTrialBanner"
                 Layout.fillWidth: true
                 shell: root.shell
             }

@@ -13,6 +13,8 @@ Item {
     // The real MainShell and its tunnel, for the shots of the shell's dialogs, sheet and cards.
     property QtObject mainShell
     property QtObject mainVpn
+    // The root's update prompt of that shell, for the mandatory dialog.
+    property QtObject mainUpdates
     // The support page's, the about card's and the legal pages' services.
     property SupportServices support
     // The household tab's services over a fake service and a household network on loopback.
@@ -106,6 +108,16 @@ Item {
             shell: shot.accountShell
             services: shot.accountServices
             signInServices: shot.services
+        }
+    }
+    Loader {
+        anchors.fill: parent
+        active: shot.screen === "main" && !!shot.mainUpdates
+        sourceComponent: Item {
+            MandatoryUpdateDialog {
+                objectName: "mandatoryUpdateDialog"
+                prompt: shot.mainUpdates
+            }
         }
     }
     Loader {

@@ -1,0 +1,85 @@
+#include "ui/screens/update_banner_model.h"
+
+#include "app/main_shell.h"
+#include "i18n/mstrings.h"
+
+#include <cmath>
+
+namespace mirvalo {
+
+UpdateBannerModel::UpdateBannerModel(QObject* parent)
+    : QObject(parent) {}
+
+QObject* UpdateBannerModel::shell() const {
+    return _shell.data();
+}
+
+void UpdateBannerModel::setShell(QObject* shell) {
+    auto* main = qobject_cast<MainShell*>(shell);
+    if (main == _shell) {
+        return;
+    }
+    if (_shell) {
+        QObject::disconnect(_shell, nullptr, this, nullptr);
+    }
+    _shell = main;
+    if (_shell) {
+        QObject::connect(_shell, &MainShell::updateChanged, this, &UpdateBannerModel::_sync);
+    }
+    _sync();
+    Q_EMIT shellChanged();
+}
+
+void UpdateBannerModel::_sync() {
+    const std::optional<UpdateInfo> info = _shell ? _shell->update() : std::nullopt;
+    if (!info || !_info || info->version != _info->version) {
+        _progress.reset(); // another release, or none: whatever ran was for the old one
+    }
+    _info = info;
+    Q_EMIT changed();
+}
+
+int UpdateBannerModel::percent() const {
+    return int(std::lround(progressValue() * 100));
+}
+
+void UpdateBannerModel::onLater() {
+    if (_shell && !downloading()) {
+        _shell->onDismissUpdate();
+    }
+}
+
+void UpdateBannerModel::showProgress(std::optional<double> progress) {
+    _progress = progress;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> UpdateBannerModel::_update() {
+    if (_progress || !_info || !_shell) {
+        co_return;
+    }
+    QPointer<UpdateBannerModel> self(this);
+    const UpdateInfo info = *_info;
+    _progress = 0.0;
+    Q_EMIT changed();
+    const std::function<void(double)> progress = [self](double fraction) {
+        if (self && self->_progress) {
+            self->_progress = fraction;
+            Q_EMIT self->changed();
+        }
+    };
+    auto running = _shell->runUpdate(info, progress);
+    const UpdateOutcome outcome = co_await std::move(running);
+    // A banner gone meanwhile (the model, or the shell's offer) sets nothing.
+    if (!self || !_shell || !_info || _info->version != info.version) {
+        co_return;
+    }
+    _progress.reset();
+    Q_EMIT changed();
+    if (outcome == UpdateOutcome::failed) {
+        _shell->showNotice(mt(QStringLiteral("update.failed")));
+        _shell->openLink(info.htmlUrl);
+    }
+}
+
+} // namespace mirvalo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "update/update_info.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqml.h>
+#include <optional>
+
+namespace mirvalo {
+
+class MainShell;
+
+// The optional update's banner: "Later" puts the version off, "Update" downloads and installs it
+// with the download's progress shown in place of the buttons. A failed run returns to the idle look
+// with a notice and opens the release page.
+class UpdateBannerModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString version READ version NOTIFY changed)
+    // A download runs; its fraction 0…1 and whole percent.
+    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
+    Q_PROPERTY(double progress READ progressValue NOTIFY changed)
+    Q_PROPERTY(int percent READ percent NOTIFY changed)
+public:
+    explicit UpdateBannerModel(QObject* parent = nullptr);
+
+    QObject* shell() const;
+    void setShell(QObject* shell);
+
+    bool shown() const { return _info.has_value(); }
+    QString version() const { return _info ? _info->version : QString(); }
+    bool downloading() const { return _progress.has_value(); }
+    double progressValue() const { return _progress.value_or(0.0); }
+    int percent() const;
+
+    Q_INVOKABLE void onLater();
+    // "Update"; ignored while a download runs.
+    Q_INVOKABLE void update() { _update(); }
+    QCoro::Task<void> _update();
+    // For the screenshots: the downloading look at a given point.
+    void showProgress(std::optional<double> progress);
+
+Q_SIGNALS:
+    void shellChanged();
+    void changed();
+
+private:
+    void _sync();
+
+    QPointer<MainShell> _shell;
+    std::optional<UpdateInfo> _info;
+    std::optional<double> _progress;
+};
+
+} // namespace mirvalo
