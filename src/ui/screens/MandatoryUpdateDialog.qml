@@ -24,6 +24,7 @@ MDialog {
         objectName: "mandatoryUpdate"
         Layout.fillWidth: dialog.stacked
         active: !dialog.downloading
+        opacity: active ? 1 : 0.5
         label: Texts.t("update.update")
         onTapped: dialog.prompt.updateMandatory()
     }
