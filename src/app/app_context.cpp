@@ -114,7 +114,7 @@ void AppContext::makeUpdates(std::function<void(int)> exit) {
             std::move(info), [this] { return _vpn->disconnect(false); }, std::move(progress));
     };
     _updates = std::make_unique<UpdatePrompt>(*_updateCheck, run,
-                                              [this](const QString& url) { openExternal(url, _links); });
+                                              [this](const QString& url) { openExternal(url, *_links); });
 }
 
 RootState::Hooks AppContext::rootHooks() {
