@@ -107,8 +107,11 @@ private Q_SLOTS:
         signedIn(c);
         QVERIFY(c.start());
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("updateBanner")), kWait);
+        QSignalSpy notices(c.app->context().root().shell(), &MainShell::messageRequested);
         QVERIFY(c.press(QStringLiteral("updateNow")));
         QTRY_VERIFY_WITH_TIMEOUT(!c.links.opened.isEmpty(), kWait);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), mt(QStringLiteral("update.failed")));
         QCOMPARE(c.links.opened, QStringList{c.world.service.origin() + QStringLiteral("/releases/v1.10.0")});
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("updateNow")), kWait); // idle again
         QVERIFY(!c.shown(QStringLiteral("updateProgress")));
