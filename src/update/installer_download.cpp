@@ -249,7 +249,9 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
             const QString why = reply->error() != QNetworkReply::NoError
                                     ? reply->errorString()
                                     : QStringLiteral("%1 of %2 bytes").arg(sink.received).arg(sink.total);
-            co_return failed(sink, QStringLiteral("cut off: %1").arg(why));
+            // Nothing came at all (refused, a redirect off https) or the body ended early.
+            co_return failed(
+                sink, (headTaken ? QStringLiteral("cut off: %1") : QStringLiteral("no answer: %1")).arg(why));
         }
         break;
     }

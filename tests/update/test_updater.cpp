@@ -181,6 +181,9 @@ private Q_SLOTS:
         QTest::newRow("cut without a length") << chunked << 0 << Setup::None << "cut off";
         QTest::newRow("900 KB") << binary(bytes.left(900 * 1024)) << 0 << Setup::None << "too small";
         QTest::newRow("stalled server") << stalled << 0 << Setup::None << "stopped sending";
+        LocalReply offHttps = LocalReply::json("{}", 302);
+        offHttps.headers = {{"Location", "http://127.0.0.1:1/dl/Mirvalo-Setup-1.10.0.exe"}};
+        QTest::newRow("redirect off https") << offHttps << 0 << Setup::None << "no answer: Insecure redirect";
         QTest::newRow("HTTP 404") << LocalReply::json("{}", 404) << 0 << Setup::None << "HTTP 404";
         QTest::newRow("disk full") << whole << 0 << Setup::DiskFull << "cannot write";
         QTest::newRow("another publisher") << whole << 1 << Setup::None << "signed by \"Someone Else\"";
