@@ -3,6 +3,7 @@
 #include "api/api_values.h"
 #include "app/main_shell.h"
 #include "i18n/mstrings.h"
+#include "ui/screens/shell_binding.h"
 
 #include <cmath>
 
@@ -79,14 +80,9 @@ QObject* TrialBannerModel::shell() const {
 }
 
 void TrialBannerModel::setShell(QObject* shell) {
-    auto* main = qobject_cast<MainShell*>(shell);
-    if (main == _shell) {
+    if (!rebindShell(_shell, shell, this)) {
         return;
     }
-    if (_shell) {
-        QObject::disconnect(_shell, nullptr, this, nullptr);
-    }
-    _shell = main;
     if (_shell) {
         QObject::connect(_shell, &MainShell::accountChanged, this, &TrialBannerModel::_update);
         QObject::connect(_shell, &MainShell::trialBannerHiddenChanged, this, &TrialBannerModel::_update);

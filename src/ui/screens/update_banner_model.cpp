@@ -2,6 +2,7 @@
 
 #include "app/main_shell.h"
 #include "i18n/mstrings.h"
+#include "ui/screens/shell_binding.h"
 
 #include <cmath>
 
@@ -15,14 +16,9 @@ QObject* UpdateBannerModel::shell() const {
 }
 
 void UpdateBannerModel::setShell(QObject* shell) {
-    auto* main = qobject_cast<MainShell*>(shell);
-    if (main == _shell) {
+    if (!rebindShell(_shell, shell, this)) {
         return;
     }
-    if (_shell) {
-        QObject::disconnect(_shell, nullptr, this, nullptr);
-    }
-    _shell = main;
     if (_shell) {
         QObject::connect(_shell, &MainShell::updateChanged, this, &UpdateBannerModel::_sync);
     }
