@@ -13,6 +13,7 @@ mirvalo_library(engine_windows
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_verify.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_recovery.cpp
     ${CMAKE_CURRENT_LIST_DIR}/recovery_journal.h ${CMAKE_CURRENT_LIST_DIR}/recovery_journal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/v6_block.h
   DEPS
     mirvalo_engine mirvalo_engine_config mirvalo_routing mirvalo_parental mirvalo_diag mirvalo_api
     mirvalo_mcore mirvalo_i18n QCoro6::Core QCoro6::Network Qt6::Network)

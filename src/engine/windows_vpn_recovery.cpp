@@ -3,6 +3,7 @@
 #include "engine/windows_vpn_controller.h"
 
 #include "engine/bypass_script.h"
+#include "engine/v6_block.h"
 #include "mcore/mcore_api.h"
 #include "mcore/mcore_worker.h"
 
@@ -94,14 +95,8 @@ QCoro::Task<> WindowsVpnController::recoverLeftovers() {
                      .arg(code));
         }
         if (left.v6Blocked) {
-            const QStringList blocks{QStringLiteral("::/1"), QStringLiteral("8000::/1")};
-            for (const QString& prefix : blocks) {
-                QStringList args{QStringLiteral("interface"),
-                                 QStringLiteral("ipv6"),
-                                 QStringLiteral("delete"),
-                                 QStringLiteral("route"),
-                                 prefix,
-                                 QStringLiteral("interface=1")};
+            for (const QString& prefix : kV6BlockPrefixes) {
+                QStringList args = v6BlockDeleteArgs(prefix);
                 const int code = co_await _run(netsh, args);
                 if (!self) {
                     done->finish();

@@ -2,6 +2,7 @@
 #include "engine/windows_vpn_controller.h"
 
 #include "engine/host_resolver.h"
+#include "engine/v6_block.h"
 #include "i18n/mstrings.h"
 #include "mcore/mcore_api.h"
 #include "parental/parental_controller.h"
@@ -345,14 +346,8 @@ QCoro::Task<> WindowsVpnController::_tearDownRoutes(bool keepBypass) {
         _saveJournal();
     }
     if (std::exchange(_v6Blocked, false)) {
-        const QStringList blocks{QStringLiteral("::/1"), QStringLiteral("8000::/1")};
-        for (const QString& prefix : blocks) {
-            QStringList args{QStringLiteral("interface"),
-                             QStringLiteral("ipv6"),
-                             QStringLiteral("delete"),
-                             QStringLiteral("route"),
-                             prefix,
-                             QStringLiteral("interface=1")};
+        for (const QString& prefix : kV6BlockPrefixes) {
+            QStringList args = v6BlockDeleteArgs(prefix);
             co_await _run(netsh, args);
             if (!self)
                 co_return;
