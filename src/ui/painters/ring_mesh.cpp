@@ -133,23 +133,6 @@ void RingMesh::disc(QPointF centre, qreal radius, const QColor& color) {
     }
 }
 
-void RingMesh::glow(QPointF centre, qreal radius, qreal solid, const QColor& color) {
-    const QColor pm = premultiplied(color);
-    const quint32 middle = add(centre, pm, 1);
-    const int n = steps(radius, 2 * kPi);
-    quint32 previous = 0;
-    for (int i = 0; i <= n; ++i) {
-        const QPointF dir = unit(2 * kPi * i / n);
-        const quint32 inner = add(centre + dir * solid * radius, pm, 1);
-        add(centre + dir * radius, pm, 0);
-        if (i > 0) {
-            triangle(middle, previous, inner);
-            quad(previous, previous + 1, inner, inner + 1);
-        }
-        previous = inner;
-    }
-}
-
 void RingMesh::fill(QSGGeometry& geometry) const {
     geometry.allocate(static_cast<int>(_vertices.size()), static_cast<int>(_indices.size()));
     std::copy(_vertices.begin(), _vertices.end(), geometry.vertexDataAsColoredPoint2D());

@@ -7,7 +7,7 @@
 
 namespace mirvalo {
 
-// Triangles of the ring's outlines, discs and glow for the scene graph, with colours per vertex
+// Triangles of the ring's outlines and discs for the scene graph, with colours per vertex
 // (premultiplied). Edges fade out over `fringe` (one device pixel), which is how the raster engine's
 // coverage looks along an edge: a stroke of width s covers a pixel by the overlap of the two, so its
 // cross-section rises over one pixel, stays full for s − 1 and falls over one pixel.
@@ -20,8 +20,6 @@ public:
     void stroke(QPointF centre, qreal radius, qreal width, qreal start, qreal sweep, const QColor& color,
                 bool roundCaps);
     void disc(QPointF centre, qreal radius, const QColor& color);
-    // A disc whose colour is `color` up to `solid` × radius and fades linearly to nothing at its rim.
-    void glow(QPointF centre, qreal radius, qreal solid, const QColor& color);
 
     bool isEmpty() const { return _vertices.empty(); }
     // Copies the triangles into `geometry` (ColoredPoint2D vertices, 32-bit indices).

@@ -1,6 +1,7 @@
 #include "ui/painters/ring_node.h"
 
 #include "theme/m_colors.h"
+#include "ui/painters/lit_ring_material.h"
 #include "ui/painters/ring_mesh.h"
 
 #include <QSGGeometryNode>
@@ -18,6 +19,10 @@ constexpr qreal kPi = std::numbers::pi;
 constexpr qreal kStroke = 2.5;
 constexpr qreal kPulseStroke = 1.5;
 constexpr qreal kDot = 4.5;
+// The glow reaches 1.32 radii and keeps its colour to 0.62 of that; the pulse swells to 1.22 radii.
+constexpr qreal kGlow = 1.32;
+constexpr qreal kGlowSolid = 0.62;
+constexpr qreal kPulseGrowth = 0.22;
 
 QSGGeometryNode* meshNode() {
     auto* node = new QSGGeometryNode;
@@ -30,9 +35,22 @@ QSGGeometryNode* meshNode() {
     return node;
 }
 
+QSGGeometryNode* litNode() {
+    auto* node = new QSGGeometryNode;
+    auto* geometry = new QSGGeometry(QSGGeometry::defaultAttributes_Point2D(), 0);
+    geometry->setDrawingMode(QSGGeometry::DrawTriangleStrip);
+    node->setGeometry(geometry);
+    node->setMaterial(new LitRingMaterial);
+    node->setFlags(QSGNode::OwnsGeometry | QSGNode::OwnsMaterial);
+    return node;
+}
+
 void show(QSGGeometryNode* node, const RingMesh& mesh) {
+    // A node without vertices was left out of every batch, and a change of geometry alone does not
+    // bring it back: the renderer batches it again on a change of material.
+    const bool wasEmpty = node->geometry()->vertexCount() == 0;
     mesh.fill(*node->geometry());
-    node->markDirty(QSGNode::DirtyGeometry);
+    node->markDirty(wasEmpty ? QSGNode::DirtyGeometry | QSGNode::DirtyMaterial : QSGNode::DirtyGeometry);
 }
 
 QPointF centreOf(const RingFrame& frame) {
@@ -56,11 +74,13 @@ RingNode::RingNode()
     , _fade(new QSGOpacityNode)
     , _turn(new QSGTransformNode)
     , _moving(meshNode())
+    , _lit(litNode())
     , _green(meshNode()) {
     appendChildNode(_still);
     appendChildNode(_fade);
     _fade->appendChildNode(_turn);
     _turn->appendChildNode(_moving);
+    appendChildNode(_lit);
     appendChildNode(_green);
 }
 
@@ -114,7 +134,6 @@ void RingNode::rebuild(const RingFrame& frame) {
         moving.stroke(c, r, kStroke, -kPi / 2, 0.7 * kPi, colors.gold, true);
         break;
     case RingLook::connected:
-        still.glow(c, 1.32 * r, 0.62, MColors::alpha(colors.gold, 0.22));
         break;
     case RingLook::noTraffic:
         still.stroke(c, r, kStroke, 0, 2 * kPi, colors.warn, false);
@@ -127,8 +146,39 @@ void RingNode::rebuild(const RingFrame& frame) {
     show(_still, still);
     show(_moving, moving);
     show(_green, RingMesh(frame.fringe));
+    showLit(frame);
     _turn->setMatrix(QMatrix4x4());
     _fade->setOpacity(1);
+}
+
+LitRingMaterial* RingNode::litMaterial() const {
+    return static_cast<LitRingMaterial*>(_lit->material());
+}
+
+// The connected look's square: as wide as the glow, or empty in every other look.
+void RingNode::showLit(const RingFrame& frame) {
+    QSGGeometry* geometry = _lit->geometry();
+    if (frame.look != RingLook::connected) {
+        geometry->allocate(0);
+        _lit->markDirty(QSGNode::DirtyGeometry);
+        return;
+    }
+    const QPointF c = centreOf(frame);
+    const qreal r = radiusOf(frame);
+    const qreal reach = std::max(kGlow * r, (1 + kPulseGrowth) * r + kPulseStroke) + frame.fringe;
+    geometry->allocate(4);
+    QSGGeometry::updateRectGeometry(geometry, QRectF(c.x() - reach, c.y() - reach, 2 * reach, 2 * reach));
+    LitRing& lit = litMaterial()->ring;
+    lit = LitRing{};
+    lit.centre = c;
+    lit.radius = r;
+    lit.ringWidth = kStroke;
+    lit.glowRadius = kGlow * r;
+    lit.glowSolid = kGlowSolid;
+    lit.glowColor = MColors::alpha(frame.colors.gold, 0.22);
+    lit.pulseWidth = kPulseStroke;
+    lit.fringe = frame.fringe;
+    _lit->markDirty(QSGNode::DirtyGeometry | QSGNode::DirtyMaterial);
 }
 
 void RingNode::updatePulse(const RingFrame& frame) {
@@ -136,10 +186,10 @@ void RingNode::updatePulse(const RingFrame& frame) {
         return;
     }
     _phase = frame.phase;
-    RingMesh pulse(frame.fringe);
-    pulse.stroke(centreOf(frame), (1 + 0.22 * frame.phase) * radiusOf(frame), kPulseStroke, 0, 2 * kPi,
-                 MColors::alpha(frame.colors.gold, (1 - frame.phase) * 0.45), false);
-    show(_moving, pulse);
+    LitRing& lit = litMaterial()->ring;
+    lit.pulseRadius = (1 + kPulseGrowth * frame.phase) * radiusOf(frame);
+    lit.pulseColor = MColors::alpha(frame.colors.gold, (1 - frame.phase) * 0.45);
+    _lit->markDirty(QSGNode::DirtyMaterial);
 }
 
 void RingNode::updateGreen(const RingFrame& frame) {
@@ -149,10 +199,11 @@ void RingNode::updateGreen(const RingFrame& frame) {
         return;
     }
     _grow = grow;
+    // The full ring is drawn with the glow and the pulse; only the growing arc has vertices of its own.
+    litMaterial()->ring.ringColor = grow >= 1 ? frame.colors.green : QColor(Qt::transparent);
+    _lit->markDirty(QSGNode::DirtyMaterial);
     RingMesh green(frame.fringe);
-    if (grow >= 1) {
-        green.stroke(centreOf(frame), radiusOf(frame), kStroke, 0, 2 * kPi, frame.colors.green, false);
-    } else if (grow > 0) {
+    if (grow > 0 && grow < 1) {
         green.stroke(centreOf(frame), radiusOf(frame), kStroke, -kPi / 2, grow * 2 * kPi, frame.colors.green,
                      true);
     }

@@ -11,6 +11,8 @@ class QSGTransformNode;
 
 namespace mirvalo {
 
+class LitRingMaterial;
+
 // One frame of the ring: what RingItem hands to the scene graph.
 struct RingFrame {
     QSizeF box;
@@ -24,8 +26,9 @@ struct RingFrame {
 };
 
 // The ring as scene-graph geometry. What stands still in a look is built once per size, palette
-// and look; a frame of the loop only turns the gold arc, fades the dot, or replaces the few hundred
-// vertices of the pulse (and, for 300 ms, of the growing green arc). Nothing is rasterised on the CPU.
+// and look; a frame of the loop only turns the gold arc, fades the dot, or moves the pulse of the
+// connected look, whose glow, pulse and ring are one shaded square (and, for 300 ms, replaces the
+// vertices of the growing green arc). Nothing is rasterised on the CPU.
 class RingNode : public QSGNode {
 public:
     RingNode();
@@ -44,11 +47,16 @@ private:
     void updatePulse(const RingFrame& frame);
     void updateGreen(const RingFrame& frame);
 
-    // Drawn in this order: the still layer, the moving one (turned and faded), the green ring.
+    void showLit(const RingFrame& frame);
+    LitRingMaterial* litMaterial() const;
+
+    // Drawn in this order: the still layer, the moving one (turned and faded), the connected look
+    // (glow, pulse and the full green ring), the green arc while it grows.
     QSGGeometryNode* _still;
     QSGOpacityNode* _fade;
     QSGTransformNode* _turn;
     QSGGeometryNode* _moving;
+    QSGGeometryNode* _lit;
     QSGGeometryNode* _green;
     Still _built;
     qreal _phase = -1;

@@ -164,6 +164,8 @@ Item {
 
     component Cards: ColumnLayout {
         spacing: 12
+        // Drawn from one texture: the ring beside them redraws the window on every frame of its loop.
+        layer.enabled: true
         Notice {
             objectName: "homeNoTraffic"
             visible: homeModel.noTrafficCard
@@ -313,6 +315,8 @@ Item {
         Item {
             Layout.fillWidth: true
             implicitHeight: root.wide ? 54 : 64
+            // One texture, as the cards.
+            layer.enabled: true
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 20

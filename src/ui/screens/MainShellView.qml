@@ -124,6 +124,8 @@ Item {
 
         Rectangle {
             objectName: "shellNav"
+            // Drawn from one texture: the home ring redraws the window on every frame of its loop.
+            layer.enabled: true
             Layout.fillWidth: true
             implicitHeight: 64
             color: MColors.bg2
