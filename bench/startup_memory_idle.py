@@ -22,7 +22,9 @@ in its animated mode, a picture of the connected home screen (made by mirvalo_sh
 swelling, fading outline and one turning dot over its ring, drawn by plain Qt Quick items. The CPU
 shown of the client is compared with it (goal: at most 1.5 times), counted per thread without the
 threads of Mesa's software rasteriser ("llvmpipe-N" in /proc/PID/task/*/comm): with a GPU that work
-is not on the CPU. The whole-process figure is reported beside it.
+is not on the CPU. The whole-process figure is reported beside it. After the alternating rounds come
+as many paired rounds: the client and the animated window shown at the same time, their CPU read over
+the same seconds, so that both meet the same load of a shared machine; both figures are reported.
 
 Run by hand, not by CTest:
 
@@ -259,7 +261,32 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
-def report_connected(animated, client):
+def measure_paired(client_command, animated_command, env, work, round_index, args):
+    """The client and the animated window shown at the same time, their CPU read over the same
+    seconds: both meet the same load of the machine, which the alternating rounds cannot promise on
+    a shared host. Returns {program: (whole process, without llvmpipe)}."""
+    runs = {}
+    try:
+        for name, command in (("mirvalo", client_command), ("animated win", animated_command)):
+            log = os.path.join(work, f"paired-{name.replace(' ', '_')}-{round_index}.log")
+            runs[name] = Run(command + ["--report-first-frame"], env, log)
+            if runs[name].wait_for("first-frame", args.timeout) is None:
+                raise RuntimeError(f"{name}: no first frame within {args.timeout} s; see {log}")
+        time.sleep(args.settle)
+        before = {name: (cpu_seconds(run.proc.pid), thread_cpu_seconds(run.proc.pid)) for name, run in runs.items()}
+        time.sleep(args.window)
+        result = {}
+        for name, run in runs.items():
+            whole, threads = cpu_seconds(run.proc.pid), thread_cpu_seconds(run.proc.pid)
+            result[name] = ((whole - before[name][0]) / args.window * 100,
+                            own_cpu_seconds(before[name][1], threads) / args.window * 100)
+        return result
+    finally:
+        for run in runs.values():
+            run.stop()
+
+
+def report_connected(animated, client, paired):
     """The connected client's CPU shown against the animated window's."""
     print()
     print(f"{'shown and connected':30}{'animated win':>14}{'mirvalo':>14}{'ratio':>9}")
@@ -268,7 +295,17 @@ def report_connected(animated, client):
         ratio = f"{c / a:.2f}" if a > 0 else ""
         print(f"{title:30}{a:>14.2f}{c:>14.2f}{ratio:>9}")
     own = median(client, "cpu_shown_own") / max(median(animated, "cpu_shown_own"), 1e-9)
-    print(f"connected: {own:.2f} x the animated window without the rasteriser's threads "
+    print(f"connected, alternating rounds: {own:.2f} x the animated window without the rasteriser's threads "
+          f"(goal <= {GOAL_CONNECTED_CPU}): {verdict(own <= GOAL_CONNECTED_CPU)}")
+    if not paired:
+        return
+    for index, title in ((1, "without llvmpipe"), (0, "whole process")):
+        ratios = [r["mirvalo"][index] / max(r["animated win"][index], 1e-9) for r in paired]
+        print(f"paired, {title}: " + ", ".join(
+            f"{r['mirvalo'][index]:.2f} / {r['animated win'][index]:.2f} % = {q:.2f}" for r, q in zip(paired, ratios))
+            + f"; median {statistics.median(ratios):.2f}")
+    own = statistics.median(r["mirvalo"][1] / max(r["animated win"][1], 1e-9) for r in paired)
+    print(f"connected, paired rounds: {own:.2f} x the animated window without the rasteriser's threads "
           f"(goal <= {GOAL_CONNECTED_CPU}): {verdict(own <= GOAL_CONNECTED_CPU)}")
 
 
@@ -458,9 +495,19 @@ def main():
                       f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %"
                       + (f", second start {result['second_start']:.0f} ms" if "second_start" in result else ""),
                       flush=True)
+        paired = []
+        if animated is not None:
+            for round_index in range(args.rounds):
+                profile = os.path.join(work, f"profile-paired-{round_index}.ini")
+                with open(profile, "w") as f:
+                    f.write("[General]\nm_win_autostart_init=true\nm_win_autoconnect=true\n")
+                paired.append(measure_paired(client.command + ["--profile", profile], animated.command, env, work,
+                                             round_index, args))
+                print(f"paired round {round_index + 1}: mirvalo {paired[-1]['mirvalo'][1]:.2f} %, "
+                      f"animated win {paired[-1]['animated win'][1]:.2f} % without llvmpipe", flush=True)
         report(bare, client)
         if animated is not None:
-            report_connected(animated, client)
+            report_connected(animated, client, paired)
     finally:
         if xvfb is not None:
             xvfb.terminate()

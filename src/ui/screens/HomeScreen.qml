@@ -73,49 +73,56 @@ Item {
             onTapped: root.toggle()
         }
         Item { implicitHeight: 22 }
+        // Still while the ring turns: one texture, instead of a draw for each text and outline.
         Item {
             Layout.fillWidth: true
-            implicitHeight: statusText.implicitHeight
-            Text {
-                id: statusText
-                objectName: "homeStatus"
+            implicitHeight: statusColumn.implicitHeight
+            layer.enabled: true
+            Column {
+                id: statusColumn
                 width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: homeModel.statusText
-                color: root.roleColor(homeModel.statusRole)
-                font: MStyles.ui(15)
-                lineHeight: 1.4
-                Behavior on text {
-                    enabled: Motion.enabled
-                    SequentialAnimation {
-                        NumberAnimation { target: statusText; property: "opacity"; to: 0; duration: 130 }
-                        PropertyAction {}
-                        NumberAnimation { target: statusText; property: "opacity"; to: 1; duration: 130 }
+                Text {
+                    id: statusText
+                    objectName: "homeStatus"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: homeModel.statusText
+                    color: root.roleColor(homeModel.statusRole)
+                    font: MStyles.ui(15)
+                    lineHeight: 1.4
+                    Behavior on text {
+                        enabled: Motion.enabled
+                        SequentialAnimation {
+                            NumberAnimation { target: statusText; property: "opacity"; to: 0; duration: 130 }
+                            PropertyAction {}
+                            NumberAnimation { target: statusText; property: "opacity"; to: 1; duration: 130 }
+                        }
                     }
                 }
-            }
-        }
-        Item {
-            visible: homeModel.chipVisible
-            implicitHeight: 14
-        }
-        Rectangle {
-            objectName: "homeChip"
-            visible: homeModel.chipVisible
-            Layout.alignment: Qt.AlignHCenter
-            implicitWidth: chipText.implicitWidth + 24
-            implicitHeight: chipText.implicitHeight + 12
-            radius: height / 2
-            color: "transparent"
-            border.width: 1
-            border.color: MColors.hairline
-            Text {
-                id: chipText
-                anchors.centerIn: parent
-                text: homeModel.chipText
-                font: MStyles.mono(12)
-                color: MColors.green
+                Item {
+                    visible: homeModel.chipVisible
+                    width: 1
+                    height: 14
+                }
+                Rectangle {
+                    objectName: "homeChip"
+                    visible: homeModel.chipVisible
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: chipText.implicitWidth + 24
+                    height: chipText.implicitHeight + 12
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: MColors.hairline
+                    Text {
+                        id: chipText
+                        anchors.centerIn: parent
+                        text: homeModel.chipText
+                        font: MStyles.mono(12)
+                        color: MColors.green
+                    }
+                }
             }
         }
     }
@@ -164,7 +171,7 @@ Item {
 
     component Cards: ColumnLayout {
         spacing: 12
-        // Drawn from one texture: the ring beside them redraws the window on every frame of its loop.
+        // One texture: the ring above or beside them redraws the window on every frame of its loop.
         layer.enabled: true
         Notice {
             objectName: "homeNoTraffic"
@@ -315,7 +322,7 @@ Item {
         Item {
             Layout.fillWidth: true
             implicitHeight: root.wide ? 54 : 64
-            // One texture, as the cards.
+            // One texture, as the status lines and the cards.
             layer.enabled: true
             RowLayout {
                 anchors.fill: parent
