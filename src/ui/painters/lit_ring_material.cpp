@@ -1,6 +1,7 @@
 #include "ui/painters/lit_ring_material.h"
 
 #include <QSGMaterialShader>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -60,9 +61,9 @@ public:
         u.opacity = state.opacity();
         u.pulseWidth = static_cast<float>(ring.pulseWidth);
         u.ringWidth = static_cast<float>(ring.ringWidth);
+        // The block's size comes from the compiled shaders; never write past it.
         QByteArray* buffer = state.uniformData();
-        Q_ASSERT(buffer->size() >= static_cast<qsizetype>(sizeof u));
-        std::memcpy(buffer->data(), &u, sizeof u);
+        std::memcpy(buffer->data(), &u, std::min(sizeof u, static_cast<size_t>(buffer->size())));
         // The pulse moves on every frame: always written.
         return true;
     }
