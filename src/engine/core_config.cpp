@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <stdexcept>
 
 namespace mirvalo {
@@ -154,6 +155,30 @@ int dropForeignExtFiles(ordered_json& node) {
     return dropped;
 }
 
+// The client's rules send traffic to "block" and "direct"; a core that has no outbound of that tag
+// sends it to the first outbound (the tunnel), so blocking would fail open. Supplies the ones the
+// service left out, after its own so that its first outbound stays the default. Yields their tags.
+QStringList addMissingOutbounds(ordered_json& config) {
+    const auto outbounds = config.find("outbounds");
+    if (outbounds == config.end() || !outbounds->is_array()) {
+        return {};
+    }
+    const auto tagged = [&outbounds](const char* tag) {
+        return std::any_of(outbounds->begin(), outbounds->end(), [tag](const ordered_json& outbound) {
+            const auto it = outbound.is_object() ? outbound.find("tag") : outbound.end();
+            return it != outbound.end() && it->is_string() && *it == tag;
+        });
+    };
+    QStringList added;
+    for (const auto& [tag, protocol] : {std::pair{"block", "blackhole"}, std::pair{"direct", "freedom"}}) {
+        if (!tagged(tag)) {
+            outbounds->push_back(ordered_json{{"tag", tag}, {"protocol", protocol}});
+            added << QString::fromLatin1(tag);
+        }
+    }
+    return added;
+}
+
 } // namespace
 
 std::optional<ordered_json> decodeCoreConfig(const QString& text, QString* why) {
@@ -226,6 +251,9 @@ bool CoreConfig::_routingPass(ordered_json& config, const std::optional<QString>
         ordered_json& routing = mapAt(config, "routing");
         RuleList rules = buildRoutingRules(_routing, _parental, russiaAccess, _apiHosts);
 
+        // Before the binding, so that an added "direct" leaves by the physical adapter too.
+        const QStringList added = addMissingOutbounds(config);
+
         if (sockoptIface) {
             const std::string name = sockoptIface->toStdString();
             int count = 0;
@@ -284,6 +312,10 @@ bool CoreConfig::_routingPass(ordered_json& config, const std::optional<QString>
             config["dns"] = ordered_json{{"servers", {"1.1.1.1", "8.8.8.8"}}, {"queryStrategy", "UseIPv4"}};
         }
 
+        if (!added.isEmpty()) {
+            _log(QString::fromUtf8("conf-outbounds: добавлены недостающие аутбаунды: ") +
+                 added.join(QStringLiteral(", ")));
+        }
         _log(QString::fromUtf8("routing: mode=%1 sitesDirect=%2 sitesVpn=%3")
                  .arg(routeModeName(_routing.mode()))
                  .arg(_routing.sitesDirect().size())

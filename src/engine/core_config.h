@@ -29,8 +29,9 @@ int pinEntryAddresses(nlohmann::ordered_json& config, const QString& ip, const E
 std::optional<QString> rewriteEntry(const QString& text, const QString& ip, const EntryDirectory& entries);
 
 // The steps of connect that turn the service's configuration into what the core receives: the
-// client's routing (with the parental rules), the binding of direct traffic, the local SOCKS inbound,
-// DNS, and the pinning of the server address to an entry point or a resolved IPv4.
+// client's routing (with the parental rules and the "block" and "direct" outbounds it names when the
+// service left them out), the binding of direct traffic, the local SOCKS inbound, DNS, and the pinning
+// of the server address to an entry point or a resolved IPv4.
 class CoreConfig : public QObject {
     Q_OBJECT
 public:

@@ -92,7 +92,8 @@ private Q_SLOTS:
                    R"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"proxy","protocol":"vless"}]})")
             << QString()
             << QStringLiteral(
-                   R"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"proxy","protocol":"vless"}],)"
+                   R"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"proxy","protocol":"vless"},)"
+                   R"({"tag":"block","protocol":"blackhole"},{"tag":"direct","protocol":"freedom"}],)"
                    R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES},"dns":DNS})");
         QTest::newRow("routing keeps its other keys, empty dns map kept")
             << QStringLiteral(
@@ -198,7 +199,8 @@ private Q_SLOTS:
             QStringLiteral("Wi-Fi"), false);
         QCOMPARE(f.log,
                  (QStringList{
-                     QStringLiteral("sockopt.interface=\"Wi-Fi\" проставлен аутбаундам: 1"),
+                     QStringLiteral("sockopt.interface=\"Wi-Fi\" проставлен аутбаундам: 2"),
+                     QStringLiteral("conf-outbounds: добавлены недостающие аутбаунды: block, direct"),
                      QStringLiteral("routing: mode=allVpn sitesDirect=2 sitesVpn=1"),
                      QStringLiteral(
                          "conf-patch: socks=true udp(было=true)->true sniff(было=true)->true dns(было=true)"),
@@ -211,6 +213,72 @@ private Q_SLOTS:
             f.log.last(),
             QStringLiteral(
                 "conf-patch: socks=false udp(было=false)->true sniff(было=false)->true dns(было=false)"));
+    }
+
+    // The rules name "block" and "direct"; a core without them would send that traffic to the first
+    // outbound, so the ones the service left out are added after its own.
+    void missingOutbounds_data() {
+        QTest::addColumn<QString>("outbounds"); // none: no "outbounds" key
+        QTest::addColumn<QString>("iface");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("added"); // the log's list, empty when nothing was added
+        const QString proxy = QStringLiteral(R"({"tag":"proxy","protocol":"vless"})");
+        const QString block = QStringLiteral(R"({"tag":"block","protocol":"blackhole"})");
+        const QString direct = QStringLiteral(R"({"tag":"direct","protocol":"freedom"})");
+        const auto list = [](const QStringList& items) { return '[' + items.join(',') + ']'; };
+        QTest::newRow("both missing")
+            << list({proxy}) << QString() << list({proxy, block, direct}) << QStringLiteral("block, direct");
+        QTest::newRow("block missing")
+            << list({proxy, direct}) << QString() << list({proxy, direct, block}) << QStringLiteral("block");
+        QTest::newRow("direct missing")
+            << list({block, proxy}) << QString() << list({block, proxy, direct}) << QStringLiteral("direct");
+        QTest::newRow("both there, whatever their protocol")
+            << list({proxy, QStringLiteral(R"({"protocol":"vless","tag":"direct"})"), block}) << QString()
+            << list({proxy, QStringLiteral(R"({"protocol":"vless","tag":"direct"})"), block}) << QString();
+        QTest::newRow("untagged or oddly tagged ones do not count")
+            << list({proxy, QStringLiteral(R"({"protocol":"blackhole"})"),
+                     QStringLiteral(R"({"tag":["block"],"protocol":"blackhole"})"),
+                     QStringLiteral(R"("direct")")})
+            << QString()
+            << list({proxy, QStringLiteral(R"({"protocol":"blackhole"})"),
+                     QStringLiteral(R"({"tag":["block"],"protocol":"blackhole"})"),
+                     QStringLiteral(R"("direct")"), block, direct})
+            << QStringLiteral("block, direct");
+        QTest::newRow("an empty list")
+            << list({}) << QString() << list({block, direct}) << QStringLiteral("block, direct");
+        QTest::newRow("no list: nothing is made up") << QString() << QString() << QString() << QString();
+        QTest::newRow("the added direct is bound to the adapter, block is not")
+            << list({proxy}) << QStringLiteral("Wi-Fi")
+            << list(
+                   {QStringLiteral(
+                        R"({"tag":"proxy","protocol":"vless","streamSettings":{"sockopt":{"interface":"Wi-Fi"}}})"),
+                    block,
+                    QStringLiteral(
+                        R"({"tag":"direct","protocol":"freedom","streamSettings":{"sockopt":{"interface":"Wi-Fi"}}})")})
+            << QStringLiteral("block, direct");
+    }
+    void missingOutbounds() {
+        QFETCH(QString, outbounds);
+        QFETCH(QString, iface);
+        QFETCH(QString, expected);
+        QFETCH(QString, added);
+        Fixture f;
+        const QString input = outbounds.isNull()
+                                  ? QStringLiteral(R"({"dns":{}})")
+                                  : QStringLiteral(R"({"dns":{},"outbounds":%1})").arg(outbounds);
+        const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
+        const auto out = decodeCoreConfig(f.config->_rewriteRouting(input, sockopt, false));
+        QVERIFY(out);
+        if (expected.isNull()) {
+            QVERIFY(!out->contains("outbounds"));
+        } else {
+            QCOMPARE(QString::fromStdString(out->at("outbounds").dump()), expected);
+        }
+        const QStringList lines = f.log.filter(QStringLiteral("conf-outbounds"));
+        QCOMPARE(lines, added.isEmpty() ? QStringList()
+                                        : QStringList{QStringLiteral("conf-outbounds: добавлены недостающие "
+                                                                     "аутбаунды: ") +
+                                                      added});
     }
 
     // What an elevated core must never be told, whatever the service sent; the rest passes through.
