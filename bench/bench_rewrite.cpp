@@ -94,19 +94,20 @@ private:
 
         const QString input = QString::fromUtf8(kConfig);
         const std::optional<QString> iface = QStringLiteral("Ethernet");
-        CoreConfig::Pinned pinned;
+        std::optional<CoreConfig::Pinned> pinned;
         if (oneDecoding) {
             QBENCHMARK {
                 pinned = QCoro::waitFor(config.rewriteForConnect(input, iface, false, std::nullopt, 0));
             }
         } else {
             QBENCHMARK {
-                pinned = QCoro::waitFor(
-                    config._pinServerIp(config._rewriteRouting(input, iface, false), std::nullopt, 0));
+                pinned = QCoro::waitFor(config._pinServerIp(
+                    config._rewriteRouting(input, iface, false).value_or(QString()), std::nullopt, 0));
             }
         }
-        QCOMPARE(pinned.entry, std::optional<QString>(QStringLiteral("10.0.0.1")));
-        QVERIFY(pinned.text.contains(QLatin1String("domain:site299.example.org")));
+        QVERIFY(pinned);
+        QCOMPARE(pinned->entry, std::optional<QString>(QStringLiteral("10.0.0.1")));
+        QVERIFY(pinned->text.contains(QLatin1String("domain:site299.example.org")));
     }
 };
 

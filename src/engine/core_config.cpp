@@ -18,37 +18,84 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The deepest nesting of objects and lists in `bytes`, counting brackets outside strings; stops
-// counting once `limit` is passed.
-int nestingDepth(const std::string& bytes, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) {
-                return deepest;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+// Builds the configuration from the parser's events and refuses nesting past the limit as soon as it
+// meets it: the depth is read by the decoder itself (comments, strings and escapes included), and the
+// parser keeps its own stack instead of recursing.
+class BoundedBuilder {
+public:
+    using number_integer_t = ordered_json::number_integer_t;
+    using number_unsigned_t = ordered_json::number_unsigned_t;
+    using number_float_t = ordered_json::number_float_t;
+    using string_t = ordered_json::string_t;
+    using binary_t = ordered_json::binary_t;
+
+    enum class Failure { none, syntax, tooDeep };
+
+    BoundedBuilder(ordered_json& root, std::size_t maxDepth)
+        : _root(root)
+        , _maxDepth(maxDepth) {}
+
+    bool null() { return place(nullptr) != nullptr; }
+    bool boolean(bool value) { return place(value) != nullptr; }
+    bool number_integer(number_integer_t value) { return place(value) != nullptr; }
+    bool number_unsigned(number_unsigned_t value) { return place(value) != nullptr; }
+    bool number_float(number_float_t value, const string_t&) { return place(value) != nullptr; }
+    bool string(string_t& value) { return place(std::move(value)) != nullptr; }
+    bool binary(binary_t& value) { return place(ordered_json::binary(std::move(value))) != nullptr; }
+    bool start_object(std::size_t) { return open(ordered_json::value_t::object); }
+    bool start_array(std::size_t) { return open(ordered_json::value_t::array); }
+    bool key(string_t& name) {
+        _slot = &(*_open.back())[std::move(name)];
+        return true;
     }
-    return deepest;
-}
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+        _failure = Failure::syntax;
+        _position = position;
+        return false;
+    }
+
+    Failure failure() const { return _failure; }
+    std::size_t position() const { return _position; }
+
+private:
+    // Puts `value` where the parser is: the root, the next element of a list, or the value of the
+    // key just read. Pointers to open containers stay valid: a container grows only while it is the
+    // innermost one.
+    ordered_json* place(ordered_json&& value) {
+        if (_open.empty()) {
+            _root = std::move(value);
+            return &_root;
+        }
+        ordered_json& container = *_open.back();
+        if (container.is_array()) {
+            container.push_back(std::move(value));
+            return &container.back();
+        }
+        *_slot = std::move(value);
+        return _slot;
+    }
+    bool open(ordered_json::value_t type) {
+        if (_open.size() >= _maxDepth) {
+            _failure = Failure::tooDeep;
+            return false;
+        }
+        _open.push_back(place(ordered_json(type)));
+        return true;
+    }
+    bool close() {
+        _open.pop_back();
+        return true;
+    }
+
+    ordered_json& _root;
+    const std::size_t _maxDepth;
+    std::vector<ordered_json*> _open;
+    ordered_json* _slot = nullptr;
+    Failure _failure = Failure::none;
+    std::size_t _position = 0;
+};
 
 // The map under `key`, created when absent. Any other type there is not a configuration the client
 // understands, so the step fails as a whole.
@@ -128,26 +175,25 @@ bool foreignExtFile(const ordered_json& value) {
            file.find("..") != std::string::npos || file.find(':') == 1; // "C:" after "ext:"
 }
 
-// Drops every foreign "ext:" reference anywhere in `node`; how many.
-int dropForeignExtFiles(ordered_json& node) {
+// Drops every foreign "ext:" reference anywhere in `root`; how many. A list of the containers still
+// to visit instead of recursion: the walk's depth costs no stack.
+int dropForeignExtFiles(ordered_json& root) {
     int dropped = 0;
-    if (node.is_array()) {
-        for (auto it = node.begin(); it != node.end();) {
-            if (foreignExtFile(*it)) {
-                it = node.erase(it);
-                ++dropped;
-            } else {
-                dropped += dropForeignExtFiles(*it);
-                ++it;
-            }
+    std::vector<ordered_json*> pending{&root};
+    while (!pending.empty()) {
+        ordered_json& node = *pending.back();
+        pending.pop_back();
+        if (!node.is_structured()) {
+            continue;
         }
-    } else if (node.is_object()) {
         for (auto it = node.begin(); it != node.end();) {
             if (foreignExtFile(*it)) {
                 it = node.erase(it);
                 ++dropped;
             } else {
-                dropped += dropForeignExtFiles(*it);
+                if (it->is_structured()) {
+                    pending.push_back(&*it);
+                }
                 ++it;
             }
         }
@@ -194,13 +240,17 @@ std::optional<ordered_json> decodeCoreConfig(const QString& text, QString* why) 
                         .arg(bytes.size())
                         .arg(CoreConfig::kMaxTextBytes));
     }
-    if (nestingDepth(bytes, CoreConfig::kMaxDepth) > CoreConfig::kMaxDepth) {
-        return fail(QStringLiteral("configuration nested deeper than %1 levels").arg(CoreConfig::kMaxDepth));
-    }
     // Comments as the core itself skips them: a configuration the core would run is one we can check.
-    ordered_json config = ordered_json::parse(bytes, nullptr, false, true);
-    if (config.is_discarded()) {
-        return fail(QStringLiteral("configuration is not JSON"));
+    ordered_json config;
+    BoundedBuilder builder(config, std::size_t(CoreConfig::kMaxDepth));
+    ordered_json::sax_parse(bytes, &builder, nlohmann::json::input_format_t::json, true, true);
+    switch (builder.failure()) {
+    case BoundedBuilder::Failure::none:
+        break;
+    case BoundedBuilder::Failure::tooDeep:
+        return fail(QStringLiteral("configuration nested deeper than %1 levels").arg(CoreConfig::kMaxDepth));
+    case BoundedBuilder::Failure::syntax:
+        return fail(QStringLiteral("configuration is not JSON (byte %1)").arg(builder.position()));
     }
     if (!config.is_object()) {
         return fail(QStringLiteral("configuration is not a JSON object"));
@@ -349,8 +399,10 @@ void CoreConfig::_safetyPass(ordered_json& config) const {
     const auto log = config.find("log");
     if (log != config.end() && log->is_object()) {
         for (const char* key : {"access", "error"}) {
-            if (log->contains(key)) {
-                log->erase(key);
+            const auto file = log->find(key);
+            // "none" turns that log off and "" sends it to the console: neither is a file.
+            if (file != log->end() && *file != "none" && *file != "") {
+                log->erase(file);
                 logFiles << QString::fromLatin1(key);
             }
         }
@@ -365,8 +417,9 @@ void CoreConfig::_safetyPass(ordered_json& config) const {
     }
 }
 
-QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
-                                    bool russiaAccess, bool* routed) const {
+std::optional<ordered_json> CoreConfig::_routedConfig(const QString& text,
+                                                      const std::optional<QString>& sockoptIface,
+                                                      bool russiaAccess, bool* routed) const {
     if (routed) {
         *routed = false;
     }
@@ -374,87 +427,82 @@ QString CoreConfig::_rewriteRouting(const QString& text, const std::optional<QSt
     auto config = decodeCoreConfig(text, &why);
     if (!config) {
         _log(QStringLiteral("_rewriteRouting EXC: ") + why);
-        return text;
+        return std::nullopt;
     }
-    if (!_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+    if (_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+        if (routed) {
+            *routed = true;
+        }
+    } else {
         _log(QStringLiteral("_rewriteRouting EXC: ") + why);
         // The service's own configuration, but never unsafe for an elevated core.
         config = decodeCoreConfig(text);
-        _safetyPass(*config);
-        return encodeCoreConfig(*config);
     }
     _safetyPass(*config);
-    if (routed) {
-        *routed = true;
+    return config;
+}
+
+std::optional<QString> CoreConfig::_rewriteRouting(const QString& text,
+                                                   const std::optional<QString>& sockoptIface,
+                                                   bool russiaAccess, bool* routed) const {
+    const auto config = _routedConfig(text, sockoptIface, russiaAccess, routed);
+    if (!config) {
+        return std::nullopt;
     }
     return encodeCoreConfig(*config);
 }
 
-QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry,
-                                                         std::optional<int> serverId) {
+QCoro::Task<std::optional<CoreConfig::Pinned>>
+CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry, std::optional<int> serverId) {
     QString why;
     auto config = decodeCoreConfig(text, &why);
-    co_return co_await _pin(std::move(config), why, text, retryEntry, serverId);
+    if (!config) {
+        _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(why));
+        co_return std::nullopt;
+    }
+    const QString before = encodeCoreConfig(*config);
+    Pinned pinned = co_await _pinConfig(std::move(*config), retryEntry, serverId);
+    // Nothing written: the text as it came.
+    if (!pinned.entry && pinned.text == before) {
+        pinned.text = text;
+    }
+    co_return pinned;
 }
 
-QCoro::Task<CoreConfig::Pinned>
+QCoro::Task<std::optional<CoreConfig::Pinned>>
 CoreConfig::rewriteForConnect(QString text, std::optional<QString> sockoptIface, bool russiaAccess,
                               std::optional<QString> retryEntry, std::optional<int> serverId) {
-    QString why;
-    auto config = decodeCoreConfig(text, &why);
-    std::optional<QString> unchanged; // none: the routed configuration, encoded when needed
-    if (!config || !_routingPass(*config, sockoptIface, russiaAccess, &why)) {
-        _log(QString::fromUtf8("_rewriteRouting EXC: ") + why);
-        unchanged = text;
-        if (config) {
-            config = decodeCoreConfig(text, &why);
-        }
+    auto config = _routedConfig(text, sockoptIface, russiaAccess);
+    if (!config) {
+        co_return std::nullopt;
     }
-    if (config) {
-        _safetyPass(*config);
-        unchanged.reset();
-    }
-    co_return co_await _pin(std::move(config), why, unchanged, retryEntry, serverId);
+    co_return co_await _pinConfig(std::move(*config), retryEntry, serverId);
 }
 
-QCoro::Task<CoreConfig::Pinned> CoreConfig::_pin(std::optional<ordered_json> config, QString why,
-                                                 std::optional<QString> unchanged,
-                                                 std::optional<QString> retryEntry,
-                                                 std::optional<int> serverId) {
+QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinConfig(ordered_json config, std::optional<QString> retryEntry,
+                                                       std::optional<int> serverId) {
     QPointer<CoreConfig> self(this);
-    const auto keep = [&config, &unchanged]() {
-        return Pinned{unchanged ? *unchanged : encodeCoreConfig(*config), std::nullopt};
-    };
     co_await _entries.refresh();
     if (!self) {
-        co_return Pinned{unchanged.value_or(QString()), std::nullopt};
+        co_return Pinned{};
     }
-    if (config) {
-        try {
-            const bool autoServer = !serverId || *serverId == 0;
-            const QString ip = retryEntry ? *retryEntry : _entries.pick(autoServer);
-            if (pinEntryAddresses(*config, ip, _entries) > 0) {
-                _log(QString::fromUtf8("entry: ") + ip +
-                     (retryEntry ? QString::fromUtf8(" (перезаход)") : QString()));
-                co_return Pinned{encodeCoreConfig(*config), ip};
-            }
-        } catch (const std::exception& e) {
-            _log(QString::fromUtf8("entry EXC: %1 — старый путь через DNS").arg(QString::fromUtf8(e.what())));
+    try {
+        const bool autoServer = !serverId || *serverId == 0;
+        const QString ip = retryEntry ? *retryEntry : _entries.pick(autoServer);
+        if (pinEntryAddresses(config, ip, _entries) > 0) {
+            _log(QString::fromUtf8("entry: ") + ip +
+                 (retryEntry ? QString::fromUtf8(" (перезаход)") : QString()));
+            co_return Pinned{encodeCoreConfig(config), ip};
         }
+    } catch (const std::exception& e) {
+        _log(QString::fromUtf8("entry EXC: %1 — старый путь через DNS").arg(QString::fromUtf8(e.what())));
     }
 
-    const auto keepDomain = [this, &keep, &config, &unchanged](const QString& reason) {
-        _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(reason));
-        return config ? keep() : Pinned{unchanged.value_or(QString()), std::nullopt};
-    };
-    if (!config) {
-        co_return keepDomain(why);
-    }
     static const QRegularExpression kDigitsAndDots(
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
     // Addresses to resolve, gathered first: the walk cannot wait in the middle.
     QList<ordered_json*> servers;
-    forEachServer(*config, [&](ordered_json& server) {
+    forEachServer(config, [&](ordered_json& server) {
         const QString address = textOf(server, "address");
         if (!address.isEmpty() && !kDigitsAndDots.match(address).hasMatch() &&
             !address.contains(QLatin1Char(':'))) {
@@ -469,10 +517,11 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pin(std::optional<ordered_json> con
             const ResolveResult result =
                 co_await _resolver.resolveIPv4(host, _platform.timing.dnsResolveTimeout);
             if (!self) {
-                co_return Pinned{unchanged.value_or(QString()), std::nullopt};
+                co_return Pinned{};
             }
             if (!result.ok()) {
-                co_return keepDomain(result.error);
+                _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(result.error));
+                co_return Pinned{encodeCoreConfig(config), std::nullopt};
             }
             resolved.insert(host, result.addresses.value(0));
             if (!result.addresses.isEmpty()) {
@@ -483,13 +532,10 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pin(std::optional<ordered_json> con
             writes.append({server, address});
         }
     }
-    if (writes.isEmpty()) {
-        co_return keep();
-    }
     for (const auto& [server, address] : writes) {
         (*server)["address"] = address.toStdString();
     }
-    co_return Pinned{encodeCoreConfig(*config), std::nullopt};
+    co_return Pinned{encodeCoreConfig(config), std::nullopt};
 }
 
 QCoro::Task<std::optional<QString>> CoreConfig::_serverIp(QString text) {

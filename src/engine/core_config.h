@@ -17,8 +17,9 @@ class ParentalController;
 class RoutingController;
 
 // The service's core configuration decoded as an ordered JSON object: keys keep their order, unknown
-// keys pass through, integers stay integers. Text that is too large or nested too deeply is refused
-// before parsing (the parser recurses); `why` tells the reason of a refusal.
+// keys pass through, integers stay integers, comments are skipped as the core skips them. Text larger
+// than `CoreConfig::kMaxTextBytes` or nested deeper than `CoreConfig::kMaxDepth` is refused: the
+// later passes walk it, and the encoder recurses. `why` tells the reason of a refusal.
 std::optional<nlohmann::ordered_json> decodeCoreConfig(const QString& text, QString* why = nullptr);
 QString encodeCoreConfig(const nlohmann::ordered_json& config);
 
@@ -43,16 +44,23 @@ public:
     CoreConfig(Platform platform, const RoutingController& routing, const ParentalController& parental,
                EntryDirectory& entries, HostResolver& resolver, LogSink log, QObject* parent = nullptr);
 
-    // The configuration with the client's routing; on a failure the input unchanged, except for the
-    // safety pass when it can be decoded at all. `routed` tells whether the client's rules (and so the
-    // parental ones) went in.
-    QString _rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
-                            bool russiaAccess, bool* routed = nullptr) const;
+    // The service's configuration decoded, with the client's routing and the safety pass. None when
+    // it cannot be decoded (logged with the reason): a configuration the client cannot check never
+    // reaches the elevated core. When the routing pass fails on a configuration it does not understand,
+    // the service's own configuration after the safety pass; `routed` tells whether the client's rules
+    // (and so the parental ones) went in.
+    std::optional<nlohmann::ordered_json> _routedConfig(const QString& text,
+                                                        const std::optional<QString>& sockoptIface,
+                                                        bool russiaAccess, bool* routed = nullptr) const;
+    // The same as text.
+    std::optional<QString> _rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
+                                           bool russiaAccess, bool* routed = nullptr) const;
 
     // What an elevated core must never be told, whatever the service sent: every inbound listens on
     // 127.0.0.1 only (anything else opens an unauthenticated proxy to the network), the core writes no
-    // log files (it would create files anywhere as administrator), and "ext:" rule files with a path
-    // separator or ".." are dropped (only the core's own asset folder). Logs what it changed.
+    // log files (it would create files anywhere as administrator; "none" and "" name no file), and
+    // "ext:" rule files with a path separator or ".." are dropped (only the core's own asset folder).
+    // Logs what it changed.
     void _safetyPass(nlohmann::ordered_json& config) const;
 
     struct Pinned {
@@ -60,15 +68,18 @@ public:
         std::optional<QString> entry; // the entry written in, none when the DNS path ran
     };
     // The entry point in place of the server address (`retryEntry` when set, else the directory's
-    // pick); when none applies, server host names resolved to IPv4. The input unchanged when
-    // nothing applies.
-    QCoro::Task<Pinned> _pinServerIp(QString text, std::optional<QString> retryEntry,
-                                     std::optional<int> serverId);
+    // pick); when none applies, server host names resolved to IPv4.
+    QCoro::Task<Pinned> _pinConfig(nlohmann::ordered_json config, std::optional<QString> retryEntry,
+                                   std::optional<int> serverId);
+    // The same on text: the input unchanged when nothing applies, none when it cannot be decoded.
+    QCoro::Task<std::optional<Pinned>> _pinServerIp(QString text, std::optional<QString> retryEntry,
+                                                    std::optional<int> serverId);
 
-    // Both passes of connect on one decoding: `_pinServerIp` applied to `_rewriteRouting` of `text`.
-    QCoro::Task<Pinned> rewriteForConnect(QString text, std::optional<QString> sockoptIface,
-                                          bool russiaAccess, std::optional<QString> retryEntry,
-                                          std::optional<int> serverId);
+    // Both passes of connect on one decoding: `_pinConfig` applied to `_routedConfig` of `text`; none
+    // when the text cannot be decoded.
+    QCoro::Task<std::optional<Pinned>> rewriteForConnect(QString text, std::optional<QString> sockoptIface,
+                                                         bool russiaAccess, std::optional<QString> retryEntry,
+                                                         std::optional<int> serverId);
 
     // The first server's IPv4 address, resolving a host name when needed.
     QCoro::Task<std::optional<QString>> _serverIp(QString text);
@@ -84,12 +95,6 @@ private:
     // holds something the client does not understand (then it may be half rewritten).
     bool _routingPass(nlohmann::ordered_json& config, const std::optional<QString>& sockoptIface,
                       bool russiaAccess, QString* why) const;
-    // The pinning of a decoded configuration (none: it could not be decoded, for `why`). When nothing
-    // is written the result is `unchanged`, or the configuration re-encoded when that is none.
-    QCoro::Task<Pinned> _pin(std::optional<nlohmann::ordered_json> config, QString why,
-                             std::optional<QString> unchanged, std::optional<QString> retryEntry,
-                             std::optional<int> serverId);
-
     Platform _platform;
     const RoutingController& _routing;
     const ParentalController& _parental;

@@ -1,6 +1,7 @@
 // The configuration request and the rewriting of its answer for the core.
 #include "engine/windows_vpn_controller.h"
 
+#include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
 
 #include <QUrl>
@@ -30,7 +31,8 @@ QString WindowsVpnController::_confUrl(const QString& uid, int serverId, const Q
     return url + evictParams();
 }
 
-QCoro::Task<std::optional<QString>> WindowsVpnController::_prepareConfiguration(QString body, int serverId) {
+QCoro::Task<WindowsVpnController::PreparedConfig> WindowsVpnController::_prepareConfiguration(QString body,
+                                                                                              int serverId) {
     QPointer<WindowsVpnController> self(this);
 
     // Binding of direct traffic to the physical adapter.
@@ -53,17 +55,23 @@ QCoro::Task<std::optional<QString>> WindowsVpnController::_prepareConfiguration(
     _russiaAccess = serverId == kRussiaAccessServer;
 
     bool rewritten = false;
-    const QString routed = _config->_rewriteRouting(body, _sockoptIface, _russiaAccess, &rewritten);
+    std::optional<nlohmann::ordered_json> routed =
+        _config->_routedConfig(body, _sockoptIface, _russiaAccess, &rewritten);
+    // What the client cannot read it cannot make safe for an elevated core.
+    if (!routed) {
+        _log(QStringLiteral("conf: конфигурацию не разобрать — ядру не отдаю"));
+        co_return PreparedConfig{std::nullopt, mt(QStringLiteral("vpn.noConfig"))};
+    }
     // Passing the service's rules on unchanged would silently lift the parental ones.
     if (!rewritten && _deps.parental.enabled()) {
         _log(QStringLiteral("conf: правила не переписаны, а родительский контроль включён — не подключаю"));
-        co_return std::nullopt;
+        co_return PreparedConfig{std::nullopt, mt(QStringLiteral("vpn.parentalConfig"))};
     }
-    const CoreConfig::Pinned pinned = co_await _config->_pinServerIp(routed, _retryEntry, serverId);
+    const CoreConfig::Pinned pinned = co_await _config->_pinConfig(std::move(*routed), _retryEntry, serverId);
     if (!self)
         co_return {};
     _entry = pinned.entry;
-    co_return pinned.text;
+    co_return PreparedConfig{pinned.text, {}};
 }
 
 } // namespace mirvalo

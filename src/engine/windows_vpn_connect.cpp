@@ -177,15 +177,16 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     }
 
-    const std::optional<QString> prepared = co_await _prepareConfiguration(body, serverId);
+    const PreparedConfig prepared = co_await _prepareConfiguration(body, serverId);
     if (gone())
         co_return std::nullopt;
-    if (!prepared) {
-        _failConnect(session, mt(QStringLiteral("vpn.parentalConfig")));
+    if (!prepared.text) {
+        _failConnect(session, prepared.refusal);
         co_return std::nullopt;
     }
-    const QString configuration = *prepared;
-    if (co_await _abortedDuringConnect(session))
+    const QString configuration = *prepared.text;
+    const bool abortedBeforeCore = co_await _abortedDuringConnect(session);
+    if (abortedBeforeCore)
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
@@ -219,7 +220,8 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     }
     // A disconnect while the core was starting.
-    if (co_await _abortedDuringConnect(session))
+    const bool abortedDuringCore = co_await _abortedDuringConnect(session);
+    if (abortedDuringCore)
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
@@ -258,7 +260,8 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     }
     // A disconnect while the adapter was coming up: it waited for the adapter, which goes now.
-    if (co_await _abortedDuringConnect(session))
+    const bool abortedBeforeRoutes = co_await _abortedDuringConnect(session);
+    if (abortedBeforeRoutes)
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
@@ -277,11 +280,13 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     _log(QStringLiteral("tun: свой адаптер ifIndex=%1").arg(*_tunIndex));
     _dropStaleTunAdapters(*_tunIndex);
 
-    if (co_await _abortedDuringConnect(session))
+    const bool abortedDuringRoutes = co_await _abortedDuringConnect(session);
+    if (abortedDuringRoutes)
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
-    if (const std::optional<QString> failed = co_await _bringUpRoutes(configuration)) {
+    const std::optional<QString> failed = co_await _bringUpRoutes(configuration);
+    if (failed) {
         if (gone())
             co_return std::nullopt;
         _log(QStringLiteral("routes FAILED: ") + *failed);
@@ -296,7 +301,8 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     }
     if (gone())
         co_return std::nullopt;
-    if (co_await _abortedDuringConnect(session))
+    const bool abortedAfterRoutes = co_await _abortedDuringConnect(session);
+    if (abortedAfterRoutes)
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;

@@ -108,9 +108,14 @@ public:
 
     QString _confUrl(const QString& uid, int serverId, const QString& deviceId, const QString& base) const;
     // The service's answer turned into what the core receives: the binding of direct traffic, the
-    // client's routing, the entry point or pinned server address. None when it cannot be given to the
-    // core: the client's rules could not be written while parental control is on.
-    QCoro::Task<std::optional<QString>> _prepareConfiguration(QString body, int serverId);
+    // client's routing, the entry point or pinned server address. When it cannot be given to the core
+    // (it cannot be decoded, or the client's rules could not be written while parental control is on),
+    // no text and the translated message of why.
+    struct PreparedConfig {
+        std::optional<QString> text;
+        QString refusal;
+    };
+    QCoro::Task<PreparedConfig> _prepareConfiguration(QString body, int serverId);
 
     // --- Routes, adapters, bypass set (windows_vpn_routes.cpp) ---
 

@@ -68,6 +68,17 @@ QString expand(QString text) {
         .replace(QLatin1String("SNIFF"), kSniff);
 }
 
+// `levels` openings followed by as many closings.
+QString nested(int levels, const char* open, const char* close) {
+    return QString::fromLatin1(open).repeated(levels) + QString::fromLatin1(close).repeated(levels);
+}
+
+// A configuration of exactly `bytes` UTF-8 bytes.
+QString paddedTo(int bytes) {
+    const QString frame = QStringLiteral(R"({"dns":{},"pad":""})");
+    return QString(frame).insert(frame.size() - 2, QString(bytes - int(frame.size()), QLatin1Char('x')));
+}
+
 QString servers(const QStringList& addresses) {
     QStringList items;
     for (const QString& a : addresses) {
@@ -86,7 +97,7 @@ private Q_SLOTS:
     void rewriteRouting_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("iface");
-        QTest::addColumn<QString>("output"); // "SAME": the input unchanged
+        QTest::addColumn<QString>("output"); // "SAME": the input unchanged, "NONE": refused
         QTest::newRow("no routing, no dns")
             << QStringLiteral(
                    R"({"log":{"loglevel":"warning"},"outbounds":[{"tag":"proxy","protocol":"vless"}]})")
@@ -147,10 +158,14 @@ private Q_SLOTS:
             << QStringLiteral(R"({"outbounds":"x","inbounds":{"port":10808},"dns":{},)"
                               R"("routing":{"domainStrategy":"IPIfNonMatch","rules":RULES}})");
         QTest::newRow("not JSON") << QStringLiteral(R"({"outbounds":[)") << QString()
-                                  << QStringLiteral("SAME");
-        QTest::newRow("empty") << QString() << QString() << QStringLiteral("SAME");
-        QTest::newRow("a list") << QStringLiteral("[1,2]") << QString() << QStringLiteral("SAME");
-        QTest::newRow("a text") << QStringLiteral(R"("routing")") << QString() << QStringLiteral("SAME");
+                                  << QStringLiteral("NONE");
+        QTest::newRow("empty") << QString() << QString() << QStringLiteral("NONE");
+        QTest::newRow("a list") << QStringLiteral("[1,2]") << QString() << QStringLiteral("NONE");
+        QTest::newRow("a text") << QStringLiteral(R"("routing")") << QString() << QStringLiteral("NONE");
+        // The core's own reader takes a lone surrogate; ours does not, so it never reaches the core.
+        QTest::newRow("lone surrogate")
+            << QStringLiteral(R"({"s":"\ud800","inbounds":[{"listen":"0.0.0.0","port":1}]})") << QString()
+            << QStringLiteral("NONE");
         QTest::newRow("routing a list")
             << QStringLiteral(R"({"routing":[]})") << QString() << QStringLiteral("SAME");
         QTest::newRow("streamSettings not a map")
@@ -159,7 +174,7 @@ private Q_SLOTS:
         QTest::newRow("10000 levels deep")
             << QStringLiteral(R"({"a":%1%2})")
                    .arg(QString(10000, QLatin1Char('[')), QString(10000, QLatin1Char(']')))
-            << QString() << QStringLiteral("SAME");
+            << QString() << QStringLiteral("NONE");
         QTest::newRow("brackets inside texts do not count")
             << QStringLiteral(R"({"s":"%1","dns":{}})").arg(QString(200, QLatin1Char('['))) << QString()
             << QStringLiteral(
@@ -167,7 +182,7 @@ private Q_SLOTS:
                    .arg(QString(200, QLatin1Char('[')));
         QTest::newRow("20 MB")
             << QStringLiteral(R"({"pad":"%1","dns":{}})").arg(QString(20 * 1024 * 1024, QLatin1Char('x')))
-            << QString() << QStringLiteral("SAME");
+            << QString() << QStringLiteral("NONE");
     }
     void rewriteRouting() {
         QFETCH(QString, input);
@@ -175,14 +190,113 @@ private Q_SLOTS:
         QFETCH(QString, output);
         Fixture f;
         const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
-        const QString result = f.config->_rewriteRouting(input, sockopt, false);
-        if (output == QLatin1String("SAME")) {
+        const std::optional<QString> result = f.config->_rewriteRouting(input, sockopt, false);
+        if (output == QLatin1String("NONE")) {
+            QCOMPARE(result, std::nullopt);
+            QCOMPARE(f.log.size(), 1);
+            QVERIFY2(f.log.first().startsWith(QLatin1String("_rewriteRouting EXC: configuration ")),
+                     qPrintable(f.log.first()));
+        } else if (output == QLatin1String("SAME")) {
             QCOMPARE(result, input);
             QCOMPARE(f.log.size(), 1);
             QVERIFY2(f.log.first().startsWith(QLatin1String("_rewriteRouting EXC: ")),
                      qPrintable(f.log.first()));
         } else {
             QCOMPARE(result, expand(output));
+        }
+    }
+
+    // What the decoder refuses, the nesting check refuses alike: it is the decoder that counts.
+    void nestingAsTheDecoderReadsIt_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("reason"); // empty: decoded
+        const QString tooDeep = QStringLiteral("configuration nested deeper than 64 levels");
+        QTest::newRow("64 levels") << QStringLiteral(R"({"a":%1})").arg(nested(63, "[", "]")) << QString();
+        QTest::newRow("65 levels") << QStringLiteral(R"({"a":%1})").arg(nested(64, "[", "]")) << tooDeep;
+        QTest::newRow("65 levels of maps")
+            << QStringLiteral(R"({"a":%1})").arg(nested(64, R"({"k":)", "}")) << tooDeep;
+        QTest::newRow("a quote in a block comment")
+            << QStringLiteral("{\"a\":/* \" */ %1}").arg(nested(20000, "[", "]")) << tooDeep;
+        QTest::newRow("a quote in a line comment")
+            << QStringLiteral("{\"a\": // \"\n %1}").arg(nested(20000, "[", "]")) << tooDeep;
+        QTest::newRow("brackets in a comment do not count")
+            << QStringLiteral("{/* %1 */ \"a\":1}").arg(nested(100, "[", "")) << QString();
+        QTest::newRow("an escaped quote keeps the text open")
+            << QStringLiteral("{\"s\":\"\\\" %1\",\"a\":1}").arg(nested(100, "[", "{")) << QString();
+        QTest::newRow("an escaped backslash ends before the quote")
+            << QStringLiteral("{\"s\":\"\\\\\",\"a\":%1}").arg(nested(100, "[", "]")) << tooDeep;
+        QTest::newRow("a comment that never ends")
+            << QStringLiteral("{\"a\":1 /* ") << QStringLiteral("configuration is not JSON (byte 11)");
+    }
+    void nestingAsTheDecoderReadsIt() {
+        QFETCH(QString, input);
+        QFETCH(QString, reason);
+        QString why;
+        const auto config = decodeCoreConfig(input, &why);
+        QCOMPARE(why, reason);
+        QCOMPARE(config.has_value(), reason.isEmpty());
+    }
+
+    // The size cap counts UTF-8 bytes of the text as it is, comments and blanks included.
+    void sizeCap_data() {
+        QTest::addColumn<int>("extra");
+        QTest::newRow("one byte under") << -1;
+        QTest::newRow("at the cap") << 0;
+        QTest::newRow("one byte over") << 1;
+    }
+    void sizeCap() {
+        QFETCH(int, extra);
+        const QString input = paddedTo(int(CoreConfig::kMaxTextBytes) + extra);
+        QCOMPARE(input.toUtf8().size(), CoreConfig::kMaxTextBytes + extra);
+        Fixture f;
+        QCOMPARE(f.config->_rewriteRouting(input, std::nullopt, false).has_value(), extra <= 0);
+    }
+
+    // The whole rewriting on the stack of a Windows main thread, over what a hostile service could
+    // send; a recursion without a bound would overflow it.
+    void hostileInputsOnASmallStack() {
+        const QString outbound =
+            QStringLiteral(R"("outbounds":[{"tag":"proxy","settings":{"vnext":[{"address":"localhost"}]}}])");
+        // The deepest that is taken, every level a place for a rule file.
+        QString deepRuleFiles = nested(62, R"({"domains":["ext:../x.dat:a"],"k":)", "}");
+        deepRuleFiles.replace(QLatin1String(R"("k":})"), QLatin1String(R"("k":1})"));
+        const QList<std::pair<QString, bool>> inputs{
+            // the input, whether it is taken
+            {QStringLiteral(R"({"a":%1})").arg(nested(200000, "[", "]")), false},
+            {QStringLiteral(R"({"a":%1})").arg(nested(100000, R"({"k":)", "}")), false},
+            {QStringLiteral("{\"a\":/* \" */ %1}").arg(nested(200000, "[", "]")), false},
+            {QStringLiteral("{\"a\": // \"\n %1}").arg(nested(200000, "[", "]")), false},
+            {QStringLiteral("{\"a\":\"/*\",%1, \"b\":%2}").arg(outbound, nested(200000, "[", "]")), false},
+            {QStringLiteral(R"({%1,"dns":%2})").arg(outbound, deepRuleFiles), true},
+            {QStringLiteral(R"({%1,"pad":"%2"})").arg(outbound, QString(3 * 1024 * 1024, QLatin1Char('['))),
+             true},
+            {QStringLiteral(R"({%1,"inbounds":[{"listen":"0.0.0.0","tag":"%2"}]})")
+                 .arg(outbound, QString(1024 * 1024, QChar(0x0416))),
+             true},
+            {paddedTo(int(CoreConfig::kMaxTextBytes)), true},
+            {paddedTo(int(CoreConfig::kMaxTextBytes) + 1), false},
+        };
+        QList<std::optional<QString>> results;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            Fixture f;
+            for (const auto& [input, taken] : inputs) {
+                const auto pinned = QCoro::waitFor(
+                    f.config->rewriteForConnect(input, QStringLiteral("eth0"), false, std::nullopt, 0));
+                results.append(pinned ? std::optional(pinned->text) : std::nullopt);
+            }
+        }));
+        thread->setStackSize(1024 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(QDeadlineTimer(std::chrono::minutes(2))));
+        QCOMPARE(results.size(), inputs.size());
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            QVERIFY2(results[i].has_value() == inputs[i].second, qPrintable(QString::number(i)));
+            if (results[i]) {
+                QVERIFY(!results[i]->contains(QLatin1String("0.0.0.0")));
+                QVERIFY(!results[i]->contains(QLatin1String("ext:")));
+                QCOMPARE(results[i]->contains(QLatin1String(R"("address":"10.0.0.1")")),
+                         inputs[i].first.contains(QLatin1String("localhost")));
+            }
         }
     }
 
@@ -267,7 +381,7 @@ private Q_SLOTS:
                                   ? QStringLiteral(R"({"dns":{}})")
                                   : QStringLiteral(R"({"dns":{},"outbounds":%1})").arg(outbounds);
         const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
-        const auto out = decodeCoreConfig(f.config->_rewriteRouting(input, sockopt, false));
+        const auto out = f.config->_routedConfig(input, sockopt, false);
         QVERIFY(out);
         if (expected.isNull()) {
             QVERIFY(!out->contains("outbounds"));
@@ -304,6 +418,20 @@ private Q_SLOTS:
             << QStringLiteral(R"({"dns":{},"log":{"loglevel":"debug","dnsLog":false},)") + tail
             << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 0, убраны файлы лога: access,error, "
                               "убраны ext: вне ассетов: 0");
+        QTest::newRow("logs turned off or on the console")
+            << QStringLiteral(R"({"dns":{},"log":{"access":"none","error":"","loglevel":"none"}})")
+            << QStringLiteral(R"({"dns":{},"log":{"access":"none","error":"","loglevel":"none"},)") + tail
+            << QString();
+        QTest::newRow("a log file beside one turned off")
+            << QStringLiteral(R"({"dns":{},"log":{"access":"none","error":"None"}})")
+            << QStringLiteral(R"({"dns":{},"log":{"access":"none"},)") + tail
+            << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 0, убраны файлы лога: error, "
+                              "убраны ext: вне ассетов: 0");
+        QTest::newRow("a log that is no text")
+            << QStringLiteral(R"({"dns":{},"log":{"access":["none"],"error":7}})")
+            << QStringLiteral(R"({"dns":{},"log":{},)") + tail
+            << QStringLiteral("conf-safety: listen->127.0.0.1 у inbound: 0, убраны файлы лога: access,error, "
+                              "убраны ext: вне ассетов: 0");
         QTest::newRow("rule files outside the assets")
             << QStringLiteral(
                    R"({"dns":{"servers":[{"address":"1.1.1.1","domains":["ext:../../secret.dat:x",)"
@@ -334,7 +462,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, line);
         Fixture f;
-        QCOMPARE(f.config->_rewriteRouting(input, std::nullopt, false), expand(output));
+        QCOMPARE(f.config->_rewriteRouting(input, std::nullopt, false), std::optional(expand(output)));
         const QStringList safety = f.log.filter(QStringLiteral("conf-safety"));
         QCOMPARE(safety, line.isEmpty() ? QStringList() : QStringList{line});
     }
@@ -344,14 +472,14 @@ private Q_SLOTS:
     void safetyPassWithoutRouting() {
         Fixture f;
         bool routed = true;
-        const QString out = f.config->_rewriteRouting(
+        const auto out = f.config->_rewriteRouting(
             QStringLiteral(R"({"routing":[],"inbounds":[{"listen":"0.0.0.0","port":10808}]})"), std::nullopt,
             false, &routed);
         QVERIFY(!routed);
         QCOMPARE(out, QStringLiteral(R"({"routing":[],"inbounds":[{"listen":"127.0.0.1","port":10808}]})"));
         routed = true;
         QCOMPARE(f.config->_rewriteRouting(QStringLiteral("{oops"), std::nullopt, false, &routed),
-                 QStringLiteral("{oops"));
+                 std::nullopt);
         QVERIFY(!routed);
         f.config->_rewriteRouting(QStringLiteral("{}"), std::nullopt, false, &routed);
         QVERIFY(routed);
@@ -359,7 +487,8 @@ private Q_SLOTS:
 
     void russiaAccessReachesTheRules() {
         Fixture f;
-        const QString out = f.config->_rewriteRouting(QStringLiteral(R"({"dns":{}})"), std::nullopt, true);
+        const QString out = f.config->_rewriteRouting(QStringLiteral(R"({"dns":{}})"), std::nullopt, true)
+                                .value_or(QString());
         QVERIFY(
             out.contains(QLatin1String(R"({"type":"field","network":"tcp,udp","outboundTag":"direct"}]})")));
     }
@@ -421,8 +550,9 @@ private Q_SLOTS:
             f.config->_pinServerIp(servers({QStringLiteral("localhost")}),
                                    retryEntry.isEmpty() ? std::nullopt : std::optional(retryEntry),
                                    serverId < 0 ? std::nullopt : std::optional(serverId)));
-        QCOMPARE(pinned.entry, std::optional(entry));
-        QCOMPARE(pinned.text, servers({entry}));
+        QVERIFY(pinned);
+        QCOMPARE(pinned->entry, std::optional(entry));
+        QCOMPARE(pinned->text, servers({entry}));
         QCOMPARE(f.log, QStringList{logLine});
         QCOMPARE(f.service.requests(QStringLiteral("/api/entries")).size(), 1);
         QVERIFY(f.resolver.asked.isEmpty());
@@ -439,10 +569,11 @@ private Q_SLOTS:
                      QStringLiteral("2001:db8::1"), QString(), QStringLiteral("v6only.example.net"),
                      QStringLiteral("vpn.example.net")});
         const auto pinned = QCoro::waitFor(f.config->_pinServerIp(input, std::nullopt, 1));
-        QCOMPARE(pinned.entry, std::nullopt);
-        QCOMPARE(pinned.text, servers({QStringLiteral("10.9.9.9"), QStringLiteral("1.2.3.4"),
-                                       QStringLiteral("1.2.3"), QStringLiteral("2001:db8::1"), QString(),
-                                       QStringLiteral("v6only.example.net"), QStringLiteral("10.9.9.9")}));
+        QVERIFY(pinned);
+        QCOMPARE(pinned->entry, std::nullopt);
+        QCOMPARE(pinned->text, servers({QStringLiteral("10.9.9.9"), QStringLiteral("1.2.3.4"),
+                                        QStringLiteral("1.2.3"), QStringLiteral("2001:db8::1"), QString(),
+                                        QStringLiteral("v6only.example.net"), QStringLiteral("10.9.9.9")}));
         QCOMPARE(f.resolver.asked,
                  (QStringList{QStringLiteral("vpn.example.net"), QStringLiteral("v6only.example.net")}));
         QCOMPARE(f.log, QStringList{QStringLiteral("pin: vpn.example.net -> 10.9.9.9")});
@@ -458,8 +589,6 @@ private Q_SLOTS:
         QTest::newRow("lookup times out")
             << servers({QStringLiteral("slow.example.net")})
             << QStringLiteral("pin EXC: lookup of slow.example.net timed out — оставляю домен");
-        QTest::newRow("not JSON") << QStringLiteral("{")
-                                  << QStringLiteral("pin EXC: configuration is not JSON — оставляю домен");
         QTest::newRow("an address with a line feed is a name")
             << servers({QStringLiteral("1.2.3.4\\n")})
             << QStringLiteral("pin EXC: host not found — оставляю домен");
@@ -472,9 +601,17 @@ private Q_SLOTS:
         f.resolver.answers.insert(QStringLiteral("slow.example.net"),
                                   ResolveResult{{}, QStringLiteral("lookup of slow.example.net timed out")});
         const auto pinned = QCoro::waitFor(f.config->_pinServerIp(input, std::nullopt, 2));
-        QCOMPARE(pinned.text, input);
-        QCOMPARE(pinned.entry, std::nullopt);
+        QVERIFY(pinned);
+        QCOMPARE(pinned->text, input);
+        QCOMPARE(pinned->entry, std::nullopt);
         QCOMPARE(f.log, logLine.isEmpty() ? QStringList{} : QStringList{logLine});
+    }
+
+    void pinRefusesWhatItCannotDecode() {
+        Fixture f;
+        QCOMPARE(QCoro::waitFor(f.config->_pinServerIp(QStringLiteral("{"), std::nullopt, 2)), std::nullopt);
+        QCOMPARE(f.log,
+                 QStringList{QStringLiteral("pin EXC: configuration is not JSON (byte 2) — оставляю домен")});
     }
 
     // Both passes on one decoding give exactly what the two passes give one after the other.
@@ -512,12 +649,16 @@ private Q_SLOTS:
             f->resolver.answers.insert(QStringLiteral("vpn.example.net"),
                                        ResolveResult{{QStringLiteral("10.9.9.9")}, {}});
         }
-        const auto expected = QCoro::waitFor(
-            stepwise.config->_pinServerIp(stepwise.config->_rewriteRouting(input, sockopt, true), retry, 0));
+        const std::optional<QString> routed = stepwise.config->_rewriteRouting(input, sockopt, true);
+        const auto expected =
+            routed ? QCoro::waitFor(stepwise.config->_pinServerIp(*routed, retry, 0)) : std::nullopt;
         const auto actual =
             QCoro::waitFor(together.config->rewriteForConnect(input, sockopt, true, retry, 0));
-        QCOMPARE(actual.text, expected.text);
-        QCOMPARE(actual.entry, expected.entry);
+        QCOMPARE(actual.has_value(), expected.has_value());
+        if (actual) {
+            QCOMPARE(actual->text, expected->text);
+            QCOMPARE(actual->entry, expected->entry);
+        }
         QCOMPARE(together.log, stepwise.log);
     }
 
@@ -562,7 +703,8 @@ private Q_SLOTS:
         oddHost("leading blank", QStringLiteral(" 10.1.1.1"));
         oddHost("NUL", QStringLiteral("10.1.1.1") + QChar(0));
         QTest::newRow("not JSON") << QStringLiteral("nope") << QString()
-                                  << QStringList{QStringLiteral("_serverIp EXC: configuration is not JSON")};
+                                  << QStringList{
+                                         QStringLiteral("_serverIp EXC: configuration is not JSON (byte 2)")};
     }
     void serverIp() {
         QFETCH(QString, input);

@@ -74,11 +74,47 @@ private Q_SLOTS:
         QVERIFY(w.core.lastConfig.contains(QLatin1String("geosite:ru")));
     }
 
+    // What the client cannot decode it cannot check: it never reaches the core, whatever the
+    // parental setting, and the log says why.
+    void undecodableConfigurationNeverReachesTheCore_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("parental");
+        QTest::addColumn<QString>("reason");
+        // An open listener in each: were it passed on, the core would proxy the LAN.
+        const QByteArray open = R"("inbounds":[{"listen":"0.0.0.0","port":10808,"protocol":"socks"}])";
+        QTest::newRow("a lone surrogate the core's reader takes")
+            << QByteArray(R"({"s":"\ud800",)" + open + "}") << false
+            << QStringLiteral("configuration is not JSON");
+        QTest::newRow("nested too deeply behind a comment")
+            << QByteArray("{" + open + ",\"a\":/* \" */ " + QByteArray(20000, '[') + QByteArray(20000, ']') +
+                          "}")
+            << false << QStringLiteral("configuration nested deeper than 64 levels");
+        QTest::newRow("cut off") << QByteArray("{" + open) << true
+                                 << QStringLiteral("configuration is not JSON");
+    }
+    void undecodableConfigurationNeverReachesTheCore() {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, parental);
+        QFETCH(QString, reason);
+        WindowsWorld w;
+        w.service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::text(body));
+        if (parental)
+            w.parental->applyServer(QJsonObject{{"ok", true}, {"enabled", true}});
+        w.connect();
+        QCOMPARE(w.vpn().status(), VpnStatus::error);
+        QCOMPARE(w.vpn().errorText(), mt(QStringLiteral("vpn.noConfig")));
+        QVERIFY(!w.core.calls.contains(QStringLiteral("start")));
+        const QString log = w.engineLog().join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(QStringLiteral("_rewriteRouting EXC: ") + reason), qPrintable(log));
+        QVERIFY2(log.contains(QStringLiteral("conf: конфигурацию не разобрать — ядру не отдаю")),
+                 qPrintable(log));
+    }
+
     // Without the client's rules the parental ones would be lifted: the connect fails instead.
     void parentalRulesAreNeverLifted_data() {
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("not JSON") << QByteArray(R"({"outbounds":[)");
         QTest::newRow("routing of another shape") << QByteArray(R"({"routing":[],"outbounds":[]})");
+        QTest::newRow("routing a number") << QByteArray(R"({"routing":7})");
     }
     void parentalRulesAreNeverLifted() {
         QFETCH(QByteArray, body);
