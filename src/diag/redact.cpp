@@ -55,9 +55,13 @@ constexpr std::array<Network6, 5> kTelegramV6{{
 }};
 
 struct Patterns {
-    QRegularExpression latinHost{
-        QStringLiteral(R"(\b(?:[a-zA-Z0-9-]+\.)+(?:xn--[a-z0-9-]+|[a-zA-Z]{2,})\b)")};
-    QRegularExpression cyrillicHost{QStringLiteral(R"((?:[а-яёА-ЯЁ0-9-]+\.)+(?:рф|рус))")};
+    // No word boundaries around host names: "_" is a word character, so "peer_example.org" or
+    // "example.org_1" would slip by them.
+    QRegularExpression latinHost{QStringLiteral(R"((?:[a-zA-Z0-9-]+\.)+(?:xn--[a-z0-9-]+|[a-zA-Z]{2,}))")};
+    // Host names with letters of any script, under any top-level domain: "сайт.москва", "пример.com",
+    // and the Cyrillic domains.
+    QRegularExpression nationalHost{
+        QStringLiteral(R"((?:[\p{L}\p{M}\p{N}-]+\.)+(?:xn--[a-z0-9-]+|[\p{L}\p{M}]{2,}))")};
     // The account and device ids: as query values, as JSON values, and anything shaped like a UUID.
     QRegularExpression idParameter{QStringLiteral(R"re(\b((?:uid|device_id)=)[^&\s"',;]+)re"),
                                    QRegularExpression::CaseInsensitiveOption};
@@ -69,7 +73,7 @@ struct Patterns {
     QStringList ownDomains;
 
     Patterns() {
-        for (QRegularExpression* re : {&latinHost, &cyrillicHost, &idParameter, &idJson, &uuid}) {
+        for (QRegularExpression* re : {&latinHost, &nationalHost, &idParameter, &idJson, &uuid}) {
             re->optimize();
         }
         const RedactRules& rules = redactRules();
@@ -118,14 +122,15 @@ bool isDigit(QChar ch) {
     return ch.unicode() >= u'0' && ch.unicode() <= u'9';
 }
 
-// \b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b, matched by hand: it runs on every line.
+// (?<!\d)(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?!\d), matched by hand: it runs on every line. Only
+// digits bound an address: one glued to a word ("peer_93.184.216.34") is still one.
 QString replaceIpv4(const QString& text) {
     QString out;
     qsizetype copied = 0;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
-        if (!isDigit(text[i]) || (i > 0 && isWord(text[i - 1]))) {
+        if (!isDigit(text[i]) || (i > 0 && isDigit(text[i - 1]))) {
             ++i;
             continue;
         }
@@ -146,7 +151,7 @@ QString replaceIpv4(const QString& text) {
                 matched = at < n && text[at] == u'.';
                 ++at;
             } else {
-                matched = at == n || !isWord(text[at]);
+                matched = at == n || !isDigit(text[at]);
             }
             octets[size_t(group)] = value;
         }
@@ -353,12 +358,21 @@ QString replaceIpv6(const QString& text) {
                 }
                 i = matchEnd;
             }
-            if (!keepIpv6(address)) {
+            const bool kept = keepIpv6(address);
+            // What is joined to a replaced address goes with it ("::3::3.8" is no "<ip6>::3.8"); a
+            // point that ends a sentence stays.
+            if (!kept && matchEnd == end && end < runEnd) {
+                matchEnd = runEnd;
+                while (matchEnd > end && text[matchEnd - 1] == u'.') {
+                    --matchEnd;
+                }
+            }
+            if (!kept) {
                 out.append(QStringView(text).mid(copied, start - copied));
                 out.append(kIp6);
                 copied = matchEnd;
             }
-            start = end;
+            start = std::max(end, matchEnd);
         }
     }
     if (copied == 0) {
@@ -484,8 +498,8 @@ QString redact(const QString& input) {
     }
     if (dots) {
         text = replaceMatches(text, p.latinHost, keepHost, kDomain);
-        if (text.contains(QStringLiteral("рф")) || text.contains(QStringLiteral("рус"))) {
-            text = replaceMatches(text, p.cyrillicHost, keepHost, kDomain);
+        if (std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() > 0x7f; })) {
+            text = replaceMatches(text, p.nationalHost, keepHost, kDomain);
         }
     }
     return text;

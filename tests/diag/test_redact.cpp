@@ -37,7 +37,9 @@ private Q_SLOTS:
         row("after punctuation, at the end", u"ip=203.0.113.7,peer=(198.51.100.9)"_qs,
             u"ip=<ip>,peer=(<ip>)"_qs);
         row("end of sentence", u"exit 203.0.113.7."_qs, u"exit <ip>."_qs);
-        row("glued to a word stays", u"id1.2.3.4"_qs, u"id1.2.3.4"_qs);
+        row("glued to a word", u"peer_93.184.216.34 id1.2.3.4 93.184.216.34_x 93.184.216.34rx"_qs,
+            u"peer_<ip> id<ip> <ip>_x <ip>rx"_qs);
+        row("digits bound it", u"1193.184.216.34 93.184.216.3456"_qs, u"1193.184.216.34 93.184.216.3456"_qs);
         row("three parts is no address", u"version 1.2.3"_qs, u"version 1.2.3"_qs);
         // IPv6
         row("link-local", u"fe80::1"_qs, u"<ip6>"_qs);
@@ -59,6 +61,8 @@ private Q_SLOTS:
         row("Telegram in digits", u"2001:67c:4e8:1:2:3:4:5"_qs, u"2001:67c:4e8:1:2:3:4:5"_qs);
         row("two in a row", u"2001:db8::1,2001:db8::2"_qs, u"<ip6>,<ip6>"_qs);
         row("loopback in brackets", u"[::1]:8080"_qs, u"[::1]:8080"_qs);
+        row("a tail joined to a replaced address", u"::3::3.8 fe80::1:2:3:4:5:6:7:8 at fe80::1."_qs,
+            u"<ip6> <ip6> at <ip6>."_qs);
         row("MAC address is none", u"mac 00:1a:2b:3c:4d:5e"_qs, u"mac 00:1a:2b:3c:4d:5e"_qs);
         row("time with fraction stays", u"12:30:45.123"_qs, u"12:30:45.123"_qs);
         row("scope of a name stays", u"std::string Qt::UTC"_qs, u"std::string Qt::UTC"_qs);
@@ -73,6 +77,14 @@ private Q_SLOTS:
             u"<домен> www.xn--80adrobqk.xn--p1ai"_qs);
         row("Cyrillic domains", u"пример.рф сайт.мирвало.рф магазин.рус"_qs,
             u"<домен> сайт.мирвало.рф <домен>"_qs);
+        row("national scripts under any domain",
+            u"сайт.москва пример.com café.fr 例子.测试 пример.xn--p1ai"_qs,
+            u"<домен> <домен> <домен> <домен> <домен>"_qs);
+        row("a longer Cyrillic domain", u"сайт.русский сайт.рф2"_qs, u"<домен> <домен>2"_qs);
+        row("national file names and own domain stay", u"отчёт.txt журнал.log мирвало.рф www.МИРВАЛО.РФ"_qs,
+            u"отчёт.txt журнал.log мирвало.рф www.МИРВАЛО.РФ"_qs);
+        row("hosts glued to a word", u"peer_example.org example.org_1 x_сайт.москва"_qs,
+            u"peer_<домен> <домен>_1 x_<домен>"_qs);
         row("only addresses and hosts", u"203.0.113.7 fe80::1 example.org пример.рф"_qs,
             u"<ip> <ip6> <домен> <домен>"_qs);
         // Account and device ids
@@ -99,11 +111,13 @@ private Q_SLOTS:
     }
 
     // IPv4 addresses are matched by hand for speed; on random text the matcher agrees with the
-    // pattern \b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b. The digits never form a kept address.
+    // pattern (?<!\d)(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?!\d). The digits never form a kept
+    // address.
     void ipv4MatcherAgreesWithThePattern() {
-        const QRegularExpression pattern(QStringLiteral(R"(\b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b)"));
+        const QRegularExpression pattern(
+            QStringLiteral(R"((?<!\d)(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})(?!\d))"));
         const QString digits = QStringLiteral("2346");
-        const QString separators = QStringLiteral("....._/ ");
+        const QString separators = QStringLiteral("....._/ x");
         QRandomGenerator random(20261215);
         int withAddress = 0;
         for (int sample = 0; sample < 5000; ++sample) {
