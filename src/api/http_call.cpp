@@ -1,6 +1,7 @@
 #include "api/http_call.h"
 
-#include <QCoroNetworkReply>
+#include "api/reply_end.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -206,7 +207,7 @@ QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpReque
     connectTimer.start(timeouts.connect);
     wholeTimer.start(timeouts.deadline());
 
-    co_await qCoro(reply.data()).waitForFinished();
+    co_await ReplyEnd(reply.data());
 
     HttpResult result;
     if (!reply) {

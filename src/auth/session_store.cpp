@@ -21,7 +21,10 @@ QCoro::Task<std::optional<QString>> SessionStore::token() {
     if (!legacy || legacy->isEmpty()) {
         co_return std::nullopt;
     }
-    if (co_await _secrets.write(kTokenKey, *legacy)) {
+    // Awaited into a named local: GCC 12 leaks the frame of an awaited temporary in a condition when
+    // the task finishes at once.
+    const bool moved = co_await _secrets.write(kTokenKey, *legacy);
+    if (moved) {
         _settings.remove(kTokenKey);
     }
     co_return legacy;
@@ -29,7 +32,8 @@ QCoro::Task<std::optional<QString>> SessionStore::token() {
 
 QCoro::Task<void> SessionStore::save(QString token, QString email) {
     _settings.setString(kEmailKey, email);
-    if (co_await _secrets.write(kTokenKey, token)) {
+    const bool written = co_await _secrets.write(kTokenKey, token);
+    if (written) {
         _settings.remove(kTokenKey);
         _memToken.reset();
     } else {

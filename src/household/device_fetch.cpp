@@ -1,6 +1,7 @@
 #include "household/device_fetch.h"
 
-#include <QCoroNetworkReply>
+#include "api/reply_end.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -70,7 +71,7 @@ QCoro::Task<std::optional<QByteArray>> fetchDevice(std::shared_ptr<QNetworkAcces
     connectTimer.start(limits.connect);
     wholeTimer.start(limits.whole);
 
-    co_await qCoro(reply.data()).waitForFinished();
+    co_await ReplyEnd(reply.data());
 
     if (!reply) {
         co_return std::nullopt;

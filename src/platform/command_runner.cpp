@@ -31,6 +31,22 @@ QString decode(const QByteArray& bytes, CommandOptions::Encoding encoding) {
     return decoder.decode(bytes);
 }
 
+// The end of a program's start: running, or failed to start. QProcess's own state signal is private
+// and its tag arrives as a null pointer, to which an awaiter taking every argument binds a reference;
+// this signal carries nothing.
+class StartSettled final : public QObject {
+    Q_OBJECT
+public:
+    explicit StartSettled(QProcess& process) {
+        QObject::connect(&process, &QProcess::stateChanged, this, [this](QProcess::ProcessState state) {
+            if (state != QProcess::Starting)
+                Q_EMIT settled();
+        });
+    }
+Q_SIGNALS:
+    void settled();
+};
+
 // The process of one run. A QProcess destroyed while its program runs blocks in its destructor for
 // up to 30 s; at the end of the run a program still running is killed instead and its object deleted
 // once the program has ended, without anyone waiting for it.
@@ -168,7 +184,8 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     process->start(prepared->path, prepared->arguments, QIODevice::ReadOnly);
     // A program that cannot start leaves "Starting" at once; wait for that, not for the deadline.
     if (process->state() == QProcess::Starting) {
-        co_await qCoro(process.get(), &QProcess::stateChanged, options.timeout);
+        StartSettled start(*process.get());
+        co_await qCoro(&start, &StartSettled::settled, options.timeout);
     }
     if (process->error() == QProcess::FailedToStart || process->state() == QProcess::Starting) {
         result.error = process->errorString();
@@ -176,7 +193,9 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     }
     result.started = true;
     auto coro = qCoro(process.get());
-    if (!co_await coro.waitForFinished(options.timeout)) {
+    // Awaited into a named local: GCC 12 leaks the frame of an awaited temporary in a condition.
+    const bool finished = co_await coro.waitForFinished(options.timeout);
+    if (!finished) {
         result.timedOut = true;
         result.error = QStringLiteral("timed out");
         process->kill();
@@ -206,3 +225,5 @@ bool ProcessCommandRunner::startDetached(const QString& program, const QStringLi
 }
 
 } // namespace mirvalo
+
+#include "command_runner.moc"

@@ -1,5 +1,7 @@
 #include "update/installer_download.h"
 
+#include "api/reply_end.h"
+
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QFile>
@@ -221,7 +223,7 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
                              takeBytes(sink, r, job.progress);
                          });
         stall.start(job.connectTimeout + job.receiveTimeout);
-        co_await qCoro(reply.data()).waitForFinished();
+        co_await ReplyEnd(reply.data());
         stall.stop();
         if (!reply) {
             co_return failed(sink, QStringLiteral("cancelled"));

@@ -1,6 +1,7 @@
 // The service transport: headers, failover across the three bases, time-outs, error messages and
 // the forced sign-out, against local servers on 127.0.0.1.
 #include "api/api_values.h"
+#include "api/http_call.h"
 #include "api/mirvalo_api.h"
 #include "auth/device_id.h"
 #include "auth/session_store.h"
@@ -10,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSslKey>
 #include <QTcpServer>
 #include <QtTest>
@@ -240,6 +242,46 @@ private Q_SLOTS:
         const HttpResult r = c.get(QStringLiteral("/slow"));
         QCOMPARE(int(r.error->kind), int(HttpError::Kind::ReceiveTimeout));
         QCOMPARE(service.allRequests().size(), 3);
+    }
+
+    // A reply that goes before it finishes ends the request as "gone": its caller never waits for
+    // good, whether the network manager goes or the reply alone, during the exchange or at its end.
+    void replyGoneEndsTheRequest_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("wholeManager");
+        QTest::newRow("manager destroyed while the server is silent") << QStringLiteral("hang") << true;
+        QTest::newRow("reply deleted while the server is silent") << QStringLiteral("hang") << false;
+        QTest::newRow("manager destroyed while the answer drips in") << QStringLiteral("drip") << true;
+    }
+    void replyGoneEndsTheRequest() {
+        QFETCH(QString, fault);
+        QFETCH(bool, wholeManager);
+        FakeService service;
+        LocalReply reply = LocalReply::faulty(LocalReply::Fault::Hang);
+        if (fault == QLatin1String("drip")) {
+            reply = LocalReply::json(QByteArray(4000, ' ') + "{}");
+            reply.fault = LocalReply::Fault::Drip;
+            reply.delayMs = 20;
+        }
+        service.route("GET", QStringLiteral("/slow"), reply);
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        HttpRequest request;
+        request.url = QUrl(service.endpoints().apiBases.front() + QStringLiteral("/slow"));
+        std::optional<HttpResult> result;
+        const auto send = [&]() -> QCoro::Task<void> {
+            result = co_await performRequest(manager.get(), request, {5s, 5s}, {});
+        };
+        QCoro::Task<void> running = send();
+        QTRY_COMPARE(service.count(QStringLiteral("/slow")), 1);
+        QTest::qWait(60);
+        if (wholeManager)
+            manager.reset();
+        else
+            delete manager->findChild<QNetworkReply*>();
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 2000);
+        QVERIFY(!result->ok());
+        QCOMPARE(int(result->error->kind), int(HttpError::Kind::Cancelled));
+        QCOMPARE(result->error->message, QStringLiteral("gone"));
     }
 
     void droppedConnectionIsRetried() {

@@ -7,11 +7,25 @@
 #include "support/test_platform.h"
 
 #include <QCoroTask>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QtTest>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
+
+namespace {
+
+// Takes every write at once and keeps nothing, so that whatever still holds a token after a save is
+// a leftover of the save itself.
+class ForgetfulSecretStore final : public SecretStore {
+public:
+    QCoro::Task<SecretRead> read(QString) override { co_return SecretRead{}; }
+    QCoro::Task<bool> write(QString, QString) override { co_return true; }
+    QCoro::Task<bool> remove(QString) override { co_return true; }
+};
+
+} // namespace
 
 class TestIdentityStores : public QObject {
     Q_OBJECT
@@ -61,6 +75,18 @@ private Q_SLOTS:
         tp.secrets.failReads = false;
         QCoro::waitFor(s.token());
         QVERIFY(!s.storageFailed());
+    }
+
+    // A save whose write finishes at once leaves no frame behind: one would keep a copy of the
+    // token in memory for the rest of the run.
+    void saveLeavesNoCopyOfTheToken() {
+        TestPlatform tp;
+        ForgetfulSecretStore secrets;
+        SessionStore s(secrets, tp.settings);
+        const QString token = QStringLiteral("tok-%1").arg(QRandomGenerator::global()->generate());
+        for (int i = 0; i < 3; ++i)
+            QCoro::waitFor(s.save(token, QStringLiteral("a@b.c")));
+        QVERIFY(!token.data_ptr()->isShared());
     }
 
     void failingWriteKeepsTokenForThisRunOnly() {
