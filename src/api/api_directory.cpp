@@ -46,14 +46,16 @@ QCoro::Task<HttpResult> ApiDirectory::getString(UrlForBase urlFor, QNetworkAcces
         own = std::make_unique<QNetworkAccessManager>();
         client = own.get();
     }
+    const std::weak_ptr<const bool> alive = _alive;
+    const QList<QSslCertificate> extra = extraCa();
     QString current = base();
     HttpResult last;
     for (int attempt = 0; attempt < 3; ++attempt) {
         HttpRequest request;
         request.url = urlFor(current);
         request.maxBody = maxBody;
-        last = co_await performRequest(client, request, limits, extraCa());
-        if (last.ok() || !last.error->retryable()) {
+        last = co_await performRequest(client, request, limits, extra);
+        if (alive.expired() || last.ok() || !last.error->retryable()) {
             co_return last;
         }
         current = markFailed(current);

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -18,6 +19,8 @@ namespace mirvalo {
 class ApiDirectory {
 public:
     ApiDirectory(const ServiceEndpoints& endpoints, const Clock& clock, const Timing& timing);
+    ApiDirectory(const ApiDirectory&) = delete;
+    ApiDirectory& operator=(const ApiDirectory&) = delete;
 
     // The current base (applies the return-to-primary rule first).
     QString base();
@@ -26,7 +29,8 @@ public:
 
     // GET with a plain-text body on up to three bases; a non-retryable failure ends it at once,
     // three failures end it with the last one. Without a client it uses one of its own with the
-    // transport's time-outs. Sends no session headers. An answer longer than `maxBody` fails.
+    // transport's time-outs. Sends no session headers. An answer longer than `maxBody` fails. A
+    // request nobody waits for any more may outlive the directory: it then ends with its last answer.
     using UrlForBase = std::function<QUrl(const QString& base)>;
     QCoro::Task<HttpResult> getString(UrlForBase urlFor, QNetworkAccessManager* client = nullptr,
                                       qint64 maxBody = kMaxRecordBytes);
@@ -45,6 +49,8 @@ private:
     const Timing& _timing;
     int _index = 0;
     std::optional<QDateTime> _leftPrimaryAt;
+    // Expires with the directory; a request still running checks it after each answer.
+    std::shared_ptr<const bool> _alive = std::make_shared<const bool>(true);
 };
 
 } // namespace mirvalo

@@ -132,6 +132,7 @@ RootState::Hooks AppContext::rootHooks() {
     hooks.mandatoryUpdateOpen = [this] { return _updates->mandatoryOpen(); };
     hooks.clearParental = [this] { _parental->clear(); };
     hooks.clearNative = [this] { _coreState->clearNative(); };
+    hooks.tunnelDown = [this] { return _vpn->disconnectForSignOut(); };
     hooks.makeShell = [this] {
         MainShell::Deps deps{platform(),
                              *_api,

@@ -3,6 +3,7 @@
 #include "api/mirvalo_api.h"
 #include "app/shell_process.h"
 #include "auth/session_store.h"
+#include "engine/pending_step.h"
 #include "engine/vpn_controller.h"
 #include "i18n/mstrings.h"
 #include "platform/clock.h"
@@ -27,6 +28,9 @@ RootState::RootState(MirvaloApi& api, SessionStore& session, const Timing& timin
     , _hooks(std::move(hooks)) {}
 
 RootState::Screen RootState::screen() const {
+    if (_signingOut) {
+        return Screen::SigningOut;
+    }
     if (!_hasSession) {
         return Screen::Spinner;
     }
@@ -330,33 +334,55 @@ void RootState::emailDone() {
     setState(_hasSession, _trialGate, false);
 }
 
-QCoro::Task<void> clearThen(SessionStore& session, QPointer<RootState> root, std::function<void()> after) {
-    co_await session.clear();
-    if (root && after) {
-        after();
-    }
-}
-
 void RootState::emailLogout() {
-    QPointer<RootState> self(this);
-    clearThen(_session, self, [self] {
-        self->callHook(self->_hooks.clearNative);
-        self->setState(false, false, false);
-    });
+    _signOut(SignOut::emailRequired);
 }
 
 void RootState::shellLogout() {
-    callHook(_hooks.clearParental);
-    QPointer<RootState> self(this);
-    clearThen(_session, self, [self] {
-        self->callHook(self->_hooks.clearNative);
-        self->setState(false, false, self->_emailGate);
-    });
+    _signOut(SignOut::shell);
 }
 
 void RootState::_forceLogout() {
+    _signOut(SignOut::forced);
+}
+
+QCoro::Task<void> RootState::_signOut(SignOut kind) {
+    if (_signingOut) {
+        co_return;
+    }
     QPointer<RootState> self(this);
-    clearThen(_session, self, [self] { self->setState(false, false, false); });
+    // The shell goes at once, so nothing on screen can bring the tunnel back meanwhile.
+    const Screen before = screen();
+    _signingOut = true;
+    syncShell();
+    if (screen() != before) {
+        Q_EMIT screenChanged();
+    }
+    if (_hooks.tunnelDown) {
+        auto down = std::make_shared<PendingStep>();
+        PendingStep::track(_hooks.tunnelDown(), down);
+        co_await down->wait(_timing.quitDisconnectWait);
+        if (!self) {
+            co_return;
+        }
+    }
+    if (kind == SignOut::shell) {
+        callHook(_hooks.clearParental);
+    }
+    co_await _session.clear();
+    if (!self) {
+        co_return;
+    }
+    // A rejected session leaves the parental rules and the core's state for the next sign-in.
+    if (kind != SignOut::forced) {
+        callHook(_hooks.clearNative);
+    }
+    _signingOut = false;
+    _hasSession = false;
+    _trialGate = false;
+    _emailGate = false;
+    syncShell();
+    Q_EMIT screenChanged();
 }
 
 const QList<ServerItem>& RootState::_fallbackServers() {

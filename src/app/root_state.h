@@ -40,7 +40,8 @@ class RootState : public QObject {
     // The update checks' side of the root: the mandatory dialog's state; null without updates.
     Q_PROPERTY(mirvalo::UpdatePrompt* updates READ updates CONSTANT)
 public:
-    enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell };
+    // SigningOut: the tunnel is going down before the session and the account's state are cleared.
+    enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell, SigningOut };
     Q_ENUM(Screen)
 
     // The pieces of other areas that the root starts or clears. Each is optional.
@@ -52,6 +53,9 @@ public:
         std::function<void()> initWinShell;
         std::function<void()> clearParental;
         std::function<void()> clearNative; // the native core's stored state
+        // Takes the tunnel down for a sign-out (a running connect is cancelled) and keeps it down:
+        // nothing may carry the old account's key or rules into the next one.
+        std::function<QCoro::Task<>()> tunnelDown;
         // Builds the main shell when the main face comes up; without it there is none.
         std::function<std::unique_ptr<MainShell>()> makeShell;
         // Whether the mandatory update dialog is showing; the window's return checks nothing then.
@@ -146,6 +150,10 @@ private:
     QCoro::Task<void> _checkGate();
     void _openAuth(bool loginFirst);
     void setState(std::optional<bool> hasSession, bool trialGate, bool emailGate);
+    // The three sign-outs: each takes the tunnel down (waiting at most as quitting does), then
+    // clears what it owns and shows onboarding.
+    enum class SignOut { shell, emailRequired, forced };
+    QCoro::Task<void> _signOut(SignOut kind);
     void callHook(const std::function<void()>& hook) const;
     void checkUpdate(UpdateTrigger trigger) const;
     // The shell lives exactly while the main face is shown.
@@ -161,6 +169,7 @@ private:
     bool _emailGate = false;
     QTimer _updateTimer;
     std::unique_ptr<MainShell> _shell;
+    bool _signingOut = false;
 
     WinParts _win;
     QPointer<UpdatePrompt> _updates;

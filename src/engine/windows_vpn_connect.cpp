@@ -32,6 +32,33 @@ QString requestFailure(const HttpResult& result) {
     return text;
 }
 
+template <typename T>
+QCoro::Task<> keepAnswer(QCoro::Task<T> step, std::shared_ptr<std::optional<T>> answer,
+                         std::shared_ptr<PendingStep> settled) {
+    T value = co_await step;
+    *answer = std::move(value);
+    settled->finish();
+}
+
+// Awaits a network step of the connect of `session` unless a disconnect or a new connect moves the
+// counter first: a cancel never waits for the network, only for a native call already running.
+// None when cancelled (the step ends by itself and its answer is dropped) or past `limit`.
+template <typename T>
+QCoro::Task<std::optional<T>> unlessCancelled(WindowsVpnController* engine, int session, QCoro::Task<T> step,
+                                              Ms limit) {
+    QPointer<WindowsVpnController> self(engine);
+    auto answer = std::make_shared<std::optional<T>>();
+    auto settled = std::make_shared<PendingStep>();
+    // Queued: the disconnect that moved the counter goes on to wait for this connect first.
+    QObject::connect(engine, &WindowsVpnController::sessionMoved, settled.get(), &PendingStep::finish,
+                     Qt::QueuedConnection);
+    keepAnswer(std::move(step), answer, settled);
+    const bool settledInTime = co_await settled->wait(limit);
+    if (!self || !settledInTime || self->session() != session)
+        co_return std::nullopt;
+    co_return *answer;
+}
+
 } // namespace
 
 QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
@@ -57,7 +84,7 @@ QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
     _verified = false;
     _watchdog.reset();
     _missedReads = 0;
-    const int session = ++_session;
+    const int session = _moveSession();
     _log(QStringLiteral("=== connect(server=%1, transport=%2%3) ===")
              .arg(serverId)
              .arg(_transport.value_or(QStringLiteral("tcp")),
@@ -139,14 +166,22 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     }
 
     // The public addresses before the tunnel, both at once.
-    auto v4Probe = _publicIp(false);
-    auto v6Probe = _publicIp(true);
-    const std::optional<QString> v4 = co_await v4Probe;
+    const Ms waitLimit = _platform.timing.engineWaitLimit;
+    auto v4Probe = unlessCancelled(this, session, _publicIp(false), waitLimit);
+    auto v6Probe = unlessCancelled(this, session, _publicIp(true), waitLimit);
+    const std::optional<std::optional<QString>> v4Answer = co_await v4Probe;
     if (gone())
         co_return std::nullopt;
-    const std::optional<QString> v6 = co_await v6Probe;
+    const std::optional<std::optional<QString>> v6Answer = co_await v6Probe;
     if (gone())
         co_return std::nullopt;
+    if (_cancelled(session)) {
+        const bool rolledBack = co_await _abortedDuringConnect(session);
+        Q_UNUSED(rolledBack);
+        co_return std::nullopt;
+    }
+    const std::optional<QString> v4 = v4Answer.value_or(std::nullopt);
+    const std::optional<QString> v6 = v6Answer.value_or(std::nullopt);
     _baseV4 = v4;
     _baseV6 = v6;
     _log(QStringLiteral("базовый публичный IP: v4=") + orNull(v4) + QStringLiteral(" v6=") + orNull(v6));
@@ -159,9 +194,19 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const ApiDirectory::UrlForBase urlFor = [owner, account, serverId, device](const QString& base) {
         return owner ? QUrl(owner->_confUrl(account, serverId, device, base)) : QUrl();
     };
-    const HttpResult answer = co_await _deps.api.getString(urlFor, nullptr, kMaxConfigBytes);
+    auto request = _deps.api.getString(urlFor, nullptr, kMaxConfigBytes);
+    auto requestUnlessCancelled = unlessCancelled(this, session, std::move(request), waitLimit);
+    const std::optional<HttpResult> reply = co_await requestUnlessCancelled;
     if (gone())
         co_return std::nullopt;
+    if (!reply) {
+        const bool rolledBack = co_await _abortedDuringConnect(session);
+        if (rolledBack || gone())
+            co_return std::nullopt;
+        co_return ConnectFailure{QStringLiteral("conf: no answer within the engine's wait limit"),
+                                 std::nullopt};
+    }
+    const HttpResult& answer = *reply;
     if (!answer.ok())
         co_return ConnectFailure{requestFailure(answer), answer};
     const QString body = QString::fromUtf8(answer.body());
@@ -206,6 +251,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     if (gone())
         co_return std::nullopt;
     _log(QStringLiteral("MStart -> ") + (started.ok() ? QStringLiteral("ok") : started.text));
+    _coreStarted = started.ok() || started.kind == McoreResult::Kind::noAnswer;
     if (!started.ok()) {
         // A start that answers after the give-up must not leave a core running.
         if (started.kind == McoreResult::Kind::noAnswer) {
@@ -246,12 +292,10 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
              .arg(kTunUrl, kTunProxy)
              .arg(kTunMtu)
              .arg(tun.ok() ? QStringLiteral("ok") : tun.text));
+    // An adapter that comes up after the give-up goes again at once.
+    _tunStarted = tun.ok() || tun.kind == McoreResult::Kind::noAnswer;
     if (!tun.ok()) {
-        // An adapter that comes up after the give-up goes again at once.
-        if (tun.kind == McoreResult::Kind::noAnswer)
-            co_await _stopCore();
-        else
-            co_await _ffi->stop(coreLimit);
+        co_await _stopCore();
         if (gone())
             co_return std::nullopt;
         _failConnect(session, tun.kind == McoreResult::Kind::busy
@@ -332,7 +376,7 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     QPointer<WindowsVpnController> self(this);
     if (!_autoReconnecting)
         _cancelRetry();
-    ++_session;
+    _moveSession();
     const std::shared_ptr<PendingStep> done = _beginTeardown();
     _log(QStringLiteral("=== disconnect") +
          (keepBypass ? QStringLiteral(" (смена страны, bypass сохраняем)") : QString()) +
@@ -369,6 +413,28 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     setStatus(VpnStatus::disconnected, {.ping = 0});
     _log(QStringLiteral("=== disconnected ==="));
     _endTeardown(done);
+}
+
+QCoro::Task<void> WindowsVpnController::disconnectForSignOut() {
+    QPointer<WindowsVpnController> self(this);
+    setUid(std::nullopt);
+    dismissEvicted();
+    const bool retryArmed = _retryTimer != nullptr;
+    _cancelRetry();
+    const bool up = status() != VpnStatus::disconnected || _connecting || retryArmed || _coreStarted ||
+                    _tunStarted || !_teardowns.isEmpty();
+    if (!up)
+        co_return;
+    co_await disconnect();
+    if (!self)
+        co_return;
+    // A disconnect that was already running when the sign-out came ends too.
+    const QList<std::shared_ptr<PendingStep>> teardowns = _teardowns;
+    for (const std::shared_ptr<PendingStep>& teardown : teardowns) {
+        const bool ended = co_await teardown->wait(_platform.timing.engineWaitLimit);
+        if (!self || !ended)
+            co_return;
+    }
 }
 
 QCoro::Task<void> WindowsVpnController::toggle(int serverId) {

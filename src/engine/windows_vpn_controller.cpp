@@ -97,19 +97,29 @@ QCoro::Task<QStringList> WindowsVpnController::_stopCore() {
     QPointer<WindowsVpnController> self(this);
     const Ms limit = _platform.timing.coreCallLimit;
     QStringList failures;
-    const McoreResult tun = co_await _ffi->stopTun(limit);
-    if (!tun.ok())
-        failures << tun.text;
-    if (self && tun.ok() && _journal.tunAdapter) {
-        _journal.tunAdapter = false;
-        _saveJournal();
+    if (std::exchange(_tunStarted, false)) {
+        const McoreResult tun = co_await _ffi->stopTun(limit);
+        if (!tun.ok())
+            failures << tun.text;
+        if (self && tun.ok() && _journal.tunAdapter) {
+            _journal.tunAdapter = false;
+            _saveJournal();
+        }
+        if (!self)
+            co_return failures;
     }
-    if (!self)
-        co_return failures;
-    const McoreResult core = co_await _ffi->stop(limit);
-    if (!core.ok())
-        failures << core.text;
+    if (std::exchange(_coreStarted, false)) {
+        const McoreResult core = co_await _ffi->stop(limit);
+        if (!core.ok())
+            failures << core.text;
+    }
     co_return failures;
+}
+
+int WindowsVpnController::_moveSession() {
+    ++_session;
+    Q_EMIT sessionMoved();
+    return _session;
 }
 
 bool WindowsVpnController::_parentalBlocksNow() const {

@@ -74,6 +74,9 @@ public:
     QCoro::Task<void> disconnect(bool keepBypass = false) override;
     QCoro::Task<void> toggle(int serverId) override;
     QCoro::Task<void> switchTo(int serverId) override;
+    // For a sign-out: forgets the account, so that no retry or reconnect brings the tunnel back for
+    // it, and takes the tunnel down when anything is up, connecting or armed to come back.
+    QCoro::Task<void> disconnectForSignOut();
 
     // What the engine holds, for the shell's diagnostics and for tests.
     bool connecting() const { return _connecting; }
@@ -181,8 +184,14 @@ public:
     // --- Connect and disconnect (windows_vpn_connect.cpp) ---
 
     QCoro::Task<> _autoReconnect(std::optional<int> serverId);
+    // Whether a connect or a disconnect moved the counter past `session`.
+    bool _cancelled(int session) const { return session != _session; }
     void _scheduleErrorRetry(int serverId);
     QCoro::Task<bool> _abortedDuringConnect(int session);
+
+Q_SIGNALS:
+    // A connect or a disconnect moved the session counter: network waits of an older connect end.
+    void sessionMoved();
 
 private:
     // What ended the steps of a connect that run under its failure handler.
@@ -209,9 +218,13 @@ private:
     QCoro::Task<> _onWatchdogRetry();
     void _cancelRetry();
     void _armRetry(std::function<void()> fire);
-    // MStopTun and MStop, whatever they answer; at once while an earlier core call is stuck. The
-    // failures they reported, in call order.
+    // MStopTun and MStop for what this process started (a start that never answered counts as
+    // started), whatever they answer; at once while an earlier core call is stuck. A stop of what
+    // never ran is not asked for: the core takes its whole stop time over it. The failures they
+    // reported, in call order.
     QCoro::Task<QStringList> _stopCore();
+    // Moves the session counter and tells the waits of older connects.
+    int _moveSession();
     bool _parentalBlocksNow() const;
     CommandOptions _commandOptions(CommandOptions::Encoding encoding) const;
     QCoro::Task<CommandResult> _powershell(QString command, CommandOptions::Encoding encoding);
@@ -225,6 +238,8 @@ private:
     // The native core binding, reached only through its own worker thread.
     std::unique_ptr<McoreWorker> _ffi;
     bool _assetSet = false;
+    bool _coreStarted = false; // MStart answered ok or not at all, and no MStop was asked since
+    bool _tunStarted = false;  // the same for MStartTun and MStopTun
     std::optional<QString> _routedServerIp;
     std::optional<QString> _routedGateway;
     QStringList _splitRoutes;

@@ -41,6 +41,7 @@ constexpr StringRow kRows[] = {
     {"shell.accountLoadFailed", "Не удалось загрузить данные аккаунта", "Could not load your account details"},
     {"shell.noConnection", "Нет соединения с сервером", "No connection to the server"},
     {"shell.slowConnection", "Сервер отвечает слишком медленно. Попробуйте ещё раз.", "The server is responding too slowly. Please try again."},
+    {"shell.signingOut", "Выходим из аккаунта…", "Signing out…"},
     {"shell.ruAccessWarning", "«Доступ к РФ» нужен, только когда вы за границей", "“Access to Russia” is only for when you are outside Russia"},
 
     // tg.

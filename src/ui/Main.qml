@@ -28,6 +28,7 @@ ApplicationWindow {
     function pageFor(screen) {
         switch (screen) {
         case RootState.Spinner: return spinner
+        case RootState.SigningOut: return signingOut
         case RootState.Onboarding: return onboarding
         case RootState.ActivationResume: return activation
         case RootState.EmailRequired: return emailRequired
@@ -79,6 +80,7 @@ ApplicationWindow {
     }
 
     Component { id: spinner; SpinnerPage { objectName: "spinnerPage" } }
+    Component { id: signingOut; SpinnerPage { objectName: "signingOutPage"; note: Texts.t("shell.signingOut") } }
     Component {
         id: onboarding
         OnboardingScreen {

@@ -113,6 +113,44 @@ private Q_SLOTS:
         QCOMPARE(w.engineRoutes(), QStringList());
     }
 
+    // A cancel during a network wait of the connect ends at once: it does not wait for the probe or
+    // the service to answer or to time out.
+    void aCancelDoesNotWaitForTheNetwork_data() {
+        QTest::addColumn<bool>("probe");
+        QTest::newRow("public address probe") << true;
+        QTest::newRow("configuration request") << false;
+    }
+    void aCancelDoesNotWaitForTheNetwork() {
+        QFETCH(bool, probe);
+        WindowsWorld w;
+        w.tp.timing.traceTimeoutV4 = 60s;
+        w.tp.timing.apiReceiveTimeout = 60s;
+        w.tp.timing.apiExchangeLimit = 60s;
+        const LocalReply hang = LocalReply::faulty(LocalReply::Fault::Hang);
+        if (probe)
+            w.probe.route("GET", QStringLiteral("/https/trace"), hang);
+        else
+            w.service.route("GET", QStringLiteral("/api/conf/xray"), hang);
+        auto connecting = w.vpn().connect(1);
+        QVERIFY(w.waitUntil([&] {
+            return probe ? w.probe.requestsTo(QStringLiteral("/https/trace")).size() == 1
+                         : w.service.count(QStringLiteral("/api/conf/xray")) == 1;
+        }));
+        auto disconnecting = w.vpn().disconnect();
+        QVERIFY(w.waitUntil([&] { return connecting.isReady() && disconnecting.isReady(); }, 10000));
+        QCOMPARE(w.statuses,
+                 (Statuses{VpnStatus::connecting, VpnStatus::disconnecting, VpnStatus::disconnected}));
+        QVERIFY(w.engineLog().contains(
+            QStringLiteral("connect: сессия отменена — сворачиваюсь, «подключено» не показываю")));
+        QCOMPARE(w.core.recorded(), QStringList());
+
+        // The next connect is not refused as a repeat of the abandoned one.
+        w.probe.route("GET", QStringLiteral("/https/trace"), LocalReply::text("ip=198.51.100.7\n"));
+        w.service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::text(WindowsWorld::configFor()));
+        w.connect(2);
+        QCOMPARE(w.vpn().status(), VpnStatus::connected);
+    }
+
     void toggleWhileConnectingDisconnects() {
         WindowsWorld w;
         w.service.route("GET", QStringLiteral("/api/conf/xray"),

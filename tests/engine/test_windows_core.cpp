@@ -105,8 +105,9 @@ private Q_SLOTS:
         QVERIFY(w.waitUntil([&] { return connecting.isReady() && disconnecting.isReady(); }));
         QCOMPARE(w.statuses,
                  (Statuses{VpnStatus::connecting, VpnStatus::disconnecting, VpnStatus::disconnected}));
-        QCOMPARE(w.core.calls.mid(2), (QStringList{"startTun tun://Mirvalo socks5://127.0.0.1:10808 8500",
-                                                   "stopTun", "stop", "stopTun", "stop"}));
+        // Stopped once: the disconnect stops nothing the rolled-back connect has stopped already.
+        QCOMPARE(w.core.calls.mid(2),
+                 (QStringList{"startTun tun://Mirvalo socks5://127.0.0.1:10808 8500", "stopTun", "stop"}));
         QVERIFY(!w.core.adapterState().running);
         QVERIFY(!w.core.adapterState().tunUp);
         w.host.syncCore();
@@ -120,6 +121,52 @@ private Q_SLOTS:
         QVERIFY(up < log.indexOf(QStringLiteral(
                          "connect: сессия отменена — сворачиваюсь, «подключено» не показываю")));
         QVERIFY(!log.contains(QStringLiteral("=== connected ===")));
+    }
+
+    // A cancel waits for the native call that is running, then stops what was started and nothing
+    // else: a stop the core never needed costs its whole stop time.
+    void aCancelStopsOnlyWhatWasStarted_data() {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("during MStart") << "start" << QStringList{"start", "stop"};
+        QTest::newRow("during MStartTun")
+            << "startTun"
+            << QStringList{"start", "startTun tun://Mirvalo socks5://127.0.0.1:10808 8500", "stopTun",
+                           "stop"};
+    }
+    void aCancelStopsOnlyWhatWasStarted() {
+        QFETCH(QString, running);
+        QFETCH(QStringList, after);
+        WindowsWorld w;
+        w.core.hold(running);
+        auto connecting = w.vpn().connect(1);
+        QVERIFY(w.waitUntil([&] { return w.core.held(); }));
+        auto disconnecting = w.vpn().disconnect();
+        w.core.release();
+        QVERIFY(w.waitUntil([&] { return connecting.isReady() && disconnecting.isReady(); }));
+        QCOMPARE(w.vpn().status(), VpnStatus::disconnected);
+        QCOMPARE(w.core.recorded().mid(1), after);
+        QVERIFY(!w.core.adapterState().running);
+        QVERIFY(!w.core.adapterState().tunUp);
+
+        // The next connect and its disconnect start and stop everything again.
+        w.connect(2);
+        QCOMPARE(w.vpn().status(), VpnStatus::connected);
+        w.disconnect();
+        QCOMPARE(w.core.recorded().mid(1 + after.size()),
+                 (QStringList{"start", "startTun tun://Mirvalo socks5://127.0.0.1:10808 8500", "stopTun",
+                              "stop"}));
+    }
+
+    // Nothing started, nothing stopped: a disconnect after a failed start or from an error.
+    void aDisconnectWithNothingStartedCallsNoStop() {
+        WindowsWorld w;
+        w.core.startError = QStringLiteral("bad config");
+        w.connect(1);
+        QCOMPARE(w.vpn().status(), VpnStatus::error);
+        w.disconnect();
+        QCOMPARE(w.vpn().status(), VpnStatus::disconnected);
+        QCOMPARE(w.core.recorded().mid(1), QStringList{"start"});
     }
 };
 

@@ -18,7 +18,7 @@ struct Group {
 
 // Groups in table order with their sizes.
 constexpr Group kGroups[] = {
-    {"nav", 4},    {"lang", 4},     {"update", 13},  {"shell", 5},     {"tg", 8},        {"country", 9},
+    {"nav", 4},    {"lang", 4},     {"update", 13},  {"shell", 6},     {"tg", 8},        {"country", 9},
     {"region", 3}, {"home", 25},    {"server", 2},   {"app", 1},       {"servers", 19},  {"ring", 8},
     {"onb", 4},    {"support", 13}, {"route", 24},   {"auth", 69},     {"acct", 132},    {"email", 11},
     {"legal", 11}, {"tavrin", 78},  {"ref", 9},      {"trial", 10},    {"tile", 5},      {"pc", 47},
@@ -48,7 +48,7 @@ class TestStringTable : public QObject {
 private Q_SLOTS:
     void groupsInOrderWithTheirSizes() {
         const auto rows = stringTable();
-        QCOMPARE(rows.size(), size_t(608));
+        QCOMPARE(rows.size(), size_t(609));
         size_t at = 0;
         for (const Group& group : kGroups) {
             for (int i = 0; i < group.count; ++i, ++at) {

@@ -47,6 +47,10 @@ void FakeMcore::_enter(const QString& name, bool slow) {
     if (const QCoreApplication* app = QCoreApplication::instance();
         app && QThread::currentThread() == app->thread())
         ++_mainThreadCalls;
+    {
+        std::lock_guard gate(_gateLock);
+        _entered << name;
+    }
     if (const int ms = _delayMs.load(); slow && ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     std::unique_lock gate(_gateLock);
@@ -124,6 +128,11 @@ McoreResult FakeMcore::stopTun() {
         return McoreResult::notBound(*unavailable);
     _core->stopTun();
     return stopTunError ? McoreResult::failure(*stopTunError) : McoreResult::success();
+}
+
+QStringList FakeMcore::entered() const {
+    std::lock_guard gate(_gateLock);
+    return _entered;
 }
 
 QStringList FakeMcore::recorded() const {

@@ -42,6 +42,8 @@ public:
     // "startTun <tun> <proxy> <mtu>", "stopTun". Read it while no call runs, or through recorded().
     QStringList calls;
     QStringList recorded() const;
+    // The names of the calls that began, in order, recorded as each enters (before its delay).
+    QStringList entered() const;
     // The configuration of the last start, accepted or not.
     QString lastConfig;
 
@@ -70,9 +72,10 @@ private:
     mutable std::mutex _lock; // the core's state and the record
     std::unique_ptr<mcore_standin::StandinCore> _core;
     std::atomic<int> _delayMs{0};
-    std::mutex _gateLock;
+    mutable std::mutex _gateLock;
     std::condition_variable _gate;
     QString _heldCall;
+    QStringList _entered;
     std::atomic<int> _waiting{0};
     std::atomic<int> _mainThreadCalls{0};
 };

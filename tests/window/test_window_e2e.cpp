@@ -686,10 +686,20 @@ private Q_SLOTS:
         if (QTest::currentTestFailed()) {
             return;
         }
+        // Connected when signing out: the tunnel goes down before the session does.
+        QVERIFY(c.tap(QStringLiteral("homeRing")));
+        QTRY_VERIFY_WITH_TIMEOUT(isConnectedLine(c.text(QStringLiteral("homeStatus"))), kWait);
+        QVERIFY(c.world.host.trafficIntoTunnel());
         openAccount(c);
         QVERIFY(c.shown(QStringLiteral("acctDevice_2")));
         QVERIFY(c.press(QStringLiteral("accountLogout")));
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        QCOMPARE(c.app->context().vpn().status(), VpnStatus::disconnected);
+        c.world.host.syncCore();
+        QVERIFY(c.world.host.tunnelAdapterIndexes().isEmpty());
+        QVERIFY(!c.world.host.trafficIntoTunnel());
+        const std::optional<McoreAdapterState> core = readStandinState();
+        QVERIFY(core && !core->running);
         signInByEmail(c, QStringLiteral("new@mirvalo.test"));
         if (QTest::currentTestFailed()) {
             return;

@@ -1,10 +1,32 @@
 import QtQuick
 import QtQuick.Controls
+import Mirvalo
 
-// Shown while the stored session is being read.
+// Shown while the stored session is being read, and while a sign-out takes the tunnel down.
 Page {
-    BusyIndicator {
+    id: page
+    // A line under the spinner; none while the session is read.
+    property string note
+    background: Rectangle { color: MColors.bg }
+
+    Column {
         anchors.centerIn: parent
-        running: true
+        spacing: 16
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            running: true
+            palette.dark: MColors.gold
+        }
+        Text {
+            objectName: "spinnerNote"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: page.note.length > 0
+            text: page.note
+            textFormat: Text.PlainText
+            color: MColors.mint
+            font: MStyles.ui(14)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 }

@@ -117,11 +117,11 @@ QCoro::Task<void> AuthViewModel::_cancelActivation() {
     _cancelling = true;
     _stopTimers();
     _begin();
-    // The sign-out completes even when the screen goes meanwhile.
-    co_await services->session().clear();
+    // The temporary tunnel goes before the session, as at every sign-out; its outcome does not
+    // matter: the user is signed out either way. The sign-out completes even when the screen goes.
+    co_await services->vpn.disconnect();
     if (services) {
-        // Its outcome does not matter: the user is signed out either way.
-        co_await services->vpn.disconnect();
+        co_await services->session().clear();
     }
     if (!self) {
         co_return;
