@@ -1,10 +1,13 @@
 // The real implementations behind the seams that this machine can run.
 #include "platform/command_runner.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/oem_text.h"
 #include "platform/protected_folder.h"
 #include "platform/settings_store.h"
 #include "platform/timing.h"
 #include "platform/whole_number.h"
+
+#include "win32/oem_samples.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -94,6 +97,35 @@ private Q_SLOTS:
                                       CommandOptions{5s, CommandOptions::Encoding::Utf8}));
         QVERIFY(r.ok());
         QCOMPARE(r.out, tricky);
+    }
+
+    // The console answers of a Russian Windows that the Win32 check decodes with the system under
+    // Wine, written into a pipe by a real program: the client reads the same text.
+    void consoleAnswersReadAsTheSystemReadsThem_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        for (const samples::OemSample& sample : samples::kOemSamples) {
+            QTest::newRow(sample.name) << QByteArray(sample.bytes.data(), qsizetype(sample.bytes.size()))
+                                       << QString::fromStdU16String(std::u16string(sample.text));
+        }
+        const samples::OemSample& ansi = samples::kAnsiNotOem;
+        QTest::newRow(ansi.name) << QByteArray(ansi.bytes.data(), qsizetype(ansi.bytes.size()))
+                                 << QString::fromStdU16String(std::u16string(ansi.text));
+    }
+    void consoleAnswersReadAsTheSystemReadsThem() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("answer")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ProcessCommandRunner runner;
+        const CommandResult r = QCoro::waitFor(runner.run(QStringLiteral("cat"), {file.fileName()},
+                                                          CommandOptions{5s, CommandOptions::Encoding::Oem}));
+        QVERIFY(r.ok());
+        QCOMPARE(r.out, text);
+        QCOMPARE(decodeOem(bytes), text);
     }
 
     void failuresAreValues() {

@@ -1,7 +1,9 @@
 // The autostart task: its definition byte for byte, the account, and the schtasks calls against a
 // recording runner and the simulated Windows host.
 #include "demo/simulated_windows_host.h"
+#include "platform/oem_text.h"
 #include "support/test_platform.h"
+#include "win32/oem_samples.h"
 #include "winshell/win_autostart.h"
 
 #include <QCoroTask>
@@ -103,6 +105,11 @@ private Q_SLOTS:
         QTest::newRow("whoami") << out(0, " pc\\ivan \r\n") << "PC"
                                 << "env"
                                 << "pc\\ivan";
+        // The bytes of a Russian whoami that the Win32 check decodes with the system under Wine.
+        const samples::OemSample& russian = samples::kOemSamples[0];
+        QTest::newRow("Russian whoami")
+            << out(0, decodeOem(QByteArray(russian.bytes.data(), qsizetype(russian.bytes.size())))) << "env"
+            << "env" << QString::fromUtf8("ПК\\иван");
         QTest::newRow("whoami fails") << out(1, "pc\\ivan") << "OFFICE"
                                       << "anna"
                                       << "OFFICE\\anna";

@@ -43,6 +43,31 @@ bool signerName(HANDLE state, std::wstring& name) {
     return true;
 }
 
+// The signer's chain must end in a root the machine trusts. WinVerifyTrust already asks that on
+// Windows; asked again of the chain it built, because an answer of success alone is not enough
+// (Wine's gives it for a chain that ends in a root of nobody's).
+bool chainTrusted(HANDLE state, std::wstring& reason) {
+    CRYPT_PROVIDER_DATA* data = WTHelperProvDataFromStateData(state);
+    CRYPT_PROVIDER_SGNR* signer = data ? WTHelperGetProvSignerFromChain(data, 0, FALSE, 0) : nullptr;
+    if (signer == nullptr || signer->pChainContext == nullptr) {
+        reason = L"no certificate chain";
+        return false;
+    }
+    CERT_CHAIN_POLICY_PARA para{};
+    para.cbSize = sizeof(para);
+    CERT_CHAIN_POLICY_STATUS status{};
+    status.cbSize = sizeof(status);
+    if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_BASE, signer->pChainContext, &para, &status)) {
+        reason = L"certificate chain not checked (" + hex(GetLastError()) + L")";
+        return false;
+    }
+    if (status.dwError != 0) {
+        reason = L"certificate chain not trusted (" + hex(status.dwError) + L")";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool verifyCodeSignature(const std::wstring& path, const std::wstring& publisher, std::wstring& reason) {
@@ -70,7 +95,9 @@ bool verifyCodeSignature(const std::wstring& path, const std::wstring& publisher
         reason = L"signature not trusted (" + hex(static_cast<unsigned long>(status)) + L")";
     } else {
         std::wstring name;
-        if (!signerName(trust.hWVTStateData, name)) {
+        if (!chainTrusted(trust.hWVTStateData, reason)) {
+            // reason says why
+        } else if (!signerName(trust.hWVTStateData, name)) {
             reason = L"no signing certificate";
         } else if (name != publisher) {
             reason = L"signed by \"" + name + L"\", not \"" + publisher + L"\"";

@@ -57,9 +57,30 @@ private:
     PSECURITY_DESCRIPTOR _sd = nullptr;
 };
 
-bool trustedOwner(PSID owner) {
-    return owner &&
-           (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid));
+// SYSTEM or the Administrators group: the only ones that may own the folder or be let in.
+bool administrative(PSID sid) {
+    return sid &&
+           (IsWellKnownSid(sid, WinBuiltinAdministratorsSid) || IsWellKnownSid(sid, WinLocalSystemSid));
+}
+
+// Whether the list lets nobody but SYSTEM and the Administrators in: otherwise anyone it let in may
+// have left files there, and the folder is not taken as it is.
+bool onlyAdministrators(PACL dacl) {
+    if (dacl == nullptr)
+        return false; // no list: everyone may do everything
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACE_HEADER* ace = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace)))
+            return false;
+        if (ace->AceType == ACCESS_DENIED_ACE_TYPE)
+            continue;
+        if (ace->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return false;
+        const PSID sid = &reinterpret_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart;
+        if (!administrative(sid))
+            return false;
+    }
+    return true;
 }
 
 enum class Existing { Missing, Trusted, Foreign };
@@ -82,11 +103,12 @@ Existing takeOver(const std::wstring& path, const Descriptor& sd, std::wstring& 
         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return Existing::Foreign;
     PSID owner = nullptr;
+    PACL list = nullptr;
     PSECURITY_DESCRIPTOR current = nullptr;
-    if (GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                        nullptr, &current) != ERROR_SUCCESS)
+    if (GetSecurityInfo(folder.get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &owner, nullptr, &list, nullptr, &current) != ERROR_SUCCESS)
         return Existing::Foreign;
-    const bool trusted = trustedOwner(owner);
+    const bool trusted = administrative(owner) && onlyAdministrators(list);
     LocalFree(current);
     if (!trusted)
         return Existing::Foreign;

@@ -10,9 +10,11 @@ namespace mirvalo::win {
 // parent. The path, or an empty text with the reason in `error`.
 std::wstring protectedFolder(std::wstring& error);
 
-// Makes `path` such a folder. A folder that is already there is taken over only when SYSTEM or the
-// Administrators own it (nobody else can have made it) and it is no link; anything else of that
-// name is moved aside first, never followed. Its access list is then set again.
+// Makes `path` such a folder. A folder that is already there is kept only when SYSTEM or the
+// Administrators own it (nobody else can have made it), its list lets nobody else in (nobody else can
+// have left a file there) and it is no link; its access list is then set again. Anything else of
+// that name, a folder open to others with whatever was put in it included, is moved aside first,
+// never followed, and a new folder takes its place.
 bool makeProtectedFolder(const std::wstring& path, std::wstring& error);
 
 } // namespace mirvalo::win

@@ -141,11 +141,42 @@ bool openThroughDesktop(const std::wstring& link, std::wstring& error) {
     return true;
 }
 
+constexpr wchar_t kNotALink[] = L"not a web, Telegram or mail link";
+
+// Only links of the kinds the client opens: a file path or a program's own protocol would run what it
+// names. A scheme is a letter, then letters, digits, "+", "-" or "."; one letter is a drive ("C:").
+bool isLink(const std::wstring& link) {
+    const size_t colon = link.find(L':');
+    if (colon == std::wstring::npos || colon < 2)
+        return false;
+    std::wstring scheme;
+    for (size_t i = 0; i < colon; ++i) {
+        const wchar_t c = link[i];
+        const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (!letter && (i == 0 || !((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.')))
+            return false;
+        scheme += letter ? static_cast<wchar_t>(c | 0x20) : c;
+    }
+    return scheme == L"https" || scheme == L"http" || scheme == L"tg" || scheme == L"mailto";
+}
+
 } // namespace
 
 bool openAsDesktopUser(const std::wstring& link, std::wstring& error) {
-    if (elevated())
-        return openThroughDesktop(link, error);
+    if (!elevated())
+        return openDirectly(link, error);
+    if (!isLink(link)) {
+        error = kNotALink;
+        return false;
+    }
+    return openThroughDesktop(link, error);
+}
+
+bool openDirectly(const std::wstring& link, std::wstring& error) {
+    if (!isLink(link)) {
+        error = kNotALink;
+        return false;
+    }
     const HINSTANCE result = ShellExecuteW(nullptr, L"open", link.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<INT_PTR>(result) <= 32) {
         error = L"ShellExecute failed (" + std::to_wstring(reinterpret_cast<INT_PTR>(result)) + L")";
