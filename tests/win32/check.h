@@ -16,7 +16,7 @@ inline int failures = 0;
 inline std::string shown(std::wstring_view text) {
     std::string out;
     for (const wchar_t c : text) {
-        if (c < 0x20 || c == L'\\') {
+        if (c < 0x20) {
             char code[12];
             std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(c));
             out += code;
