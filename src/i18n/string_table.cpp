@@ -236,6 +236,7 @@ constexpr StringRow kRows[] = {
     {"auth.emailCodeSent", "Если адрес {email} зарегистрирован, письмо с кодом уже в пути. Не пришло за минуту — проверьте «Спам».", "If {email} is registered, the code is on its way. Nothing after a minute — check your spam folder."},
     {"auth.emailCodeLabel", "Код из письма", "Code from the email"},
     {"auth.emailCodeOther", "Другой адрес", "Another address"},
+    {"auth.emailCodeHave", "У меня уже есть код из письма", "I already have the code from the email"},
     {"auth.emailCodeBack", "Войти с паролем", "Sign in with a password"},
     {"auth.activateResume", "Мы включили VPN ещё на 3 часа — осталось подтвердить вход в Telegram. Без этого доступ не станет полным.", "We turned the VPN on for another 3 hours — confirm the sign-in in Telegram to get full access."},
     {"auth.activateTitle", "Осталось подключить Telegram", "One step left: Telegram"},

@@ -67,7 +67,8 @@ auto allFields(Timing& t) {
                       &t.telegramSignInPoll,
                       &t.telegramSignInGiveUp,
                       &t.activationPoll,
-                      &t.loginCodeTick};
+                      &t.loginCodeTick,
+                      &t.emailCodeLifetime};
 }
 
 static_assert(sizeof(Timing) == std::tuple_size_v<decltype(allFields(std::declval<Timing&>()))> * sizeof(Ms),

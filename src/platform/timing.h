@@ -93,6 +93,8 @@ struct Timing {
     Ms activationPoll = 3s;
     // The countdown of a connection code on show.
     Ms loginCodeTick = 1s;
+    // How long an e-mailed sign-in code signs in ("valid for 10 minutes").
+    Ms emailCodeLifetime = 600s;
 
     // Every field divided by the same factor (at least 1 ms each), for tests.
     [[nodiscard]] Timing shrunk(int factor) const;

@@ -85,6 +85,12 @@ ColumnLayout {
             onClicked: tab.vm.emailCodeSend()
         }
         SignInLink {
+            objectName: "authEmailCodeHave"
+            visible: tab.vm.emailCodeAtHand
+            text: Texts.t("auth.emailCodeHave")
+            onClicked: tab.vm.enterEmailCode()
+        }
+        SignInLink {
             objectName: "authEmailCodeBack"
             text: Texts.t("auth.emailCodeBack")
             onClicked: tab.vm.showPasswordForm()

@@ -236,13 +236,35 @@ QCoro::Task<void> AuthViewModel::_emailCodeSend() {
     if (!self || !_current(epoch)) {
         co_return;
     }
+    if (result.ok) {
+        _services->noteEmailCodeSent(email);
+    } else if (!_services->emailCodeLives(email)) {
+        _fail(result.error.value_or(QString()));
+        co_return;
+    }
+    // Refused while an earlier code lives ("already sent, wait a minute"): that code still signs
+    // in, so its field opens with the refusal above it.
+    _emailCodeSent = true;
+    _code.clear();
     if (!result.ok) {
         _fail(result.error.value_or(QString()));
         co_return;
     }
+    _setBusy(false);
+    Q_EMIT changed();
+}
+
+bool AuthViewModel::emailCodeAtHand() const {
+    return _services && _emailCodeMode && !_emailCodeSent && _services->emailCodeLives(_email);
+}
+
+void AuthViewModel::enterEmailCode() {
+    if (busy() || !emailCodeAtHand()) {
+        return;
+    }
     _emailCodeSent = true;
     _code.clear();
-    _setBusy(false);
+    _setError(QString());
     Q_EMIT changed();
 }
 

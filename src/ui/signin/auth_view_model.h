@@ -33,6 +33,8 @@ class AuthViewModel : public SignInForm {
     Q_PROPERTY(QString tunnelNote READ visibleTunnelNote NOTIFY changed)
     Q_PROPERTY(bool emailCodeMode READ emailCodeMode NOTIFY changed)
     Q_PROPERTY(bool emailCodeSent READ emailCodeSent NOTIFY changed)
+    // Step one of the e-mailed code: a code sent to the typed address still signs in.
+    Q_PROPERTY(bool emailCodeAtHand READ emailCodeAtHand NOTIFY changed)
     Q_PROPERTY(bool inviteVisible READ inviteVisible NOTIFY changed)
     Q_PROPERTY(bool footerVisible READ footerVisible NOTIFY changed)
 
@@ -71,6 +73,7 @@ public:
     QString visibleTunnelNote() const;
     bool emailCodeMode() const { return _emailCodeMode; }
     bool emailCodeSent() const { return _emailCodeSent; }
+    bool emailCodeAtHand() const;
     bool inviteVisible() const;
     bool footerVisible() const { return _tab != AuthTab::reg; }
     // A poll (Telegram or activation) or the Telegram time-out is armed.
@@ -89,6 +92,8 @@ public:
     Q_INVOKABLE void emailCodeSend();
     Q_INVOKABLE void emailCodeVerify();
     Q_INVOKABLE void anotherAddress();
+    // Back to the code field of a code that still lives, without a new letter.
+    Q_INVOKABLE void enterEmailCode();
     Q_INVOKABLE void verifyCode();
     Q_INVOKABLE void openBotForCode();
 

@@ -33,4 +33,16 @@ bool SignInServices::open(const QString& link) const {
     return _openLink && _openLink(link);
 }
 
+void SignInServices::noteEmailCodeSent(const QString& email) {
+    _emailCodesSent.insert(email.trimmed().toLower(), clock.now());
+}
+
+bool SignInServices::emailCodeLives(const QString& email) const {
+    const auto sent = _emailCodesSent.constFind(email.trimmed().toLower());
+    if (sent == _emailCodesSent.cend())
+        return false;
+    const qint64 age = sent->msecsTo(clock.now());
+    return age >= 0 && age < timing.emailCodeLifetime.count();
+}
+
 } // namespace mirvalo

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/timing.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -39,8 +41,14 @@ public:
 
     bool open(const QString& link) const;
 
+    // The e-mailed sign-in codes sent in this run: while one lives, its code field stays reachable
+    // (the service refuses a new letter within a minute, the old code still signs in).
+    void noteEmailCodeSent(const QString& email);
+    bool emailCodeLives(const QString& email) const;
+
 private:
     LinkOpener _openLink;
+    QHash<QString, QDateTime> _emailCodesSent; // address in lower case → when its code was sent
 };
 
 } // namespace mirvalo

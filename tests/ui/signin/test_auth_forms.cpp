@@ -259,6 +259,47 @@ private Q_SLOTS:
         QVERIFY(!vm->emailCodeMode());
     }
 
+    // After a code went out, asking again within a minute is refused; the code still signs in for
+    // its lifetime, so its field stays reachable: by the refusal itself and from step one.
+    void aSentCodeStaysReachableWhileItLives() {
+        f->service.json("POST", kCodeSend, QJsonObject{});
+        auto vm = make(true);
+        vm->showEmailCodeForm();
+        vm->setEmail("vera@example.org");
+        QVERIFY(!vm->emailCodeAtHand());
+        vm->emailCodeSend();
+        QTRY_VERIFY(vm->emailCodeSent());
+        vm->anotherAddress();
+        QVERIFY(!vm->emailCodeSent());
+        vm->setEmail(" Vera@Example.org ");
+        QVERIFY(vm->emailCodeAtHand());
+        vm->setEmail("other@example.org");
+        QVERIFY(!vm->emailCodeAtHand());
+        vm->setEmail("vera@example.org");
+
+        f->service.route("POST", kCodeSend, LocalReply::json(R"({"detail":"too_soon"})", 429));
+        vm->emailCodeSend();
+        QTRY_VERIFY(vm->emailCodeSent());
+        QVERIFY(!vm->busy());
+        QCOMPARE(vm->error(), mt(QStringLiteral("err.tooSoon")));
+
+        vm->anotherAddress();
+        vm->enterEmailCode();
+        QVERIFY(vm->emailCodeSent());
+        QCOMPARE(vm->error(), QString());
+        QCOMPARE(f->service.count(kCodeSend), 2);
+
+        // Once the code has expired the refusal is all there is: no field for a dead code.
+        vm->anotherAddress();
+        f->platform.clock.advanceMs(f->platform.timing.emailCodeLifetime.count());
+        QVERIFY(!vm->emailCodeAtHand());
+        vm->enterEmailCode();
+        QVERIFY(!vm->emailCodeSent());
+        vm->emailCodeSend();
+        QTRY_COMPARE(vm->error(), mt(QStringLiteral("err.tooSoon")));
+        QVERIFY(!vm->emailCodeSent());
+    }
+
     void refusalShowsTheMappedMessage_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("path");
