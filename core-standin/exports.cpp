@@ -6,36 +6,19 @@
 // must come back through MFree; MStandinOutstanding counts those that have not, so a test can see
 // that the caller freed every one. Nothing may throw across this boundary.
 
+#include "native_strings.h"
 #include "standin_core.h"
 
-#include <atomic>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <chrono>
 #include <mutex>
 #include <thread>
-
-#define MCORE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
 std::mutex gLock;
 mcore_standin::StandinCore gCore;
-std::atomic<std::int32_t> gOutstanding{0};
+mcore_standin::NativeStrings gStrings;
 std::atomic<std::int32_t> gDelayMs{0};
-
-char* giveString(const std::string& text) {
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy)
-        return nullptr;
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    ++gOutstanding;
-    return copy;
-}
-
-char* giveError(const std::optional<std::string>& error) {
-    return error ? giveString(*error) : nullptr;
-}
 
 // The product's core takes seconds to bring an adapter up; the stand-in can be told to take its time
 // too. The pause comes before the lock, so the state stays readable meanwhile.
@@ -44,16 +27,12 @@ void takeTime() {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string_view view(const char* text) {
-    return text ? std::string_view(text) : std::string_view();
-}
-
 } // namespace
 
 MCORE_EXPORT void MSetAsset(char* dir) {
     try {
         std::lock_guard guard(gLock);
-        gCore.setAsset(std::string(view(dir)));
+        gCore.setAsset(std::string(mcore_standin::argument(dir)));
     } catch (...) {
     }
 }
@@ -62,9 +41,9 @@ MCORE_EXPORT char* MStart(char* config) {
     try {
         takeTime();
         std::lock_guard guard(gLock);
-        return giveError(gCore.start(view(config)));
+        return gStrings.give(gCore.start(mcore_standin::argument(config)));
     } catch (...) {
-        return giveString("core failed to start");
+        return gStrings.give(std::string("core failed to start"));
     }
 }
 
@@ -88,7 +67,7 @@ MCORE_EXPORT std::int32_t MRunning(void) {
 
 MCORE_EXPORT char* MVersion(void) {
     try {
-        return giveString("mirvalo-standin 1.0");
+        return gStrings.give(std::string("mirvalo-standin 1.0"));
     } catch (...) {
         return nullptr;
     }
@@ -98,9 +77,10 @@ MCORE_EXPORT char* MStartTun(char* tun, char* proxy, std::int32_t mtu) {
     try {
         takeTime();
         std::lock_guard guard(gLock);
-        return giveError(gCore.startTun(view(tun), view(proxy), mtu));
+        return gStrings.give(
+            gCore.startTun(mcore_standin::argument(tun), mcore_standin::argument(proxy), mtu));
     } catch (...) {
-        return giveString("adapter failed to start");
+        return gStrings.give(std::string("adapter failed to start"));
     }
 }
 
@@ -116,23 +96,20 @@ MCORE_EXPORT void MStopTun(void) {
 #endif
 
 MCORE_EXPORT void MFree(char* text) {
-    if (!text)
-        return;
-    std::free(text);
-    --gOutstanding;
+    gStrings.take(text);
 }
 
 MCORE_EXPORT char* MStandinState(void) {
     try {
         std::lock_guard guard(gLock);
-        return giveString(gCore.stateJson());
+        return gStrings.give(gCore.stateJson());
     } catch (...) {
         return nullptr;
     }
 }
 
 MCORE_EXPORT std::int32_t MStandinOutstanding(void) {
-    return gOutstanding.load();
+    return gStrings.outstanding();
 }
 
 MCORE_EXPORT void MStandinReset(void) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pretend_adapter.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,11 +21,7 @@ public:
     std::optional<std::string> startTun(std::string_view tun, std::string_view proxy, std::int32_t mtu);
     void stopTun();
 
-    // What the simulated Windows host reads, as a JSON object:
-    // {"running": bool, "assetDir": text or null,
-    //  "tun": null or {"name": text, "proxy": text, "mtu": int, "generation": int}}
-    // "generation" counts the adapters brought up since the library was loaded, so that each new
-    // adapter can get an interface index of its own.
+    // What the simulated Windows host reads (PretendAdapter::stateJson).
     std::string stateJson() const;
 
     // Back to a freshly loaded library (the adapter count stays), for tests that share the process.
@@ -32,11 +30,7 @@ public:
 private:
     std::optional<std::string> _assetDir;
     bool _running = false;
-    bool _tunUp = false;
-    std::string _tunName;
-    std::string _proxy;
-    std::int32_t _mtu = 0;
-    std::int64_t _generation = 0;
+    PretendAdapter _tun;
 };
 
 } // namespace mcore_standin

@@ -173,6 +173,7 @@ void LocalHttpServer::onReadable(QTcpSocket* socket) {
         const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         LocalRequest request;
+        request.peer = socket->peerAddress();
         request.method = requestLine.value(0);
         const QUrl target(QString::fromLatin1(requestLine.value(1)));
         request.path = target.path();

@@ -25,6 +25,7 @@ struct LocalRequest {
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    QHostAddress peer; // where the request came from
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;

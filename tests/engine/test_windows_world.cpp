@@ -111,7 +111,8 @@ WindowsVpnController& WindowsWorld::vpn() {
         entries = std::make_unique<EntryDirectory>(platform(), *api);
         engine = std::make_unique<WindowsVpnController>(
             platform(),
-            WindowsVpnController::Deps{core, *api, *deviceId, *routing, *parental, *entries, resolver},
+            WindowsVpnController::Deps{nativeCore ? *nativeCore : core, *api, *deviceId, *routing, *parental,
+                                       *entries, resolver},
             [this](const QString& text, bool) { diagLines << text; });
         engine->setUid(QStringLiteral("8c1f0f5e-4d1b-4a53-9d2e-3a1b2c3d4e5f"));
         QObject::connect(engine.get(), &VpnController::changed, engine.get(), [this] {

@@ -49,6 +49,8 @@ struct WindowsWorld {
     quint16 deadPort = 0;
     SimulatedWindowsHost host;
     FakeMcore core;
+    // When set before the engine is built, the engine calls this core instead of the in-process one.
+    McoreApi* nativeCore = nullptr;
     TableResolver resolver;
     std::unique_ptr<ApiDirectory> api;
     std::unique_ptr<DeviceId> deviceId;
