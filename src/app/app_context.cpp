@@ -33,7 +33,10 @@ std::unique_ptr<SystemInfo> hostSystem(const QString& protectedDir) {
 AppContext::AppContext(Options options)
     : _settings(options.settingsFile.isEmpty() ? std::make_unique<SettingsStore>()
                                                : std::make_unique<SettingsStore>(options.settingsFile))
-    , _ownCommands(options.commands ? nullptr : std::make_unique<ProcessCommandRunner>())
+    // Asked only at the first start, once the system information is there.
+    , _ownCommands(options.commands ? nullptr : std::make_unique<ProcessCommandRunner>([this] {
+        return _system->protectedDir();
+    }))
     , _commands(options.commands ? options.commands : _ownCommands.get())
     , _clock(std::make_unique<SystemClock>())
     , _system(hostSystem(options.protectedDir))

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 
 #ifdef Q_OS_WIN
+#include "platform/win/win_child_environment.h"
 #include "platform/win/win_system_folder.h"
 #endif
 
@@ -72,40 +73,41 @@ private:
     QProcess* _process;
 };
 
-QString modulesFolder(const QString& systemFolder) {
-    return QDir::toNativeSeparators(
-        QDir(systemFolder).filePath(QStringLiteral("WindowsPowerShell/v1.0/Modules")));
-}
-
 #ifdef Q_OS_WIN
 bool isPowershell(const QString& path) {
     return QFileInfo(path).fileName().compare(QLatin1String("powershell.exe"), Qt::CaseInsensitive) == 0;
 }
 #endif
 
-// The program as it starts: its full path, and for PowerShell the system's modules only.
+// The program as it starts: its full path, an environment built from nothing, and for PowerShell the
+// system's modules only.
 struct Prepared {
     QString path;
     QStringList arguments;
-    std::optional<QProcessEnvironment> environment;
+    QProcessEnvironment environment;
     QString workingDirectory;
 };
 
-std::optional<Prepared> prepare(const QString& program, QStringList arguments, QString* why) {
+std::optional<Prepared> prepare(const QString& program, QStringList arguments, const QString& tempFolder,
+                                QString* why) {
     const std::optional<QString> path = resolveSystemProgram(program, why);
     if (!path)
         return std::nullopt;
-    Prepared p{*path, std::move(arguments), std::nullopt, {}};
+    Prepared p{*path, std::move(arguments), childEnvironment(tempFolder), {}};
 #ifdef Q_OS_WIN
-    const QString system = systemProgramFolder();
     // Nothing of the user's current folder is looked at by what runs.
-    p.workingDirectory = system;
-    if (isPowershell(p.path)) {
-        p.environment = powershellEnvironment(QProcessEnvironment::systemEnvironment(), system);
-        p.arguments = powershellArguments(std::move(p.arguments), system);
-    }
+    p.workingDirectory = systemProgramFolder();
+    if (isPowershell(p.path))
+        p.arguments =
+            powershellArguments(std::move(p.arguments), p.environment.value(QStringLiteral("PSModulePath")));
 #endif
     return p;
+}
+
+void apply(QProcess& process, const Prepared& prepared) {
+    process.setProcessEnvironment(prepared.environment);
+    if (!prepared.workingDirectory.isEmpty())
+        process.setWorkingDirectory(prepared.workingDirectory);
 }
 
 } // namespace
@@ -153,34 +155,57 @@ std::optional<QString> resolveSystemProgram(const QString& program, QString* why
 #endif
 }
 
-QProcessEnvironment powershellEnvironment(QProcessEnvironment base, const QString& systemFolder) {
-    base.insert(QStringLiteral("PSModulePath"), modulesFolder(systemFolder));
-    // "NUL" turns the cache off.
-    base.insert(QStringLiteral("PSModuleAnalysisCachePath"), QStringLiteral("NUL"));
-    return base;
+QProcessEnvironment childEnvironment(const QString& tempFolder) {
+    QProcessEnvironment environment;
+#ifdef Q_OS_WIN
+    const QString temp = QDir::toNativeSeparators(tempFolder);
+    for (const auto& [name, value] : win::childEnvironment(temp.toStdWString()))
+        environment.insert(QString::fromStdWString(name), QString::fromStdWString(value));
+#else
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/sbin:/usr/bin:/sbin:/bin"));
+    if (!tempFolder.isEmpty()) {
+        for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+            environment.insert(QLatin1String(name), tempFolder);
+    }
+#endif
+    return environment;
 }
 
-QStringList powershellArguments(QStringList arguments, const QString& systemFolder) {
+QStringList powershellArguments(QStringList arguments, const QString& modulesFolder) {
     const qsizetype at = arguments.indexOf(QStringLiteral("-Command"));
     if (at < 0 || at + 1 >= arguments.size())
         return arguments;
-    QString folder = modulesFolder(systemFolder);
+    QString folder = modulesFolder;
     folder.replace(QLatin1Char('\''), QStringLiteral("''"));
     arguments[at + 1] = QStringLiteral("$env:PSModulePath='%1'; ").arg(folder) + arguments[at + 1];
     return arguments;
 }
 
+ProcessCommandRunner::ProcessCommandRunner(std::function<QString()> protectedFolder)
+    : _protectedFolder(std::move(protectedFolder)) {}
+
+QString ProcessCommandRunner::tempFolder() {
+    if (!_temp.isEmpty() || !_protectedFolder)
+        return _temp;
+    const QString base = _protectedFolder();
+    if (base.isEmpty())
+        return {};
+    // Inside the protected folder, whose list every folder made in it inherits.
+    const QString temp = QDir(base).filePath(QStringLiteral("temp"));
+    if (QDir().mkpath(temp))
+        _temp = temp;
+    return _temp;
+}
+
 QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringList arguments,
                                                      CommandOptions options) {
     CommandResult result;
-    const std::optional<Prepared> prepared = prepare(program, std::move(arguments), &result.error);
+    const std::optional<Prepared> prepared =
+        prepare(program, std::move(arguments), tempFolder(), &result.error);
     if (!prepared)
         co_return result;
     RunningProcess process;
-    if (prepared->environment)
-        process->setProcessEnvironment(*prepared->environment);
-    if (!prepared->workingDirectory.isEmpty())
-        process->setWorkingDirectory(prepared->workingDirectory);
+    apply(*process.get(), *prepared);
     process->start(prepared->path, prepared->arguments, QIODevice::ReadOnly);
     // A program that cannot start leaves "Starting" at once; wait for that, not for the deadline.
     if (process->state() == QProcess::Starting) {
@@ -211,16 +236,13 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
 }
 
 bool ProcessCommandRunner::startDetached(const QString& program, const QStringList& arguments) {
-    const std::optional<Prepared> prepared = prepare(program, arguments, nullptr);
+    const std::optional<Prepared> prepared = prepare(program, arguments, tempFolder(), nullptr);
     if (!prepared)
         return false;
     QProcess process;
     process.setProgram(prepared->path);
     process.setArguments(prepared->arguments);
-    if (prepared->environment)
-        process.setProcessEnvironment(*prepared->environment);
-    if (!prepared->workingDirectory.isEmpty())
-        process.setWorkingDirectory(prepared->workingDirectory);
+    apply(process, *prepared);
     return process.startDetached();
 }
 

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace mirvalo {
@@ -49,19 +50,34 @@ std::optional<QString> resolveSystemProgram(const QString& program, QString* why
 // The system's own program folder that bare names resolve in; empty where there is no single one.
 QString systemProgramFolder();
 
+// The whole environment of every program the client starts, detached ones and the installer
+// included, built from nothing: the user sets the client's own environment, so nothing of it reaches
+// a child. On Windows the few variables Windows programs need, from the system's own answers
+// (platform/win/win_child_environment.h), TEMP and TMP in `tempFolder`; elsewhere the stand-in: PATH of
+// the system folders, TMPDIR, TEMP and TMP in `tempFolder`. No temporary folder when it is empty.
+QProcessEnvironment childEnvironment(const QString& tempFolder);
+
 // PowerShell, started elevated, must load NetTCPIP and NetAdapter from the system and nothing from
-// the user's own module folder. Its environment: the module path holds only the system's modules
-// under `systemFolder`, and the module analysis cache (a file in the user's profile) is off.
-QProcessEnvironment powershellEnvironment(QProcessEnvironment base, const QString& systemFolder);
-// Its arguments: the "-Command" text first sets the module path again, because Windows PowerShell
-// may still put the user's folder in front of the inherited one.
-QStringList powershellArguments(QStringList arguments, const QString& systemFolder);
+// the user's own module folder: its environment holds only the system's module folder, and the
+// "-Command" text first sets the module path to `modulesFolder` again, because Windows PowerShell may
+// still put the user's folder in front of the inherited one.
+QStringList powershellArguments(QStringList arguments, const QString& modulesFolder);
 
 // CommandRunner on QProcess.
 class ProcessCommandRunner final : public CommandRunner {
 public:
+    // `protectedFolder` gives the client's protected folder (SystemInfo::protectedDir), asked at the
+    // first start; the children's TEMP and TMP are its "temp" folder. Without it they have none.
+    explicit ProcessCommandRunner(std::function<QString()> protectedFolder = {});
+
     QCoro::Task<CommandResult> run(QString program, QStringList arguments, CommandOptions options) override;
     bool startDetached(const QString& program, const QStringList& arguments) override;
+
+private:
+    QString tempFolder();
+
+    std::function<QString()> _protectedFolder;
+    QString _temp;
 };
 
 } // namespace mirvalo

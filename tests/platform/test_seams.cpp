@@ -265,26 +265,71 @@ private Q_SLOTS:
         QVERIFY(!refused.error.isEmpty());
     }
 
-    void powershellSeesOnlyTheSystemModules() {
-        QProcessEnvironment user;
-        user.insert(QStringLiteral("PSModulePath"),
-                    QStringLiteral("C:\\Users\\u\\Documents\\WindowsPowerShell\\Modules"));
-        user.insert(QStringLiteral("Path"), QStringLiteral("C:\\Windows\\system32"));
-        const QString system = QStringLiteral("C:/Windows/System32");
-        const QProcessEnvironment env = powershellEnvironment(user, system);
-        const QString modules =
-            QDir::toNativeSeparators(QStringLiteral("C:/Windows/System32/WindowsPowerShell/v1.0/Modules"));
-        QCOMPARE(env.value(QStringLiteral("PSModulePath")), modules);
-        QCOMPARE(env.value(QStringLiteral("PSModuleAnalysisCachePath")), QStringLiteral("NUL"));
-        QCOMPARE(env.value(QStringLiteral("Path")), QStringLiteral("C:\\Windows\\system32"));
-
+    void powershellSetsTheSystemModulesAgain() {
+        const QString modules = QStringLiteral("C:\\Windows\\System32\\WindowsPowerShell\\v1.0\\Modules");
         const QString query =
             QStringLiteral("(Get-NetAdapter -InterfaceIndex 7 -ErrorAction SilentlyContinue).Name");
         const QStringList args =
-            powershellArguments({QStringLiteral("-NoProfile"), QStringLiteral("-Command"), query}, system);
+            powershellArguments({QStringLiteral("-NoProfile"), QStringLiteral("-Command"), query}, modules);
         QCOMPARE(args.size(), 3);
         QCOMPARE(args[0], QStringLiteral("-NoProfile"));
         QCOMPARE(args[2], QStringLiteral("$env:PSModulePath='") + modules + QStringLiteral("'; ") + query);
+        // A quote in the folder cannot end the text early.
+        QCOMPARE(powershellArguments({QStringLiteral("-Command"), QStringLiteral("x")},
+                                     QStringLiteral("C:\\a'b"))[1],
+                 QStringLiteral("$env:PSModulePath='C:\\a''b'; x"));
+    }
+
+    // What a process of the user sets in the client's environment reaches no child: not one that is
+    // waited for, not one started detached (the installer after an update is one).
+    void childrenSeeOnlyAnEnvironmentBuiltFromNothing() {
+        QTemporaryDir dir;
+        const QString planted[] = {QStringLiteral("COR_ENABLE_PROFILING"), QStringLiteral("COR_PROFILER"),
+                                   QStringLiteral("COR_PROFILER_PATH"), QStringLiteral("MIRVALO_PLANTED"),
+                                   QStringLiteral("LD_PRELOAD_PLANTED")};
+        for (const QString& name : planted)
+            qputenv(name.toUtf8(), dir.filePath(QStringLiteral("planted.dll")).toUtf8());
+        const QByteArray oldPath = qgetenv("PATH");
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+        qputenv("TMPDIR", dir.path().toUtf8());
+        const auto restore = qScopeGuard([&] {
+            for (const QString& name : planted)
+                qunsetenv(name.toUtf8());
+            qputenv("PATH", oldPath);
+            oldTmp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", oldTmp);
+        });
+        const QString protectedDir = dir.filePath(QStringLiteral("protected"));
+        QVERIFY(QDir().mkpath(protectedDir));
+        ProcessCommandRunner runner([protectedDir] { return protectedDir; });
+        const QString temp = QDir(protectedDir).filePath(QStringLiteral("temp"));
+        const QStringList want{QStringLiteral("PATH=/usr/sbin:/usr/bin:/sbin:/bin"),
+                               QStringLiteral("TEMP=") + temp, QStringLiteral("TMP=") + temp,
+                               QStringLiteral("TMPDIR=") + temp};
+
+        const CommandResult waited = QCoro::waitFor(
+            runner.run(QStringLiteral("env"), {}, CommandOptions{5s, CommandOptions::Encoding::Utf8}));
+        QVERIFY2(waited.ok(), qPrintable(waited.error));
+        QStringList seen = waited.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        seen.sort();
+        QCOMPARE(seen, want);
+        QVERIFY(QFileInfo(temp).isDir());
+        QCOMPARE(childEnvironment(QString()).keys(), QStringList{QStringLiteral("PATH")});
+
+        const QString written = dir.filePath(QStringLiteral("detached-env"));
+        QVERIFY(runner.startDetached(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("env > \"$1.part\" && mv \"$1.part\" \"$1\""),
+                                      QStringLiteral("sh"), written}));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(written), 10000);
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString detached = QString::fromUtf8(file.readAll());
+        for (const QString& line : want)
+            QVERIFY2(detached.split(QLatin1Char('\n')).contains(line), qPrintable(line));
+        for (const QString& name : planted)
+            QVERIFY2(!detached.contains(name), qPrintable(name));
+        QVERIFY(!detached.contains(dir.filePath(QStringLiteral("planted.dll"))));
     }
 
     void shrunkTimingsKeepEveryFieldPositive() {
