@@ -4,6 +4,7 @@
 #include "demo/demo_world.h"
 #include "mcore/mcore_adapter_state.h"
 #include "platform/memory_secret_store.h"
+#include "platform/protected_folder.h"
 #include "theme/text_styles.h"
 #include "ui/app_window.h"
 #include "winshell/single_instance.h"
@@ -119,12 +120,22 @@ int main(int argc, char* argv[]) {
         if (parser.isSet(demo)) {
             profileKey.prepend(QStringLiteral("demo:"));
         }
-        instance = std::make_unique<mirvalo::SingleInstance>(
-            QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-            mirvalo::SingleInstance::keyFor(accountName(), profileKey));
-        if (!instance->tryOwn()) {
-            QCoreApplication second(argc, argv);
-            return instance->notifyOwner(!parser.isSet(minimized), std::chrono::milliseconds(2000));
+        // The lock and its channel where only administrators can create them: the protected folder
+        // (the demo's: its simulated machine's).
+        QString why;
+        const QString folder = parser.isSet(demo)
+                                   ? mirvalo::demoMachineFolder(parser.isSet(profile) ? parser.value(profile)
+                                                                                      : demoSettingsFile())
+                                   : mirvalo::protectedFolder(&why).value_or(QString());
+        if (folder.isEmpty() || !QDir().mkpath(folder)) {
+            qWarning("single instance: no protected folder (%s); starting without one", qPrintable(why));
+        } else {
+            instance = std::make_unique<mirvalo::SingleInstance>(
+                folder, mirvalo::SingleInstance::keyFor(accountName(), profileKey));
+            if (!instance->tryOwn()) {
+                QCoreApplication second(argc, argv);
+                return instance->notifyOwner(!parser.isSet(minimized), std::chrono::milliseconds(2000));
+            }
         }
     }
 

@@ -103,6 +103,10 @@ QQuickWindow* AppWindow::window() const {
     return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.constFirst());
 }
 
+QString demoMachineFolder(const QString& settingsFile) {
+    return QFileInfo(settingsFile).dir().filePath(QStringLiteral("machine"));
+}
+
 AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     AppContext::Options options;
     options.settingsFile = std::move(settingsFile);
@@ -114,7 +118,7 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     options.coreLibrary = world.coreLibrary;
     // The simulated machine's own protected folder, beside the profile: the recovery journal
     // belongs to that machine.
-    options.protectedDir = QFileInfo(options.settingsFile).dir().filePath(QStringLiteral("machine"));
+    options.protectedDir = demoMachineFolder(options.settingsFile);
     QDir().mkpath(options.protectedDir);
     options.interfaces = &world.interfaces;
     options.signInBotLink = world.service.botPage();

@@ -65,5 +65,7 @@ private:
 // Every address, the command runner and the payment links pointed at the demo world;
 // `settingsFile` is the demo's own profile.
 AppContext::Options demoOptions(DemoWorld& world, QString settingsFile);
+// The simulated machine's protected folder of the demo profile `settingsFile`, beside it.
+QString demoMachineFolder(const QString& settingsFile);
 
 } // namespace mirvalo

@@ -2,9 +2,14 @@
 
 #include "platform/foreground.h"
 
+#ifdef Q_OS_WIN
+#include "platform/win/win_instance_channel.h"
+#endif
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
@@ -19,18 +24,33 @@ const QByteArray kOk = QByteArrayLiteral("ok\n");
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& folder, const QString& key)
-    : _name(QStringLiteral("mirvalo-") + key)
-    , _lock(QDir(folder).filePath(QStringLiteral("instance-%1.lock").arg(key))) {
-    QDir().mkpath(folder);
+SingleInstance::SingleInstance(const QString& folder, const QString& key, Log log)
+#ifdef Q_OS_WIN
+    : _channel(QStringLiteral("\\\\.\\pipe\\Mirvalo-") + key)
+#else
+    : _channel(QDir(folder).filePath(QStringLiteral("instance-%1.sock").arg(key)))
+#endif
+    , _lockPath(QDir(folder).filePath(QStringLiteral("instance-%1.lock").arg(key)))
+    , _lock(_lockPath)
+    , _log(std::move(log)) {
     // Only a dead owner makes the lock stale, never its age: a client runs for weeks.
     _lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() {
+#ifdef Q_OS_WIN
+    _pipe.reset();
+#endif
     if (_server) {
         _server->close();
     }
+}
+
+void SingleInstance::say(const QString& line) const {
+    if (_log)
+        _log(line);
+    else
+        qWarning("single instance: %s", qPrintable(line));
 }
 
 QString SingleInstance::keyFor(const QString& account, const QString& profile) {
@@ -44,13 +64,41 @@ bool SingleInstance::tryOwn() {
 }
 
 bool SingleInstance::listen() {
+#ifdef Q_OS_WIN
+    _context = std::make_unique<QObject>();
+    QObject* context = _context.get();
+    std::wstring error;
+    // The pipe's thread hands each "show" to the owner's thread. The pipe and its thread end before
+    // the context goes, and a call still queued then is dropped with it.
+    _pipe = win::InstanceChannelServer::open(
+        _channel.toStdWString(),
+        [this, context] {
+            QMetaObject::invokeMethod(
+                context,
+                [this] {
+                    if (onShow)
+                        onShow();
+                },
+                Qt::QueuedConnection);
+        },
+        error);
+    if (!_pipe) {
+        say(QStringLiteral("the channel %1 could not be made (%2): another process may have made it first; "
+                           "starting without it")
+                .arg(_channel, QString::fromStdWString(error)));
+        return false;
+    }
+    return true;
+#else
     _server = std::make_unique<QLocalServer>();
     _server->setSocketOptions(QLocalServer::UserAccessOption);
     // The owner alone may clear what a killed run left: a second start never gets here.
-    QLocalServer::removeServer(_name);
-    if (!_server->listen(_name)) {
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(_name),
-                 qPrintable(_server->errorString()));
+    if (QFileInfo::exists(_channel))
+        say(QStringLiteral("a channel was left at %1; it is replaced").arg(_channel));
+    QLocalServer::removeServer(_channel);
+    if (!_server->listen(_channel)) {
+        say(QStringLiteral("cannot listen on %1 (%2); starting without a channel")
+                .arg(_channel, _server->errorString()));
         return false;
     }
     QObject::connect(_server.get(), &QLocalServer::newConnection, _server.get(), [this] {
@@ -59,6 +107,7 @@ bool SingleInstance::listen() {
         }
     });
     return true;
+#endif
 }
 
 void SingleInstance::serve(QLocalSocket* socket) {
@@ -95,11 +144,20 @@ int SingleInstance::notifyOwner(bool show, std::chrono::milliseconds wait) {
     if (_lock.getLockInfo(&ownerPid, &host, &app)) {
         allowForegroundFor(ownerPid);
     }
+#ifdef Q_OS_WIN
+    std::wstring error;
+    if (!win::askOwnerToShow(_channel.toStdWString(), static_cast<unsigned long>(ownerPid),
+                             static_cast<unsigned long>(wait.count()), error)) {
+        say(QStringLiteral("the owner did not answer: %1").arg(QString::fromStdWString(error)));
+        return 1;
+    }
+    return 0;
+#else
     const QDeadlineTimer deadline(wait);
     QLocalSocket socket;
     // The owner may hold the lock but not listen yet: it is still starting.
     while (true) {
-        socket.connectToServer(_name);
+        socket.connectToServer(_channel);
         if (socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime())))) {
             break;
         }
@@ -120,6 +178,7 @@ int SingleInstance::notifyOwner(bool show, std::chrono::milliseconds wait) {
         answer += socket.readAll();
     }
     return answer == kOk ? 0 : 1;
+#endif
 }
 
 } // namespace mirvalo

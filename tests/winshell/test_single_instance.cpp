@@ -1,8 +1,12 @@
 // One client per account and profile, with real processes: a second start raises the first and
-// ends, two at once make one owner, a killed owner blocks nothing, a silent owner fails the second.
+// ends, two at once make one owner, a killed owner blocks nothing, a silent owner fails the second;
+// the lock and channel live in the protected folder, so what a process of the user holds or answers
+// in the profile or under the old predictable name stops nothing.
 #include "winshell/single_instance.h"
 
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -127,13 +131,62 @@ private Q_SLOTS:
         first.begin(_dir.path(), key("bytes"));
         QVERIFY(first.says("owner"));
         QLocalSocket socket;
-        socket.connectToServer(QStringLiteral("mirvalo-") + key("bytes"));
+        socket.connectToServer(SingleInstance(_dir.path(), key("bytes")).channelName());
         QVERIFY(socket.waitForConnected(5000));
         socket.write("shout\n");
         QVERIFY(socket.waitForDisconnected(5000));
         QVERIFY(socket.readAll().isEmpty());
         QVERIFY(!first.out.contains("shown"));
         QCOMPARE(first.process->state(), QProcess::Running);
+    }
+
+    void lockAndChannelLiveInTheProtectedFolder() {
+        const SingleInstance instance(_dir.path(), key("where"));
+        QCOMPARE(QFileInfo(instance.lockFile()).absolutePath(), _dir.path());
+        QCOMPARE(QFileInfo(instance.channelName()).absolutePath(), _dir.path());
+    }
+
+    // A process of the user holds the lock where it used to be (the profile) and answers "ok" on the
+    // old predictable name: the client starts as the owner all the same, and a second start reaches it.
+    void whatTheUserPlantsInTheProfileStopsNothing() {
+        QTemporaryDir profile;
+        QLockFile planted(profile.filePath(QStringLiteral("instance-%1.lock").arg(key("planted"))));
+        QVERIFY(planted.tryLock(0));
+        QLocalServer squatter;
+        QLocalServer::removeServer(QStringLiteral("mirvalo-") + key("planted"));
+        QVERIFY(squatter.listen(QStringLiteral("mirvalo-") + key("planted")));
+        int asked = 0;
+        QObject::connect(&squatter, &QLocalServer::newConnection, &squatter, [&] {
+            while (QLocalSocket* s = squatter.nextPendingConnection()) {
+                ++asked;
+                s->write("ok\n");
+            }
+        });
+        Start first;
+        first.begin(_dir.path(), key("planted"));
+        QVERIFY(first.says("owner"));
+        Start second;
+        second.begin(_dir.path(), key("planted"));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(first.says("shown"));
+        QCOMPARE(asked, 0);
+    }
+
+    // A channel that another process left listening in the protected folder: the owner replaces it,
+    // says so, and second starts reach the owner, never the one left behind.
+    void aChannelLeftBehindIsReplacedAndLogged() {
+        const SingleInstance instance(_dir.path(), key("left"));
+        QLocalServer left;
+        QVERIFY(left.listen(instance.channelName()));
+        Start first;
+        first.begin(_dir.path(), key("left"));
+        QVERIFY(first.says("owner"));
+        QVERIFY(first.out.contains("log: a channel was left at " + instance.channelName().toUtf8()));
+        Start second;
+        second.begin(_dir.path(), key("left"));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(first.says("shown"));
+        QVERIFY(!left.hasPendingConnections());
     }
 };
 
