@@ -10,7 +10,7 @@
 // wall time, and as wall time less what the thread spent waiting in the run queue (the kernel's
 // schedstat), which leaves what the client itself cost: its own work and any blocking wait.
 //
-//   LD_LIBRARY_PATH=build/core-standin build/bench/bench_event_loop_stall [--core-delay 2000]
+//   LD_LIBRARY_PATH=build/core-standin build/bench/bench_event_loop_stall [--core-delay 2000] [--idle 4000]
 #include "app/app_context.h"
 #include "demo/demo_world.h"
 #include "mcore/mcore_adapter_state.h"
@@ -19,6 +19,7 @@
 #include <QCommandLineParser>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -60,13 +61,15 @@ public:
     }
     void stop() { _timer.stop(); }
 
-    void report(const char* what) const {
+    // Prints the figures; true when no gap, less run-queue waits, was over one frame.
+    bool report(const char* what) const {
         std::printf(
             "%-40s wall: longest %7.1f ms, %3lld over %lld ms | less run-queue waits: longest %7.1f ms, "
             "%3lld over %lld ms | %5zu ticks in %.1f s\n",
             what, longest(_wall), over(_wall), static_cast<long long>(kFrameMs), longest(_own), over(_own),
             static_cast<long long>(kFrameMs), _wall.size(), double(_clock.nsecsElapsed()) / 1e9);
         std::fflush(stdout);
+        return over(_own) == 0;
     }
 
 private:
@@ -98,13 +101,42 @@ private:
     std::vector<qint64> _own;
 };
 
+// Runs the event loop until `done` or `ms` have passed. The loop blocks in its own wait between
+// events, so the 1 ms timer is served on time (QTest::qWaitFor sleeps up to 10 ms a pass and hides
+// every stall shorter than that).
 bool waitFor(const std::function<bool()>& done, int ms) {
-    return QTest::qWaitFor(done, ms);
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    check.setInterval(1);
+    QElapsedTimer clock;
+    clock.start();
+    bool met = done();
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        met = done();
+        if (met || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    if (!met) {
+        check.start();
+        loop.exec();
+    }
+    return met;
+}
+
+void waitMs(int ms) {
+    waitFor([] { return false; }, ms);
 }
 
 const QString kConfig =
     QStringLiteral(R"({"outbounds":[{"tag":"proxy","protocol":"vless"}],)"
                    R"("inbounds":[{"listen":"127.0.0.1","port":10808,"protocol":"socks"}]})");
+
+int failed(const char* what, const VpnController& vpn) {
+    std::fprintf(stderr, "%s (status %d, error \"%s\")\n", what, int(vpn.status()),
+                 qPrintable(vpn.error().value_or(QString())));
+    return 2;
+}
 
 } // namespace
 
@@ -115,7 +147,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption delayOption(QStringLiteral("core-delay"),
                                          QStringLiteral("Milliseconds the stand-in core takes per call."),
                                          QStringLiteral("ms"), QStringLiteral("2000"));
+    const QCommandLineOption idleOption(QStringLiteral("idle"),
+                                        QStringLiteral("Milliseconds the meter runs alone first."),
+                                        QStringLiteral("ms"), QStringLiteral("4000"));
     parser.addOption(delayOption);
+    parser.addOption(idleOption);
     parser.process(app);
     const int delay = parser.value(delayOption).toInt();
 
@@ -130,6 +166,8 @@ int main(int argc, char* argv[]) {
     options.memorySecrets = true;
     options.endpoints = world.endpoints();
     options.commands = &world.host;
+    // The stand-in core, by the name the demo world reads its state under (found on the library path).
+    options.coreLibrary = world.coreLibrary;
     AppContext context(std::move(options));
     VpnController& vpn = context.vpn();
     vpn.setUid(DemoService::kUuid);
@@ -147,10 +185,11 @@ int main(int argc, char* argv[]) {
     // The machine's own noise: the meter alone, nothing else running.
     StallMeter meter;
     meter.start();
-    QTest::qWait(4000);
+    waitMs(parser.value(idleOption).toInt());
     meter.stop();
     meter.report("idle (the machine's own noise)");
 
+    bool smooth = true;
     // Two rounds: the first meets what a process does once (the network stack's first use, the core
     // library's loading); the second is every later connect.
     for (const char* round : {"first round", "second round"}) {
@@ -158,23 +197,23 @@ int main(int argc, char* argv[]) {
         meter.start();
         auto connecting = vpn.connect(1);
         if (!settled(VpnStatus::connected))
-            return 2;
+            return failed("the connect never finished", vpn);
         meter.stop();
-        meter.report("  connect");
+        smooth = meter.report("  connect") && smooth;
 
         meter.start();
         auto switching = vpn.switchTo(2);
         if (!waitFor([&] { return switching.isReady(); }, limit) || vpn.status() != VpnStatus::connected)
-            return 2;
+            return failed("the country switch never finished connected", vpn);
         meter.stop();
-        meter.report("  switch country");
+        smooth = meter.report("  switch country") && smooth;
 
         meter.start();
         auto disconnecting = vpn.disconnect();
         if (!waitFor([&] { return disconnecting.isReady(); }, limit))
-            return 2;
+            return failed("the disconnect never finished", vpn);
         meter.stop();
-        meter.report("  disconnect");
+        smooth = meter.report("  disconnect") && smooth;
     }
 
     // The same four calls on the GUI thread itself.
@@ -190,8 +229,11 @@ int main(int argc, char* argv[]) {
         called = true;
     });
     waitFor([&] { return called; }, limit);
-    QTest::qWait(20);
+    waitMs(20);
     meter.stop();
     meter.report("the same core calls on the GUI thread");
+    std::printf("goal: no gap over %lld ms (less run-queue waits) while the engine connects, switches and "
+                "disconnects: %s\n",
+                static_cast<long long>(kFrameMs), smooth ? "met" : "MISSED");
     return 0;
 }

@@ -18,25 +18,56 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <poll.h>
 #include <vector>
 
 using namespace mirvalo;
 
 namespace {
 
-// One host of the network: counts the connections open across all hosts.
+// Whether the client has closed its end of a connection the event loop has not yet seen close: a
+// batch's last requests end just before the next batch connects, and their "disconnected" may come
+// after the next batch's first connections.
+bool clientClosed(const QTcpSocket* socket) {
+    if (socket->socketDescriptor() < 0) {
+        return true;
+    }
+    pollfd entry{int(socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// The connections open across all hosts, as the client sees them: one counts from its accept until
+// the client closed it.
+class InFlight {
+public:
+    void opened(QTcpSocket* socket) {
+        _open.erase(std::remove_if(_open.begin(), _open.end(), clientClosed), _open.end());
+        _open.push_back(socket);
+        most = std::max(most, int(_open.size()));
+    }
+    void closed(QTcpSocket* socket) {
+        _open.erase(std::remove(_open.begin(), _open.end(), socket), _open.end());
+    }
+    bool empty() const { return _open.empty(); }
+
+    int most = 0;
+
+private:
+    std::vector<QTcpSocket*> _open;
+};
+
+// One host of the network.
 class Host : public QObject {
 public:
-    Host(bool silent, int& open, int& most)
+    Host(bool silent, InFlight& inFlight)
         : _silent(silent)
-        , _open(open)
-        , _most(most) {
+        , _inFlight(inFlight) {
         connect(&_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = _server.nextPendingConnection()) {
                 socket->setParent(this);
-                _most = std::max(_most, ++_open);
+                _inFlight.opened(socket);
                 connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                    --_open;
+                    _inFlight.closed(socket);
                     socket->deleteLater();
                 });
                 if (!_silent) {
@@ -58,8 +89,7 @@ public:
 private:
     QTcpServer _server;
     bool _silent;
-    int& _open;
-    int& _most;
+    InFlight& _inFlight;
 };
 
 QString loadAverage() {
@@ -75,15 +105,14 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
-    int open = 0;
-    int most = 0;
+    InFlight inFlight;
     ServiceEndpoints endpoints = ServiceEndpoints::loopback({1, 1, 1}, 1);
     std::vector<std::unique_ptr<Host>> hosts;
     quint16 port = 0;
     for (int host = 1; host <= 254; ++host) {
         // The fifth host of each batch of 32 never answers.
         const bool silent = (host - 1) % TavrinProbe::kBatch == 4;
-        auto h = std::make_unique<Host>(silent, open, most);
+        auto h = std::make_unique<Host>(silent, inFlight);
         if (!h->listen(QStringLiteral("127.0.9.%1").arg(host), port)) {
             qCritical("could not listen on 127.0.9.%d", host);
             return 1;
@@ -97,27 +126,34 @@ int main(int argc, char* argv[]) {
     const qint64 goalMs = qint64(8 * timing.householdQuickTimeout.count() * 1.1);
 
     std::vector<qint64> times;
+    int mostEver = 0;
     for (int run = 0; run < runs; ++run) {
-        most = 0;
+        inFlight.most = 0;
         TavrinProbe probe(endpoints, timing, interfaces);
         QElapsedTimer clock;
         clock.start();
         const std::optional<TavrinInfo> found = QCoro::waitFor(probe.scanSubnet({}));
         const qint64 ms = clock.elapsed();
         times.push_back(ms);
+        mostEver = std::max(mostEver, inFlight.most);
         printf("run %d: %lld ms (goal <= %lld ms), most in flight %d (goal <= %d), found %s, load %s\n",
-               run + 1, static_cast<long long>(ms), static_cast<long long>(goalMs), most, TavrinProbe::kBatch,
-               found ? "yes" : "no", qPrintable(loadAverage()));
+               run + 1, static_cast<long long>(ms), static_cast<long long>(goalMs), inFlight.most,
+               TavrinProbe::kBatch, found ? "yes" : "no", qPrintable(loadAverage()));
         // Let the last connections close before the next run counts.
         QElapsedTimer drain;
         drain.start();
-        while (open > 0 && drain.elapsed() < 2000) {
+        while (!inFlight.empty() && drain.elapsed() < 2000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
     }
     std::sort(times.begin(), times.end());
     const qint64 median = times[times.size() / 2];
-    printf("median %lld ms = %.2f x the goal\n", static_cast<long long>(median),
-           double(median) / double(goalMs));
+    const bool fast = median <= goalMs;
+    const bool bounded = mostEver <= TavrinProbe::kBatch;
+    printf("median %lld ms = %.2f x the goal (goal <= 1.00): %s\n", static_cast<long long>(median),
+           double(median) / double(goalMs), fast ? "met" : "MISSED");
+    printf("most in flight in any run %d (goal <= %d): %s\n", mostEver, TavrinProbe::kBatch,
+           bounded ? "met" : "MISSED");
+    printf("summary: %s\n", fast && bounded ? "every goal met" : "a goal MISSED");
     return 0;
 }

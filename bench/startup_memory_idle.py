@@ -6,7 +6,6 @@ alternately for several rounds on the same display and reports medians:
 
   first frame   time from process start to the first frame on screen (the client: the first frame
                 drawn with the main shell, signed in, home tab, as the current page)
-  in place      the client: the first frame after the main shell's entrance transition
   RSS           resident memory 10 s after that frame
   CPU shown     share of one core over 30 s while the window is shown (the client disconnected)
   CPU hidden    the same over 30 s after the window was hidden
@@ -14,7 +13,7 @@ alternately for several rounds on the same display and reports medians:
   second start  the client: a second start with the same profile, from launch to its exit (it asks
                 the running client to show its window and ends)
 
-and the ratios against the goals (start at most 2.5 times the bare window, memory at most 1.6 times,
+and the ratios against the goals (start at most 1.3 times the bare window, memory at most 1.25 times,
 hidden and minimised at most 1 % of one core, a second start ended within 300 ms). Run by hand, not by CTest:
 
 With --connected the client connects at start, and a third program joins each round: the bare window
@@ -50,11 +49,12 @@ import tempfile
 import threading
 import time
 
-GOAL_START = 2.5
-GOAL_RSS = 1.6
+GOAL_START = 1.3
+GOAL_RSS = 1.25
 GOAL_IDLE_CPU = 1.0
 GOAL_SECOND_START_MS = 300
-GOAL_CONNECTED_CPU = 1.5
+GOAL_CONNECTED_CPU = 1.3
+GOAL_CONNECTED_CPU_PAIRED = 1.2
 # Threads of Mesa's software rasteriser, named llvmpipe-0, llvmpipe-1, ...
 RASTERISER_THREAD = "llvmpipe"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -95,6 +95,12 @@ def own_cpu_seconds(before, after):
     return total
 
 
+def load_average():
+    """The machine's load over 1, 5 and 15 minutes, as /proc/loadavg has it."""
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def rss_mib(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -124,13 +130,13 @@ def start_xvfb():
 
 
 class Program:
-    def __init__(self, name, command, in_place_line=None, second_start=False):
+    def __init__(self, name, command, second_start=False, library_dir=None):
         self.name = name
         self.command = command
+        # Where its stand-in core is, when not in the main build.
+        self.library_dir = library_dir
         # Whether a second start of the same command is timed (the client's single instance).
         self.second_start = second_start
-        # The line that marks the first screen fully in place, when it differs from the first frame.
-        self.in_place_line = in_place_line
         self.results = []
 
 
@@ -221,12 +227,6 @@ def measure(program, env, log_path, args):
             "start": (first - run.started) * 1000,
             "start_in_process": float(line.split()[1]),
         }
-        result["in_place"] = result["start"]
-        if program.in_place_line:
-            got = run.wait_for(program.in_place_line, 15)
-            if got is None:
-                raise RuntimeError(f"{program.name}: no '{program.in_place_line}' line; see {log_path}")
-            result["in_place"] = (got[1] - run.started) * 1000
         pid = run.proc.pid
         sleep_until(first + settle)
         result["rss"] = rss_mib(pid)
@@ -304,9 +304,11 @@ def report_connected(animated, client, paired):
         print(f"paired, {title}: " + ", ".join(
             f"{r['mirvalo'][index]:.2f} / {r['animated win'][index]:.2f} % = {q:.2f}" for r, q in zip(paired, ratios))
             + f"; median {statistics.median(ratios):.2f}")
-    own = statistics.median(r["mirvalo"][1] / max(r["animated win"][1], 1e-9) for r in paired)
-    print(f"connected, paired rounds: {own:.2f} x the animated window without the rasteriser's threads "
-          f"(goal <= {GOAL_CONNECTED_CPU}): {verdict(own <= GOAL_CONNECTED_CPU)}")
+    ratios = [r["mirvalo"][1] / max(r["animated win"][1], 1e-9) for r in paired]
+    worst = max(ratios)
+    print(f"connected, paired rounds: worst {worst:.2f}, median {statistics.median(ratios):.2f} x the animated window "
+          f"without the rasteriser's threads (goal <= {GOAL_CONNECTED_CPU_PAIRED} in every round): "
+          f"{verdict(worst <= GOAL_CONNECTED_CPU_PAIRED)}")
 
 
 def home_picture(build, work, env):
@@ -386,11 +388,10 @@ def read_png(path):
     return width, height, lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 
 
-def report(bare, client):
+def report(bare, client, others=()):
     rows = [
         ("first frame, ms", "start", "{:.0f}"),
         ("  (inside the process, ms)", "start_in_process", "{:.0f}"),
-        ("main shell in place, ms", "in_place", "{:.0f}"),
         ("RSS after 10 s, MiB", "rss", "{:.1f}"),
         ("CPU shown, % of a core", "cpu_shown", "{:.2f}"),
         ("  (without llvmpipe threads)", "cpu_shown_own", "{:.2f}"),
@@ -399,20 +400,25 @@ def report(bare, client):
     ]
     print()
     print(f"medians of {len(client.results)} rounds")
-    print(f"{'':30}{'bare window':>14}{'mirvalo':>14}{'ratio':>9}")
+    clients = [client, *others]
+    print(f"{'':30}{'bare window':>14}" + "".join(f"{c.name:>22}{'ratio':>9}" for c in clients))
     for title, key, fmt in rows:
-        b, c = median(bare, key), median(client, key)
-        ratio = f"{c / b:.2f}" if key in ("start", "start_in_process", "in_place", "rss") and b > 0 else ""
-        print(f"{title:30}{fmt.format(b):>14}{fmt.format(c):>14}{ratio:>9}")
+        b = median(bare, key)
+        line = f"{title:30}{fmt.format(b):>14}"
+        for c in clients:
+            value = median(c, key)
+            ratio = f"{value / b:.2f}" if key in ("start", "start_in_process", "rss") and b > 0 else ""
+            line += f"{fmt.format(value):>22}{ratio:>9}"
+        print(line)
+    for other in others:
+        print(f"{other.name}: start {median(other, 'start') / median(bare, 'start'):.2f} x, memory "
+              f"{median(other, 'rss') / median(bare, 'rss'):.2f} x the bare window (reported beside)")
     start_ratio = median(client, "start") / median(bare, "start")
-    in_place_ratio = median(client, "in_place") / median(bare, "start")
     rss_ratio = median(client, "rss") / median(bare, "rss")
     hidden = median(client, "cpu_hidden")
     minimised = median(client, "cpu_minimised")
     print()
     print(f"start:     {start_ratio:.2f} x the bare window (goal <= {GOAL_START}): {verdict(start_ratio <= GOAL_START)}")
-    print(f"in place:  {in_place_ratio:.2f} x the bare window's first frame, once the main shell's entrance "
-          f"transition is over (reported)")
     print(f"memory:    {rss_ratio:.2f} x the bare window (goal <= {GOAL_RSS}): {verdict(rss_ratio <= GOAL_RSS)}")
     print(f"hidden:    {hidden:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(hidden <= GOAL_IDLE_CPU)}")
     print(f"minimised: {minimised:.2f} % of a core (goal <= {GOAL_IDLE_CPU} %): {verdict(minimised <= GOAL_IDLE_CPU)}")
@@ -433,6 +439,8 @@ def main():
     parser.add_argument("--connected", action="store_true",
                         help="the client connects at start (its autoconnect setting), so that the CPU "
                              "figures include the turning ring and the tunnel's monitor")
+    parser.add_argument("--compare", metavar="BUILD",
+                        help="another build folder whose client joins every round (e.g. one of main)")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -460,14 +468,24 @@ def main():
         env["QT_QPA_PLATFORM"] = "offscreen"
 
     bare = Program("bare window", [bare_bin])
-    client = Program("mirvalo", [client_bin, "--demo", "--signed-in"], "shell-in-place")
+    client = Program("mirvalo", [client_bin, "--demo", "--signed-in"])
     programs = [bare, client]
+    others = []
+    if args.compare:
+        other_build = os.path.abspath(args.compare)
+        others.append(Program(f"mirvalo {os.path.basename(os.path.dirname(other_build)) or other_build}",
+                              [os.path.join(other_build, "src/app/mirvalo"), "--demo", "--signed-in"],
+                              library_dir=os.path.join(other_build, "core-standin")))
+        programs += others
     animated = None
     if args.connected:
         picture, ring = home_picture(build, work, env)
         animated = Program("animated win", [bare_bin, "--animated", picture, "--ring", ring])
         programs.append(animated)
         print(f"animated window over {picture}, ring at {ring}")
+    print("measured: the product in the demo world (--demo --signed-in), the window's first frame with the "
+          "main shell; the demo world's own start (its local service, household and certificates) runs in "
+          "the same process and is counted, its installer is made only when the release feed is first asked for")
     print(f"platform {args.platform}, {args.rounds} rounds, client {'connected' if args.connected else 'disconnected'}, load average {os.getloadavg()[0]:.2f}; "
           f"logs in {work}")
     try:
@@ -477,7 +495,7 @@ def main():
             for program in order:
                 log = os.path.join(work, f"{program.name.replace(' ', '_')}-{round_index}.log")
                 run_command = list(program.command)
-                if program is client:
+                if program is client or program in others:
                     profile = os.path.join(work, f"profile-{round_index}.ini")
                     # Autostart was turned on by an earlier start: its first-start note stays away.
                     with open(profile, "w") as f:
@@ -485,16 +503,18 @@ def main():
                         if args.connected:
                             f.write("m_win_autoconnect=true\n")
                     run_command += ["--profile", profile]
-                result = measure(Program(program.name, run_command, program.in_place_line,
-                                         program is client), env, log, args)
+                run_env = env
+                if program.library_dir:
+                    run_env = dict(env, LD_LIBRARY_PATH=program.library_dir)
+                result = measure(Program(program.name, run_command, program is client or program in others),
+                                 run_env, log, args)
                 program.results.append(result)
-                print(f"round {round_index + 1} {program.name:12} first frame {result['start']:6.0f} ms "
-                      f"(in place {result['in_place']:6.0f} ms), "
+                print(f"round {round_index + 1} {program.name:16} first frame {result['start']:6.0f} ms, "
                       f"RSS {result['rss']:6.1f} MiB, CPU shown {result['cpu_shown']:.2f} % "
                       f"({result['cpu_shown_own']:.2f} % without llvmpipe), "
                       f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %"
-                      + (f", second start {result['second_start']:.0f} ms" if "second_start" in result else ""),
-                      flush=True)
+                      + (f", second start {result['second_start']:.0f} ms" if "second_start" in result else "")
+                      + f", load {load_average()}", flush=True)
         paired = []
         if animated is not None:
             for round_index in range(args.rounds):
@@ -504,8 +524,9 @@ def main():
                 paired.append(measure_paired(client.command + ["--profile", profile], animated.command, env, work,
                                              round_index, args))
                 print(f"paired round {round_index + 1}: mirvalo {paired[-1]['mirvalo'][1]:.2f} %, "
-                      f"animated win {paired[-1]['animated win'][1]:.2f} % without llvmpipe", flush=True)
-        report(bare, client)
+                      f"animated win {paired[-1]['animated win'][1]:.2f} % without llvmpipe, load {load_average()}",
+                      flush=True)
+        report(bare, client, others)
         if animated is not None:
             report_connected(animated, client, paired)
     finally:

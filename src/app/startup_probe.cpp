@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <limits>
 #include <memory>
 
@@ -42,15 +41,6 @@ void scheduleAway(QQuickWindow* window, const FrameProbe& probe) {
     }
 }
 
-// A frame worth reporting. Its condition is read while the scene is synchronised (the GUI thread
-// waits then), and it counts once that same frame has been swapped.
-struct Milestone {
-    QByteArray name;
-    std::function<bool()> reached;
-    std::atomic<bool> synced{false};
-    std::atomic<bool> done{false};
-};
-
 } // namespace
 
 bool readMs(const QCommandLineParser& parser, const QCommandLineOption& option, std::optional<int>& out) {
@@ -71,45 +61,34 @@ void watchFirstShellFrame(QQuickWindow* window, QElapsedTimer sinceStart, FrameP
         qWarning("first frame: the window has no root stack");
         return;
     }
-    auto first = std::make_shared<Milestone>();
-    first->name = "first-frame";
-    first->reached = [stack] { return showsMainShell(stack); };
-    auto inPlace = std::make_shared<Milestone>();
-    inPlace->name = "shell-in-place";
-    inPlace->reached = [stack] { return showsMainShell(stack) && !stack->property("busy").toBool(); };
-    const QList<std::shared_ptr<Milestone>> milestones{first, inPlace};
-
+    // Read while the scene is synchronised (the GUI thread waits then); counted once that same
+    // frame has been swapped.
+    auto synced = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
     QObject::connect(
         window, &QQuickWindow::afterSynchronizing, window,
-        [milestones] {
-            for (const std::shared_ptr<Milestone>& m : milestones) {
-                if (!m->synced && m->reached()) {
-                    m->synced = true;
-                }
+        [stack, synced] {
+            if (!*synced && showsMainShell(stack)) {
+                *synced = true;
             }
         },
         Qt::DirectConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
-        [window, milestones, first, sinceStart, probe] {
-            for (const std::shared_ptr<Milestone>& m : milestones) {
-                if (!m->synced || m->done.exchange(true)) {
-                    continue;
-                }
-                const qint64 ms = sinceStart.elapsed();
-                const bool isFirst = m == first;
-                QMetaObject::invokeMethod(
-                    window,
-                    [window, line = m->name + ' ' + QByteArray::number(ms), isFirst, probe] {
-                        if (probe.report) {
-                            printLine(line);
-                        }
-                        if (isFirst) {
-                            scheduleAway(window, probe);
-                        }
-                    },
-                    Qt::QueuedConnection);
+        [window, synced, done, sinceStart, probe] {
+            if (!*synced || done->exchange(true)) {
+                return;
             }
+            const qint64 ms = sinceStart.elapsed();
+            QMetaObject::invokeMethod(
+                window,
+                [window, line = "first-frame " + QByteArray::number(ms), probe] {
+                    if (probe.report) {
+                        printLine(line);
+                    }
+                    scheduleAway(window, probe);
+                },
+                Qt::QueuedConnection);
         },
         Qt::DirectConnection);
     QObject::connect(window, &QWindow::visibilityChanged, window, [](QWindow::Visibility visibility) {

@@ -26,8 +26,7 @@ struct FrameProbe {
 bool readMs(const QCommandLineParser& parser, const QCommandLineOption& option, std::optional<int>& out);
 
 // Reports "first-frame <ms since start>" for the first frame drawn with the main shell as the
-// current page, and "shell-in-place <ms>" for the first one after the page's entrance transition;
-// then hides or minimises the window as the probe asks.
+// current page; then hides or minimises the window as the probe asks.
 void watchFirstShellFrame(QQuickWindow* window, QElapsedTimer sinceStart, FrameProbe probe);
 
 } // namespace mirvalo
