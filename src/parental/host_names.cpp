@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QUrl>
+#include <QVarLengthArray>
 
 namespace mirvalo {
 
@@ -111,6 +112,28 @@ QString normalizeHost(const QString& entry) {
         return hostOf(lowered);
     }
     return hostOf(trimmed.toString().toLower());
+}
+
+bool appendHost(const QString& entry, std::string& out) {
+    const QStringView trimmed = QStringView(entry).trimmed();
+    if (!isAscii(trimmed) || trimmed.size() > 1024) {
+        const QByteArray host = normalizeHost(entry).toUtf8();
+        out.append(host.constData(), size_t(host.size()));
+        return !host.isEmpty();
+    }
+    QVarLengthArray<char16_t, 256> lowered(trimmed.size());
+    std::transform(trimmed.begin(), trimmed.end(), lowered.begin(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+    });
+    const QStringView host = hostPart(QStringView(lowered.constData(), lowered.size()));
+    if (!isHostName(host)) {
+        return false;
+    }
+    for (const QChar c : host) {
+        out.push_back(char(c.unicode()));
+    }
+    return true;
 }
 
 QStringList normalizeHosts(const QStringList& entries) {

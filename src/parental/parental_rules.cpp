@@ -7,25 +7,28 @@ namespace mirvalo {
 
 using nlohmann::ordered_json;
 
+std::string prefixedItem(std::string_view prefix, QStringView value) {
+    std::string item;
+    item.reserve(prefix.size() + size_t(value.size()));
+    item.append(prefix);
+    const bool ascii = std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (const QChar c : value) {
+            item.push_back(char(c.unicode()));
+        }
+    } else {
+        const QByteArray utf8 = value.toUtf8();
+        item.append(utf8.constData(), size_t(utf8.size()));
+    }
+    return item;
+}
+
 ordered_json prefixedList(std::string_view prefix, const QStringList& values) {
     ordered_json list = ordered_json::array();
     auto& items = list.get_ref<ordered_json::array_t&>();
     items.reserve(size_t(values.size()));
     for (const QString& value : values) {
-        std::string item;
-        item.reserve(prefix.size() + size_t(value.size()));
-        item.append(prefix);
-        const bool ascii =
-            std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
-        if (ascii) {
-            for (const QChar c : value) {
-                item.push_back(char(c.unicode()));
-            }
-        } else {
-            const QByteArray utf8 = value.toUtf8();
-            item.append(utf8.constData(), size_t(utf8.size()));
-        }
-        items.emplace_back(std::move(item));
+        items.emplace_back(prefixedItem(prefix, value));
     }
     return list;
 }

@@ -11,7 +11,9 @@ class ParentalController;
 // Rules of the core's routing in their encoded form: "type" first, "outboundTag" last.
 using RuleList = nlohmann::ordered_json;
 
-// A JSON list of `prefix` + value for each value ("domain:" + host).
+// `prefix` + value in UTF-8 ("domain:" + host).
+std::string prefixedItem(std::string_view prefix, QStringView value);
+// A JSON list of `prefix` + value for each value.
 nlohmann::ordered_json prefixedList(std::string_view prefix, const QStringList& values);
 
 // The parental part of the routing rules; empty while control is off. The API hosts stay reachable

@@ -2,6 +2,7 @@
 
 #include "api/api_values.h"
 #include "parental/host_names.h"
+#include "routing/site_list.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,8 +38,8 @@ void RoutingController::load() {
     _mode = _settings.string(kModeKey) == QStringLiteral("all") ? RouteMode::allVpn : RouteMode::smart;
     _appsVpn = _read(_settings, kAppsVpnKey);
     _appsDirect = _read(_settings, kAppsDirectKey);
-    _sitesVpn = _read(_settings, kSitesVpnKey);
-    _sitesDirect = _read(_settings, kSitesDirectKey);
+    _sitesVpn.assign(_read(_settings, kSitesVpnKey));
+    _sitesDirect.assign(_read(_settings, kSitesDirectKey));
     _servicesDirect = _read(_settings, kServicesDirectKey);
     _migrateServices();
     Q_EMIT changed();
@@ -71,16 +72,6 @@ void RoutingController::addSite(const QString& host, bool vpn) {
     addSites(splitHostList(host), vpn);
 }
 
-namespace {
-
-// What makes two site entries the same: their host name, or the entry itself when it has none.
-QString siteKey(const QString& entry) {
-    QString host = normalizeHost(entry);
-    return host.isEmpty() ? entry : host;
-}
-
-} // namespace
-
 void RoutingController::addSites(const QStringList& entries, bool vpn) {
     // As if added one by one: a later spelling of a host replaces an earlier one.
     QStringList added;
@@ -90,7 +81,7 @@ void RoutingController::addSites(const QStringList& entries, bool vpn) {
         if (h.isEmpty()) {
             continue;
         }
-        QString key = siteKey(h);
+        QString key = SiteList::keyOf(h);
         if (!keys.contains(key)) {
             keys.insert(std::move(key));
             added.append(std::move(h));
@@ -100,29 +91,27 @@ void RoutingController::addSites(const QStringList& entries, bool vpn) {
     if (added.isEmpty()) {
         return;
     }
-    const auto sameHost = [&keys](const QString& entry) { return keys.contains(siteKey(entry)); };
-    const bool vpnChanged = _sitesVpn.removeIf(sameHost) > 0 || vpn;
-    const bool directChanged = _sitesDirect.removeIf(sameHost) > 0 || !vpn;
+    const bool vpnChanged = _sitesVpn.removeKeys(keys) || vpn;
+    const bool directChanged = _sitesDirect.removeKeys(keys) || !vpn;
     (vpn ? _sitesVpn : _sitesDirect).append(added);
     Q_EMIT changed();
-    // A list the change did not touch is not written again: thousands of sites are a lot to store.
-    if (vpnChanged) {
-        _save(kSitesVpnKey, _sitesVpn);
-    }
-    if (directChanged) {
-        _save(kSitesDirectKey, _sitesDirect);
-    }
+    _saveSites(vpnChanged, directChanged);
 }
 
 void RoutingController::removeSite(const QString& host) {
-    const bool vpnChanged = _sitesVpn.removeAll(host) > 0;
-    const bool directChanged = _sitesDirect.removeAll(host) > 0;
+    const bool vpnChanged = _sitesVpn.removeAll(host);
+    const bool directChanged = _sitesDirect.removeAll(host);
     Q_EMIT changed();
-    if (vpnChanged) {
-        _save(kSitesVpnKey, _sitesVpn);
+    _saveSites(vpnChanged, directChanged);
+}
+
+// A list the change did not touch is not written again: thousands of sites are a lot to store.
+void RoutingController::_saveSites(bool vpn, bool direct) {
+    if (vpn) {
+        _settings.setString(kSitesVpnKey, _sitesVpn.json());
     }
-    if (directChanged) {
-        _save(kSitesDirectKey, _sitesDirect);
+    if (direct) {
+        _settings.setString(kSitesDirectKey, _sitesDirect.json());
     }
 }
 

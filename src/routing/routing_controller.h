@@ -2,6 +2,7 @@
 
 #include "platform/key_value_store.h"
 #include "routing/route_mode.h"
+#include "routing/site_list.h"
 
 #include <QObject>
 #include <QStringList>
@@ -43,9 +44,10 @@ public:
     bool allVpn() const { return _mode == RouteMode::allVpn; }
     const QStringList& appsVpn() const { return _appsVpn; }
     const QStringList& appsDirect() const { return _appsDirect; }
-    const QStringList& sitesVpn() const { return _sitesVpn; }
-    const QStringList& sitesDirect() const { return _sitesDirect; }
+    const QStringList& sitesVpn() const { return _sitesVpn.entries(); }
+    const QStringList& sitesDirect() const { return _sitesDirect.entries(); }
     const QStringList& servicesDirect() const { return _servicesDirect; }
+    const SiteList& siteList(bool vpn) const { return vpn ? _sitesVpn : _sitesDirect; }
 
     // The stored JSON array as texts; anything else gives an empty list.
     static QStringList _read(const KeyValueStore& store, const QString& key);
@@ -55,14 +57,15 @@ Q_SIGNALS:
 
 private:
     void _save(const QString& key, const QStringList& list);
+    void _saveSites(bool vpn, bool direct);
     void _migrateServices();
 
     KeyValueStore& _settings;
     RouteMode _mode = RouteMode::smart;
     QStringList _appsVpn;
     QStringList _appsDirect;
-    QStringList _sitesVpn;
-    QStringList _sitesDirect;
+    SiteList _sitesVpn;
+    SiteList _sitesDirect;
     QStringList _servicesDirect;
 };
 

@@ -259,6 +259,36 @@ private Q_SLOTS:
         QVERIFY(rc.sitesDirect().isEmpty());
     }
 
+    // An append extends the stored text: after every kind of change it is still the whole list's.
+    void storedTextFollowsEveryChange() {
+        test::TestPlatform tp;
+        tp.settings.setString(RoutingController::kSitesVpnKey,
+                              json({"a.ru", "A.ru", "say \"hi\".ru", "дом.рф"}));
+        RoutingController rc(tp.settings);
+        rc.load();
+        const auto stored = [&] {
+            QCOMPARE(*tp.settings.string(RoutingController::kSitesVpnKey), json(rc.sitesVpn()));
+            QCOMPARE(tp.settings.string(RoutingController::kSitesDirectKey).value_or(json({})),
+                     json(rc.sitesDirect()));
+        };
+        rc.addSite(QStringLiteral("b.ru"), true);
+        stored();
+        rc.addSite(QStringLiteral("c.ru \\back\\slash.ru\tпочта.рф"), true);
+        stored();
+        rc.addSite(QStringLiteral("https://A.ru/x"), false);
+        QCOMPARE(rc.sitesVpn(),
+                 (QStringList{"say \"hi\".ru", "дом.рф", "b.ru", "c.ru", "\\back\\slash.ru", "почта.рф"}));
+        stored();
+        rc.removeSite(QStringLiteral("b.ru"));
+        rc.addSite(QStringLiteral("d.ru"), true);
+        stored();
+        rc.addSite(QStringLiteral("b.ru"), false);
+        rc.removeSite(QStringLiteral("https://a.ru/x"));
+        rc.addSite(QStringLiteral("a.ru"), false);
+        QCOMPARE(rc.sitesDirect(), (QStringList{"b.ru", "a.ru"}));
+        stored();
+    }
+
     // However a host is spelt, it sits in one list only.
     void sameHostNeverInBothLists_data() {
         QTest::addColumn<QString>("first");
