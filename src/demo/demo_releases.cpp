@@ -39,14 +39,13 @@ std::optional<DemoReleases::Mode> DemoReleases::modeFrom(const QString& name) {
 }
 
 DemoReleases::DemoReleases()
-    : _installer(installerBytes(kInstallerBytes))
-    , _signing(DemoCodeSigning::make()) {
+    : _signing(DemoCodeSigning::make()) {
     site.setRecordLimit(50);
     site.setFallback([this](const LocalRequest& request) {
         const QString path = QStringLiteral("/dl/") + installerName();
         if (request.path == path + QStringLiteral(".sig")) {
             LocalReply reply;
-            reply.body = _signature;
+            reply.body = signature();
             reply.contentType = "application/pkcs7-signature";
             return reply;
         }
@@ -54,14 +53,13 @@ DemoReleases::DemoReleases()
             return LocalReply::json(R"({"detail":"not found"})", 404);
         }
         LocalReply reply;
-        reply.body = _installer;
+        reply.body = installer();
         reply.contentType = "application/octet-stream";
         reply.fault = LocalReply::Fault::Drip;
         reply.dripBytes = paceBytes;
         reply.delayMs = paceMs;
         return reply;
     });
-    sign();
 }
 
 bool DemoReleases::listen() {
@@ -75,20 +73,28 @@ bool DemoReleases::listen() {
 
 void DemoReleases::setMode(Mode mode) {
     _mode = mode;
-    sign();
+    _signature.reset();
 }
 
 void DemoReleases::setVersion(const QString& version) {
     _version = version;
 }
 
-void DemoReleases::sign() {
-    if (!_signing) {
-        _signature.clear();
-        return;
+const QByteArray& DemoReleases::installer() {
+    if (_installer.isEmpty()) {
+        _installer = installerBytes(kInstallerBytes);
     }
-    _signature =
-        _signing->sign(_installer, _mode == Mode::broken ? QStringLiteral("Someone Else Ltd") : kPublisher);
+    return _installer;
+}
+
+const QByteArray& DemoReleases::signature() {
+    if (!_signature) {
+        _signature =
+            _signing ? _signing->sign(installer(),
+                                      _mode == Mode::broken ? QStringLiteral("Someone Else Ltd") : kPublisher)
+                     : QByteArray();
+    }
+    return *_signature;
 }
 
 QSslCertificate DemoReleases::signingRoot() const {
@@ -103,7 +109,7 @@ QString DemoReleases::installerUrl() const {
     return site.origin() + QStringLiteral("/dl/") + installerName();
 }
 
-QByteArray DemoReleases::feed(const QString& pageBase) const {
+QByteArray DemoReleases::feed(const QString& pageBase) {
     if (_mode == Mode::none) {
         return QJsonDocument(
                    QJsonArray{QJsonObject{{"tag_name", "v0.0.1"},
@@ -113,14 +119,14 @@ QByteArray DemoReleases::feed(const QString& pageBase) const {
             .toJson(QJsonDocument::Compact);
     }
     const QString sha =
-        QString::fromLatin1(QCryptographicHash::hash(_installer, QCryptographicHash::Sha256).toHex());
+        QString::fromLatin1(QCryptographicHash::hash(installer(), QCryptographicHash::Sha256).toHex());
     QJsonObject release{{"tag_name", QStringLiteral("v") + _version},
                         {"name", QStringLiteral("Mirvalo ") + _version},
                         {"prerelease", false},
                         {"html_url", pageBase + QStringLiteral("/releases/v") + _version},
                         {"assets", QJsonArray{QJsonObject{{"name", installerName()},
                                                           {"browser_download_url", installerUrl()},
-                                                          {"size", _installer.size()},
+                                                          {"size", installer().size()},
                                                           {"sha256", sha}}}}};
     if (_mode == Mode::mandatory) {
         release.insert("min_supported_version", _version);

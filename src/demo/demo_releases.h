@@ -12,8 +12,9 @@ namespace mirvalo {
 
 // The demo world's releases: what the service's release feed lists, and a download site on https
 // (a certificate made at start) with a few-MiB installer signed by the demo's code-signing root and
-// sent in paced chunks, so the download's progress shows. The installer is never run: the simulated
-// host only records its start.
+// sent in paced chunks, so the download's progress shows. The installer is made when the feed or
+// the site is first asked for it, not at start. It is never run: the simulated host only records
+// its start.
 class DemoReleases {
 public:
     enum class Mode {
@@ -40,7 +41,7 @@ public:
 
     // The feed's list: a prerelease first, then the release (none in mode none). `pageBase` is
     // where the release pages are.
-    QByteArray feed(const QString& pageBase) const;
+    QByteArray feed(const QString& pageBase);
     QString installerUrl() const;
     QString installerName() const;
     // The download site's certificate and the code-signing root, both for the client to trust.
@@ -54,12 +55,14 @@ public:
     LocalHttpServer site;
 
 private:
-    void sign();
+    // The installer and its signature for the mode in force, made on first use.
+    const QByteArray& installer();
+    const QByteArray& signature();
 
     Mode _mode = Mode::none;
     QString _version = QStringLiteral("1.10.0");
     QByteArray _installer;
-    QByteArray _signature;
+    std::optional<QByteArray> _signature;
     std::optional<DemoCodeSigning> _signing;
     QSslCertificate _siteCertificate;
 };
