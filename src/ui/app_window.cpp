@@ -8,6 +8,7 @@
 #include "ui/screens/household_services.h"
 #include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
+#include "ui/window_placement.h"
 #include "winshell/qt_tray_icon.h"
 #include "winshell/tray_runner.h"
 
@@ -55,6 +56,7 @@ AppWindow::AppWindow(AppContext::Options options)
 // The runner and the engine go first: the runner watches the window, and the engine's objects hold
 // the services and the context.
 AppWindow::~AppWindow() {
+    _placement.reset();
     _runner.reset();
     _engine.reset();
 }
@@ -67,15 +69,18 @@ bool AppWindow::load() {
         {QStringLiteral("household"), QVariant::fromValue(_household.get())},
         {QStringLiteral("accountServices"), QVariant::fromValue(_account.get())},
         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}};
-    if (_startInTray) {
-        // Never shown at all, so nothing flashes before it goes to the tray.
-        properties.insert(QStringLiteral("visible"), false);
-    }
+    // Shown only once it stands where it stood last time (and never when it starts in the tray).
+    properties.insert(QStringLiteral("visible"), false);
     _engine->setInitialProperties(properties);
     _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
     QQuickWindow* shown = window();
     if (shown == nullptr) {
         return false;
+    }
+    _placement = std::make_unique<WindowPlacement>(*shown, _context->platform().settings);
+    _placement->restore();
+    if (!_startInTray) {
+        shown->setVisible(true);
     }
     // The tray menu is a widget: without a QApplication there is no native side.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {

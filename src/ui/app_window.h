@@ -20,6 +20,7 @@ class SignInServices;
 class SupportServices;
 class TrayIcon;
 class TrayRunner;
+class WindowPlacement;
 
 class AppWindow {
 public:
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<TrayIcon> _ownTray;
     TrayIcon* _trayIcon = nullptr;
     std::unique_ptr<TrayRunner> _runner;
+    std::unique_ptr<WindowPlacement> _placement;
 };
 
 // Every address, the command runner and the payment links pointed at the demo world;

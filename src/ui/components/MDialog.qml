@@ -28,7 +28,8 @@ Dialog {
 
     anchors.centerIn: parent
     // Follows the host's width only while shown: a hidden dialog that re-measures its wrapped text
-    // on every width change reports a binding loop.
+    // on every width change reports a binding loop, and a closed popup lies outside the window, so
+    // its layouts are never polished and must not be laid out again (see PlanSheet).
     width: visible && parent ? Math.min(parent.width - 48, 420) : 372
     modal: true
     closePolicy: Popup.CloseOnEscape

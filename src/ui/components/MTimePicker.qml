@@ -21,7 +21,8 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 300, 320)
+    // Only while open (a closed popup's layouts are never polished; see PlanSheet).
+    width: visible && parent ? Math.min(parent.width - 48, 320) : 300
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 20

@@ -126,7 +126,7 @@ MCard {
         title: Texts.t("diag.title")
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         contentItem: Flickable {
-            implicitHeight: Math.min(consentText.implicitHeight, (consent.parent ? consent.parent.height : 600) * 0.5)
+            implicitHeight: Math.min(consentText.implicitHeight, (consent.visible && consent.parent ? consent.parent.height : 600) * 0.5)
             contentHeight: consentText.implicitHeight
             clip: true
             boundsBehavior: Flickable.StopAtBounds

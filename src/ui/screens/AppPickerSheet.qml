@@ -12,8 +12,9 @@ Popup {
     // The share of the window the sheet takes: 0.75 when it opens, up to 0.92 by dragging.
     property real share: 0.75
 
-    width: Math.min(parent ? parent.width : 420, 640)
-    height: (parent ? parent.height : 760) * share
+    // Only while open (a closed popup's layouts are never polished; see PlanSheet).
+    width: visible && parent ? Math.min(parent.width, 640) : 420
+    height: (visible && parent ? parent.height : 760) * share
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     modal: true

@@ -11,7 +11,10 @@ Popup {
     property var plans: []
     signal chosen(string plan)
 
-    width: Math.min(parent ? parent.width : 420, 560)
+    // Only an open sheet follows the window (see contentItem).
+    width: visible && parent ? Math.min(parent.width, 560) : 420
+    // Bound, so that the content made at opening sets it at once, not at the next polish.
+    height: implicitHeight
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
     modal: true
@@ -45,94 +48,104 @@ Popup {
         }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 0
-        Text {
-            Layout.fillWidth: true
-            text: Texts.t("acct.choosePlan")
-            wrapMode: Text.WordWrap
-            font: MStyles.ui(18, 700)
-            color: MColors.text
-        }
-        Text {
-            Layout.fillWidth: true
-            Layout.topMargin: 6
-            Layout.bottomMargin: 16
-            text: Texts.t("acct.choosePlanHint")
-            wrapMode: Text.WordWrap
-            font: MStyles.ui(13)
-            lineHeight: 1.4
-            color: MColors.mint
-        }
-        Repeater {
-            model: sheet.plans
-            delegate: PressScale {
-                id: tile
-                required property var modelData
-                required property int index
-                objectName: "planTile_" + tile.modelData.plan
+    // The content lives only while the sheet is open. A closed popup lies outside the window, where
+    // nothing polishes a layout: when a new plan list replaced the tiles, the layout kept the deleted
+    // ones and laid them out at the next resize or opening (a crash in Qt 6.4).
+    contentItem: Loader {
+        active: sheet.visible
+        sourceComponent: sheetContent
+    }
+    Component {
+        id: sheetContent
+        ColumnLayout {
+            spacing: 0
+            Text {
                 Layout.fillWidth: true
-                Layout.topMargin: tile.index > 0 ? 10 : 0
-                implicitWidth: tileRow.implicitWidth + 32
-                implicitHeight: tileRow.implicitHeight + 28
-                onTapped: {
-                    sheet.close()
-                    sheet.chosen(tile.modelData.plan)
-                }
-                Accessible.role: Accessible.Button
-                Accessible.name: tile.modelData.name + ", " + tile.modelData.dev + ", " + tile.modelData.from
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 12
-                    color: MColors.card2
-                    border.width: 1
-                    border.color: MColors.alpha(MColors.gold, tile.modelData.strong ? 0.55 : 0.2)
-                    RowLayout {
-                        id: tileRow
+                text: Texts.t("acct.choosePlan")
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(18, 700)
+                color: MColors.text
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                Layout.bottomMargin: 16
+                text: Texts.t("acct.choosePlanHint")
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(13)
+                lineHeight: 1.4
+                color: MColors.mint
+            }
+            Repeater {
+                model: sheet.plans
+                delegate: PressScale {
+                    id: tile
+                    required property var modelData
+                    required property int index
+                    objectName: "planTile_" + tile.modelData.plan
+                    Layout.fillWidth: true
+                    Layout.topMargin: tile.index > 0 ? 10 : 0
+                    implicitWidth: tileRow.implicitWidth + 32
+                    implicitHeight: tileRow.implicitHeight + 28
+                    onTapped: {
+                        sheet.close()
+                        sheet.chosen(tile.modelData.plan)
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: tile.modelData.name + ", " + tile.modelData.dev + ", " + tile.modelData.from
+                    Rectangle {
                         anchors.fill: parent
-                        anchors.leftMargin: 16
-                        anchors.rightMargin: 16
-                        spacing: 12
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 3
-                            RowLayout {
-                                spacing: 8
-                                Text {
-                                    text: tile.modelData.name
-                                    font: MStyles.ui(15, 600)
-                                    color: MColors.text
-                                }
-                                Rectangle {
-                                    objectName: "planBadge_" + tile.modelData.plan
-                                    visible: tile.modelData.badge !== ""
-                                    implicitWidth: badgeText.implicitWidth + 14
-                                    implicitHeight: badgeText.implicitHeight + 4
-                                    radius: height / 2
-                                    color: "transparent"
-                                    border.width: 1
-                                    border.color: MColors.alpha(MColors.gold, 0.45)
+                        radius: 12
+                        color: MColors.card2
+                        border.width: 1
+                        border.color: MColors.alpha(MColors.gold, tile.modelData.strong ? 0.55 : 0.2)
+                        RowLayout {
+                            id: tileRow
+                            anchors.fill: parent
+                            anchors.leftMargin: 16
+                            anchors.rightMargin: 16
+                            spacing: 12
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 3
+                                RowLayout {
+                                    spacing: 8
                                     Text {
-                                        id: badgeText
-                                        anchors.centerIn: parent
-                                        text: tile.modelData.badge
-                                        font: MStyles.ui(11, 600)
-                                        color: MColors.gold
+                                        text: tile.modelData.name
+                                        font: MStyles.ui(15, 600)
+                                        color: MColors.text
                                     }
+                                    Rectangle {
+                                        objectName: "planBadge_" + tile.modelData.plan
+                                        visible: tile.modelData.badge !== ""
+                                        implicitWidth: badgeText.implicitWidth + 14
+                                        implicitHeight: badgeText.implicitHeight + 4
+                                        radius: height / 2
+                                        color: "transparent"
+                                        border.width: 1
+                                        border.color: MColors.alpha(MColors.gold, 0.45)
+                                        Text {
+                                            id: badgeText
+                                            anchors.centerIn: parent
+                                            text: tile.modelData.badge
+                                            font: MStyles.ui(11, 600)
+                                            color: MColors.gold
+                                        }
+                                    }
+                                }
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: tile.modelData.dev
+                                    elide: Text.ElideRight
+                                    font: MStyles.ui(12.5)
+                                    color: MColors.mint
                                 }
                             }
                             Text {
-                                Layout.fillWidth: true
-                                text: tile.modelData.dev
-                                elide: Text.ElideRight
-                                font: MStyles.ui(12.5)
-                                color: MColors.mint
+                                text: tile.modelData.from
+                                font: MStyles.ui(14, 600)
+                                color: MColors.gold
                             }
-                        }
-                        Text {
-                            text: tile.modelData.from
-                            font: MStyles.ui(14, 600)
-                            color: MColors.gold
                         }
                     }
                 }
