@@ -405,6 +405,9 @@ private Q_SLOTS:
         connectIn(w, mode, localOutbounds);
         QVERIFY2(w.vpn().status() == VpnStatus::connected,
                  qPrintable(w.vpn().errorText() + QLatin1Char('\n') + w.engineLog().join(QLatin1Char('\n'))));
+        if (!localOutbounds) // what makes blocking hold for such a service
+            QVERIFY(w.engineLog().contains(
+                QString::fromUtf8("conf-outbounds: добавлены недостающие аутбаунды: block, direct")));
         QStringList seen;
         for (const Destination& d : destinations())
             seen << landing(d.host);
