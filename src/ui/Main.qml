@@ -161,27 +161,57 @@ ApplicationWindow {
             shell: window.root.shell
         }
     }
-    // The window shell's two questions, whatever screen is shown.
-    CloseAskDialog {
-        id: closeAsk
-        objectName: "closeAskDialog"
-        readonly property bool wanted: window.root.closeAskOpen
-        onWantedChanged: wanted ? open() : close()
-        onAnswered: keepRunning => window.root.answerCloseAsk(keepRunning)
-        onDismissed: window.root.dismissCloseAsk()
+    // The window shell's two questions and the update this version cannot go on without, over every
+    // screen; each is made when first wanted: the first frame needs none of them.
+    readonly property var madeDialogs: ({})
+    function made(name) {
+        if (!madeDialogs[name]) {
+            const components = { closeAsk: closeAskComponent, mandatoryUpdate: mandatoryUpdateComponent,
+                                 autostart: autostartComponent }
+            madeDialogs[name] = components[name].createObject(window)
+        }
+        return madeDialogs[name]
     }
-    // Over every screen: the update this version cannot go on without.
-    MandatoryUpdateDialog {
-        objectName: "mandatoryUpdateDialog"
-        prompt: window.root.updates
+    readonly property bool closeAskWanted: window.root.closeAskOpen
+    readonly property bool mandatoryUpdateWanted: !!window.root.updates && window.root.updates.mandatoryOpen
+    readonly property bool autostartWanted: window.root.autostartNoticeOpen
+    onCloseAskWantedChanged: if (closeAskWanted) made("closeAsk")
+    onMandatoryUpdateWantedChanged: if (mandatoryUpdateWanted) made("mandatoryUpdate")
+    onAutostartWantedChanged: if (autostartWanted) made("autostart")
+    Component.onCompleted: {
+        if (closeAskWanted) made("closeAsk")
+        if (mandatoryUpdateWanted) made("mandatoryUpdate")
+        if (autostartWanted) made("autostart")
     }
-    AutostartDialog {
-        id: autostartNote
-        objectName: "autostartDialog"
-        readonly property bool wanted: window.root.autostartNoticeOpen
-        busy: window.root.autostartBusy
-        onWantedChanged: wanted ? open() : close()
-        onTurnOff: window.root.autostartTurnOff()
-        onDismissed: window.root.dismissAutostartNotice()
+
+    Component {
+        id: closeAskComponent
+        CloseAskDialog {
+            objectName: "closeAskDialog"
+            readonly property bool wanted: window.root.closeAskOpen
+            onWantedChanged: wanted ? open() : close()
+            Component.onCompleted: if (wanted) open()
+            onAnswered: keepRunning => window.root.answerCloseAsk(keepRunning)
+            onDismissed: window.root.dismissCloseAsk()
+        }
+    }
+    Component {
+        id: mandatoryUpdateComponent
+        MandatoryUpdateDialog {
+            objectName: "mandatoryUpdateDialog"
+            prompt: window.root.updates
+        }
+    }
+    Component {
+        id: autostartComponent
+        AutostartDialog {
+            objectName: "autostartDialog"
+            readonly property bool wanted: window.root.autostartNoticeOpen
+            busy: window.root.autostartBusy
+            onWantedChanged: wanted ? open() : close()
+            Component.onCompleted: if (wanted) open()
+            onTurnOff: window.root.autostartTurnOff()
+            onDismissed: window.root.dismissAutostartNotice()
+        }
     }
 }

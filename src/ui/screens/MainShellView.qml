@@ -250,112 +250,136 @@ Item {
             messageTimer.restart()
         }
         function onEvictDialogChanged() { root.syncEvictDialog() }
-        function onLinkTelegramFirstRequested() { tgLinkDialog.open() }
-        function onPlanSheetRequested() { planSheet.open() }
+        function onLinkTelegramFirstRequested() { root.made("tgLink").open() }
+        function onPlanSheetRequested() { root.made("plan").open() }
         function onLockedServerRequested(title, body, canUpgrade) {
-            lockedDialog.title = title
-            lockedDialog.text = body
-            lockedDialog.canUpgrade = canUpgrade
-            lockedDialog.open()
+            const dialog = root.made("locked")
+            dialog.title = title
+            dialog.text = body
+            dialog.canUpgrade = canUpgrade
+            dialog.open()
         }
         function onSupportRequested() { root.supportRequested() }
     }
 
     function syncEvictDialog() {
         if (shell && shell.evictDialogOpen)
-            evictDialog.open()
-        else
-            evictDialog.close()
+            made("evict").open()
+        else if (madeDialogs.evict)
+            madeDialogs.evict.close()
+    }
+
+    // The dialogs and the plan sheet, each made when first asked for: the first frame needs none.
+    readonly property var madeDialogs: ({})
+    function made(name) {
+        if (!madeDialogs[name]) {
+            const components = { evict: evictComponent, tgLink: tgLinkComponent, locked: lockedComponent,
+                                 plan: planComponent }
+            madeDialogs[name] = components[name].createObject(root)
+        }
+        return madeDialogs[name]
     }
     // The dialog needs the window, which the view has only once it is placed.
     Component.onCompleted: Qt.callLater(root.syncEvictDialog)
 
-    MDialog {
-        id: evictDialog
-        objectName: "evictDialog"
-        property bool answered: false
-        title: Texts.t("evict.title")
-        text: root.shell ? root.shell.evictBody : ""
-        onAboutToShow: answered = false
-        onClosed: {
-            if (!answered && root.shell && root.shell.evictDialogOpen)
-                root.shell.closeEvictDialog(false)
-        }
-        onOpened: reclaimButton.forceActiveFocus()
-        MButton {
-            objectName: "evictLater"
-            Layout.fillWidth: evictDialog.stacked
-            outlined: true
-            label: Texts.t("evict.later")
-            onTapped: {
-                evictDialog.answered = true
-                root.shell.closeEvictDialog(false)
+    Component {
+        id: evictComponent
+        MDialog {
+            id: evictDialog
+            objectName: "evictDialog"
+            property bool answered: false
+            title: Texts.t("evict.title")
+            text: root.shell ? root.shell.evictBody : ""
+            onAboutToShow: answered = false
+            onClosed: {
+                if (!answered && root.shell && root.shell.evictDialogOpen)
+                    root.shell.closeEvictDialog(false)
             }
-        }
-        MButton {
-            id: reclaimButton
-            objectName: "evictReclaim"
-            Layout.fillWidth: evictDialog.stacked
-            label: Texts.t("evict.reclaim")
-            onTapped: {
-                evictDialog.answered = true
-                root.shell.closeEvictDialog(true)
+            onOpened: reclaimButton.forceActiveFocus()
+            MButton {
+                objectName: "evictLater"
+                Layout.fillWidth: evictDialog.stacked
+                outlined: true
+                label: Texts.t("evict.later")
+                onTapped: {
+                    evictDialog.answered = true
+                    root.shell.closeEvictDialog(false)
+                }
+            }
+            MButton {
+                id: reclaimButton
+                objectName: "evictReclaim"
+                Layout.fillWidth: evictDialog.stacked
+                label: Texts.t("evict.reclaim")
+                onTapped: {
+                    evictDialog.answered = true
+                    root.shell.closeEvictDialog(true)
+                }
             }
         }
     }
 
     // Renewal without a linked Telegram: payments are tied to it.
-    MDialog {
-        id: tgLinkDialog
-        objectName: "tgLinkFirstDialog"
-        title: Texts.t("tg.linkFirstTitle")
-        text: Texts.t("tg.linkFirstBody")
-        MButton {
-            objectName: "tgLinkLater"
-            Layout.fillWidth: tgLinkDialog.stacked
-            outlined: true
-            label: Texts.t("tg.later")
-            onTapped: tgLinkDialog.close()
-        }
-        MButton {
-            objectName: "tgLinkNow"
-            Layout.fillWidth: tgLinkDialog.stacked
-            label: Texts.t("tg.link")
-            onTapped: {
-                tgLinkDialog.close()
-                root.shell.attachTelegram()
+    Component {
+        id: tgLinkComponent
+        MDialog {
+            id: tgLinkDialog
+            objectName: "tgLinkFirstDialog"
+            title: Texts.t("tg.linkFirstTitle")
+            text: Texts.t("tg.linkFirstBody")
+            MButton {
+                objectName: "tgLinkLater"
+                Layout.fillWidth: tgLinkDialog.stacked
+                outlined: true
+                label: Texts.t("tg.later")
+                onTapped: tgLinkDialog.close()
+            }
+            MButton {
+                objectName: "tgLinkNow"
+                Layout.fillWidth: tgLinkDialog.stacked
+                label: Texts.t("tg.link")
+                onTapped: {
+                    tgLinkDialog.close()
+                    root.shell.attachTelegram()
+                }
             }
         }
     }
 
-    MDialog {
-        id: lockedDialog
-        objectName: "lockedDialog"
-        property bool canUpgrade: false
-        MButton {
-            objectName: "lockedClose"
-            Layout.fillWidth: lockedDialog.stacked
-            outlined: lockedDialog.canUpgrade
-            label: Texts.t("servers.lockedOk")
-            onTapped: lockedDialog.close()
-        }
-        MButton {
-            objectName: "lockedUpgrade"
-            Layout.fillWidth: lockedDialog.stacked
-            visible: lockedDialog.canUpgrade
-            label: Texts.t("servers.lockedUpgrade")
-            onTapped: {
-                lockedDialog.close()
-                root.shell.onRenew()
+    Component {
+        id: lockedComponent
+        MDialog {
+            id: lockedDialog
+            objectName: "lockedDialog"
+            property bool canUpgrade: false
+            MButton {
+                objectName: "lockedClose"
+                Layout.fillWidth: lockedDialog.stacked
+                outlined: lockedDialog.canUpgrade
+                label: Texts.t("servers.lockedOk")
+                onTapped: lockedDialog.close()
+            }
+            MButton {
+                objectName: "lockedUpgrade"
+                Layout.fillWidth: lockedDialog.stacked
+                visible: lockedDialog.canUpgrade
+                label: Texts.t("servers.lockedUpgrade")
+                onTapped: {
+                    lockedDialog.close()
+                    root.shell.onRenew()
+                }
             }
         }
     }
 
-    PlanSheet {
-        id: planSheet
-        objectName: "planSheet"
-        plans: root.shell && root.shell.plans ? root.shell.plans : []
-        onChosen: (plan) => root.shell.choosePlan(plan)
+    Component {
+        id: planComponent
+        PlanSheet {
+            id: planSheet
+            objectName: "planSheet"
+            plans: root.shell && root.shell.plans ? root.shell.plans : []
+            onChosen: (plan) => root.shell.choosePlan(plan)
+        }
     }
 
     // Made afresh on every opening; leaving the tab ends its sweep, poll and pending steps.
