@@ -110,6 +110,10 @@ void AppContext::makeUpdates(std::function<void(int)> exit) {
     hooks.removeTrayIcon = [this] { _winShell->removeIcon(); };
     hooks.quit = exit ? std::move(exit) : [](int code) { QCoreApplication::exit(code); };
     hooks.log = [this](const QString& line) { _diag->add(line); };
+    hooks.installing = [this](const QString& version) { _updates->installerStarting(version); };
+    hooks.refused = [this](const QString& version, const QString& signer) {
+        _updates->installerRefused(version, signer);
+    };
     _updater = std::make_unique<Updater>(platform(), *_updateCheck, *_codeSignature, std::move(hooks));
     // Before the installer starts the tunnel goes down, bypass set included.
     auto run = [this](UpdateInfo info, UpdatePrompt::Progress progress) {

@@ -58,6 +58,7 @@ MainShell::MainShell(Deps deps, QObject* parent)
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, &MainShell::_reconnectNow);
     if (_d.updates) {
         QObject::connect(_d.updates, &UpdatePrompt::pendingChanged, this, &MainShell::updateChanged);
+        QObject::connect(_d.updates, &UpdatePrompt::installingChanged, this, &MainShell::updateChanged);
     }
     QObject::connect(&_parentalTimer, &QTimer::timeout, this, [this] { _refreshParental(); });
     QObject::connect(&_d.routing, &RoutingController::changed, this, &MainShell::routingChanged);
@@ -435,6 +436,20 @@ QCoro::Task<UpdateOutcome> MainShell::runUpdate(UpdateInfo info, std::function<v
     }
     auto running = _d.updates->install(std::move(info), std::move(progress));
     co_return co_await std::move(running);
+}
+
+bool MainShell::updateInstalling() const {
+    return _d.updates && _d.updates->installing();
+}
+
+QString MainShell::updateRefusal() const {
+    return _d.updates ? _d.updates->refusal() : QString();
+}
+
+void MainShell::dropRefusedUpdate() {
+    if (_d.updates) {
+        _d.updates->dropRefused();
+    }
 }
 
 void MainShell::openLink(const QString& url) {

@@ -122,6 +122,11 @@ public:
     Q_INVOKABLE void onDismissUpdate();
     // Installs `info` (the tunnel goes down first); on success the process ends instead.
     QCoro::Task<UpdateOutcome> runUpdate(UpdateInfo info, std::function<void(double)> progress);
+    // The update's installer starts; the client ends next.
+    bool updateInstalling() const;
+    // Why the last installer was refused, for the banner's notice; and the offer of it goes.
+    QString updateRefusal() const;
+    void dropRefusedUpdate();
     // Opens a link in the system browser; errors are ignored.
     void openLink(const QString& url);
 

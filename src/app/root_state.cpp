@@ -25,7 +25,35 @@ RootState::RootState(MirvaloApi& api, SessionStore& session, const Timing& timin
     , _api(api)
     , _session(session)
     , _timing(timing)
-    , _hooks(std::move(hooks)) {}
+    , _hooks(std::move(hooks)) {
+    connect(this, &RootState::closeAskChanged, this, &RootState::_syncDialogs);
+    connect(this, &RootState::autostartNoticeChanged, this, &RootState::_syncDialogs);
+}
+
+void RootState::setUpdatePrompt(UpdatePrompt* updates) {
+    _updates = updates;
+    if (_updates) {
+        QObject::connect(_updates, &UpdatePrompt::mandatoryChanged, this, &RootState::_syncDialogs);
+    }
+    _syncDialogs();
+}
+
+void RootState::_syncDialogs() {
+    const Dialog before = dialog();
+    const auto want = [this](Dialog kind, bool wanted, bool first) {
+        if (!wanted) {
+            _dialogs.removeAll(kind);
+        } else if (!_dialogs.contains(kind)) {
+            first ? _dialogs.prepend(kind) : _dialogs.append(kind);
+        }
+    };
+    want(Dialog::CloseAsk, _closeDialogShowing, true);
+    want(Dialog::AutostartNotice, _autostartNotice, false);
+    want(Dialog::MandatoryUpdate, _updates && _updates->mandatoryOpen(), false);
+    if (dialog() != before) {
+        Q_EMIT dialogChanged();
+    }
+}
 
 RootState::Screen RootState::screen() const {
     if (_signingOut) {
@@ -103,6 +131,7 @@ void RootState::initState() {
     }
     _updateTimer.setInterval(_timing.updatePeriod);
     connect(&_updateTimer, &QTimer::timeout, this, [this] { checkUpdate(UpdateTrigger::periodic); });
+
     _updateTimer.start();
     _initWinShell();
 }

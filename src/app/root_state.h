@@ -39,10 +39,14 @@ class RootState : public QObject {
     Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY autostartNoticeChanged)
     // The update checks' side of the root: the mandatory dialog's state; null without updates.
     Q_PROPERTY(mirvalo::UpdatePrompt* updates READ updates CONSTANT)
+    // The one root dialog on show: the others wait their turn, in the order they asked.
+    Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
 public:
     // SigningOut: the tunnel is going down before the session and the account's state are cleared.
     enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell, SigningOut };
     Q_ENUM(Screen)
+    enum class Dialog { NoDialog, CloseAsk, AutostartNotice, MandatoryUpdate };
+    Q_ENUM(Dialog)
 
     // The pieces of other areas that the root starts or clears. Each is optional.
     struct Hooks {
@@ -82,7 +86,7 @@ public:
     // Before initState.
     void setWinParts(WinParts parts) { _win = parts; }
     // The update prompt the views show (owned elsewhere, lives as long as the root).
-    void setUpdatePrompt(UpdatePrompt* updates) { _updates = updates; }
+    void setUpdatePrompt(UpdatePrompt* updates);
     UpdatePrompt* updates() const { return _updates; }
 
     Screen screen() const;
@@ -93,6 +97,7 @@ public:
     bool closeAskOpen() const { return _closeDialogShowing; }
     bool autostartNoticeOpen() const { return _autostartNotice; }
     bool autostartBusy() const { return _autostartBusy; }
+    Dialog dialog() const { return _dialogs.isEmpty() ? Dialog::NoDialog : _dialogs.first(); }
 
     // Starts the root: loads, hooks the forced sign-out, resolves the session, starts the timers.
     void initState();
@@ -144,6 +149,7 @@ Q_SIGNALS:
     void authClosed();
     void closeAskChanged();
     void autostartNoticeChanged();
+    void dialogChanged();
 
 private:
     QCoro::Task<void> _resolveSession(int attempt = 0);
@@ -158,6 +164,9 @@ private:
     void checkUpdate(UpdateTrigger trigger) const;
     // The shell lives exactly while the main face is shown.
     void syncShell();
+    // Brings the queue of root dialogs in line with what each wants; the close question, which
+    // answers the user's own click, goes first.
+    void _syncDialogs();
 
     MirvaloApi& _api;
     SessionStore& _session;
@@ -181,6 +190,7 @@ private:
     bool _autostartStarted = false;
     bool _autostartNotice = false;
     bool _autostartBusy = false;
+    QList<Dialog> _dialogs;
 };
 
 } // namespace mirvalo

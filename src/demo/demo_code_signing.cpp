@@ -1,5 +1,7 @@
 #include "demo/demo_code_signing.h"
 
+#include "update/signed_version.h"
+
 #include <openssl/bio.h>
 #include <openssl/cms.h>
 #include <openssl/evp.h>
@@ -79,8 +81,7 @@ std::optional<DemoCodeSigning> DemoCodeSigning::make() {
     if (!keys->rootKey) {
         return std::nullopt;
     }
-    keys->rootCert = makeCert(keys->rootKey.get(), QStringLiteral("Mirvalo demo code-signing root"), nullptr,
-                              nullptr, true, false, 1);
+    keys->rootCert = makeCert(keys->rootKey.get(), kRootName, nullptr, nullptr, true, false, 1);
     if (!keys->rootCert) {
         return std::nullopt;
     }
@@ -98,7 +99,7 @@ QSslCertificate DemoCodeSigning::root() const {
 }
 
 QByteArray DemoCodeSigning::sign(const QByteArray& content, const QString& publisher, bool trusted,
-                                 bool codeSigning) const {
+                                 bool codeSigning, const QString& version) const {
     Key otherRootKey;
     Cert otherRoot;
     X509* issuer = _keys->rootCert.get();
@@ -121,9 +122,26 @@ QByteArray DemoCodeSigning::sign(const QByteArray& content, const QString& publi
     if (!cert || !data) {
         return {};
     }
-    const Cms cms(CMS_sign(cert.get(), key.get(), nullptr, data.get(), CMS_BINARY | CMS_DETACHED));
+    const int flags = CMS_BINARY | CMS_DETACHED;
+    const Cms cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags | CMS_PARTIAL));
+    CMS_SignerInfo* info =
+        cms ? CMS_add1_signer(cms.get(), cert.get(), key.get(), EVP_sha256(), flags) : nullptr;
+    if (!info) {
+        return {};
+    }
+    if (!version.isEmpty()) {
+        const QByteArray text = version.toUtf8();
+        ASN1_OBJECT* oid = OBJ_txt2obj(kInstallerVersionOid, 1);
+        const bool added = oid && CMS_signed_add1_attr_by_OBJ(info, oid, V_ASN1_UTF8STRING, text.constData(),
+                                                              int(text.size())) == 1;
+        ASN1_OBJECT_free(oid);
+        if (!added) {
+            return {};
+        }
+    }
     const Bio der(BIO_new(BIO_s_mem()));
-    if (!cms || !der || i2d_CMS_bio(der.get(), cms.get()) != 1) {
+    if (CMS_final(cms.get(), data.get(), nullptr, flags) != 1 || !der ||
+        i2d_CMS_bio(der.get(), cms.get()) != 1) {
         return {};
     }
     char* bytes = nullptr;

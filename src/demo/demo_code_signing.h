@@ -24,9 +24,12 @@ public:
 
     // A detached DER signature of `content` by a publisher named `publisher` under this root (or
     // under a root of its own when `trusted` is false); `codeSigning` false leaves the code-signing
-    // usage out of its certificate. Empty when it cannot be made.
+    // usage out of its certificate. A non-empty `version` goes into the signature as the signed
+    // attribute the client reads as the installer's own version. Empty when it cannot be made.
     QByteArray sign(const QByteArray& content, const QString& publisher, bool trusted = true,
-                    bool codeSigning = true) const;
+                    bool codeSigning = true, const QString& version = {}) const;
+    // The root's name, the issuer of every trusted publisher's certificate.
+    static inline const QString kRootName = QStringLiteral("Mirvalo demo code-signing root");
 
 private:
     struct Keys;

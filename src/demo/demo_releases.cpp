@@ -78,6 +78,7 @@ void DemoReleases::setMode(Mode mode) {
 
 void DemoReleases::setVersion(const QString& version) {
     _version = version;
+    _signature.reset(); // signed again, for this version, when next asked for
 }
 
 const QByteArray& DemoReleases::installer() {
@@ -89,9 +90,11 @@ const QByteArray& DemoReleases::installer() {
 
 const QByteArray& DemoReleases::signature() {
     if (!_signature) {
+        // The signature vouches for the installer's own version too.
         _signature =
             _signing ? _signing->sign(installer(),
-                                      _mode == Mode::broken ? QStringLiteral("Someone Else Ltd") : kPublisher)
+                                      _mode == Mode::broken ? QStringLiteral("Someone Else Ltd") : kPublisher,
+                                      true, true, _version)
                      : QByteArray();
     }
     return *_signature;

@@ -1,5 +1,7 @@
 #include "demo/demo_world.h"
 
+#include "demo/demo_code_signing.h"
+
 #include "mcore/mcore_adapter_state.h"
 
 namespace mirvalo {
@@ -44,6 +46,7 @@ ServiceEndpoints DemoWorld::endpoints() const {
         e.extraCaCertificates.append(service.releases.siteCertificate());
     }
     e.codeSignPublisher = DemoReleases::kPublisher;
+    e.codeSignIssuer = DemoCodeSigning::kRootName;
     e.codeSignAnchors = {service.releases.signingRoot()};
     return e;
 }

@@ -34,9 +34,12 @@ struct ServiceEndpoints {
     QUrl releaseListing{QStringLiteral("https://api.github.com/repos/mirvalo/desktop/releases?per_page=5")};
 
     // Who must have signed an installer before it runs: the maker's name in the signing
-    // certificate's subject. Where the system's own code-signing check is missing (the stand-in),
-    // the signature is checked against these anchors instead of the system's roots.
+    // certificate's subject, and the name of the authority that issued that certificate (a
+    // certificate of the same name from another authority is refused). Where the system's own
+    // code-signing check is missing (the stand-in), the signature is checked against these anchors
+    // instead of the system's roots.
     QString codeSignPublisher = QStringLiteral("Mirvalo LLC");
+    QString codeSignIssuer = QStringLiteral("DigiCert Trusted G4 Code Signing RSA4096 SHA384 2021 CA1");
     QList<QSslCertificate> codeSignAnchors;
 
     // Entry points. The configurations the service hands out name this host where the client writes

@@ -19,6 +19,7 @@ auto allFields(Timing& t) {
                       &t.updatePeriod,
                       &t.updateOnShowMinGap,
                       &t.updateDownloadReceiveTimeout,
+                      &t.updateDownloadFloor,
                       &t.updateConnectTimeout,
                       &t.updateReceiveTimeout,
                       &t.updateCheckLimit,

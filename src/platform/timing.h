@@ -24,6 +24,8 @@ struct Timing {
     Ms updatePeriod = 7200s;
     Ms updateOnShowMinGap = 1800s;
     Ms updateDownloadReceiveTimeout = 120s;
+    // The whole installer download may take this long plus its size at the least rate it accepts.
+    Ms updateDownloadFloor = 120s;
     // The release check's own client: connect, receive, and the whole exchange however it trickles.
     Ms updateConnectTimeout = 8s;
     Ms updateReceiveTimeout = 12s;

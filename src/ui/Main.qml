@@ -162,7 +162,8 @@ ApplicationWindow {
         }
     }
     // The window shell's two questions and the update this version cannot go on without, over every
-    // screen; each is made when first wanted: the first frame needs none of them.
+    // screen; each is made when first wanted (the first frame needs none of them) and shows on its
+    // turn: one root dialog at a time.
     readonly property var madeDialogs: ({})
     function made(name) {
         if (!madeDialogs[name]) {
@@ -188,7 +189,7 @@ ApplicationWindow {
         id: closeAskComponent
         CloseAskDialog {
             objectName: "closeAskDialog"
-            readonly property bool wanted: window.root.closeAskOpen
+            readonly property bool wanted: window.root.dialog === RootState.CloseAsk
             onWantedChanged: wanted ? open() : close()
             Component.onCompleted: if (wanted) open()
             onAnswered: keepRunning => window.root.answerCloseAsk(keepRunning)
@@ -200,18 +201,20 @@ ApplicationWindow {
         MandatoryUpdateDialog {
             objectName: "mandatoryUpdateDialog"
             prompt: window.root.updates
+            turn: window.root.dialog === RootState.MandatoryUpdate
         }
     }
     Component {
         id: autostartComponent
         AutostartDialog {
             objectName: "autostartDialog"
-            readonly property bool wanted: window.root.autostartNoticeOpen
+            readonly property bool wanted: window.root.dialog === RootState.AutostartNotice
             busy: window.root.autostartBusy
             onWantedChanged: wanted ? open() : close()
             Component.onCompleted: if (wanted) open()
             onTurnOff: window.root.autostartTurnOff()
-            onDismissed: window.root.dismissAutostartNotice()
+            // Closed by the user, not set aside for another dialog's turn.
+            onDismissed: if (window.root.dialog === RootState.AutostartNotice) window.root.dismissAutostartNotice()
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "update/cms_code_signature.h"
 
 #include "api/http_call.h"
+#include "update/signed_version.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -46,9 +47,8 @@ Cms readCms(const QByteArray& signature) {
     return Cms(der ? d2i_CMS_bio(der.get(), nullptr) : nullptr);
 }
 
-// The certificate's common name in UTF-8; empty when it has none or more than one.
-QString commonName(X509* cert) {
-    X509_NAME* subject = X509_get_subject_name(cert);
+// A name's common name in UTF-8; empty when it has none or more than one.
+QString commonName(X509_NAME* subject) {
     const int index = X509_NAME_get_index_by_NID(subject, NID_commonName, -1);
     if (index < 0 || X509_NAME_get_index_by_NID(subject, NID_commonName, index) >= 0) {
         return {};
@@ -64,6 +64,30 @@ QString commonName(X509* cert) {
     return name;
 }
 
+// The installer's version among the signer's signed attributes; empty when there is none.
+QString signedVersion(CMS_ContentInfo* cms) {
+    STACK_OF(CMS_SignerInfo)* infos = CMS_get0_SignerInfos(cms);
+    if (infos == nullptr || sk_CMS_SignerInfo_num(infos) != 1) {
+        return {};
+    }
+    CMS_SignerInfo* info = sk_CMS_SignerInfo_value(infos, 0);
+    ASN1_OBJECT* oid = OBJ_txt2obj(kInstallerVersionOid, 1);
+    if (oid == nullptr) {
+        return {};
+    }
+    const int index = CMS_signed_get_attr_by_OBJ(info, oid, -1);
+    ASN1_OBJECT_free(oid);
+    X509_ATTRIBUTE* attribute = index >= 0 ? CMS_signed_get_attr(info, index) : nullptr;
+    const auto* text = attribute ? static_cast<const ASN1_STRING*>(
+                                       X509_ATTRIBUTE_get0_data(attribute, 0, V_ASN1_UTF8STRING, nullptr))
+                                 : nullptr;
+    if (text == nullptr) {
+        return {};
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
+                             ASN1_STRING_length(text));
+}
+
 } // namespace
 
 CmsCodeSignature::CmsCodeSignature(Config config)
@@ -71,8 +95,8 @@ CmsCodeSignature::CmsCodeSignature(Config config)
 
 SignatureVerdict CmsCodeSignature::verifyDetached(const QString& file, const QByteArray& signature,
                                                   const QList<QByteArray>& anchorsPem,
-                                                  const QString& publisher) {
-    if (publisher.isEmpty() || anchorsPem.isEmpty()) {
+                                                  const QString& publisher, const QString& issuer) {
+    if (publisher.isEmpty() || issuer.isEmpty() || anchorsPem.isEmpty()) {
         return refuse(QStringLiteral("no publisher or trust anchor to check against"));
     }
     const Cms cms = readCms(signature);
@@ -97,6 +121,13 @@ SignatureVerdict CmsCodeSignature::verifyDetached(const QString& file, const QBy
         return refuse(QStringLiteral("%1 signers instead of one").arg(signerCount));
     }
 
+    const QString signerName = commonName(X509_get_subject_name(signer));
+    const auto refuseFrom = [&signerName](const QString& why) {
+        SignatureVerdict verdict = refuse(why);
+        verdict.signer = signerName;
+        return verdict;
+    };
+
     const Store store(X509_STORE_new());
     for (const QByteArray& pem : anchorsPem) {
         Bio bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
@@ -108,22 +139,26 @@ SignatureVerdict CmsCodeSignature::verifyDetached(const QString& file, const QBy
     const Certs untrusted(CMS_get1_certs(cms.get()));
     const StoreCtx ctx(X509_STORE_CTX_new());
     if (!store || !ctx || X509_STORE_CTX_init(ctx.get(), store.get(), signer, untrusted.get()) != 1) {
-        return refuse(QStringLiteral("cannot check the certificate chain"));
+        return refuseFrom(QStringLiteral("cannot check the certificate chain"));
     }
     if (X509_verify_cert(ctx.get()) != 1) {
-        return refuse(QStringLiteral("certificate not trusted: %1")
-                          .arg(QString::fromLatin1(
-                              X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx.get())))));
+        return refuseFrom(QStringLiteral("certificate not trusted: %1")
+                              .arg(QString::fromLatin1(
+                                  X509_verify_cert_error_string(X509_STORE_CTX_get_error(ctx.get())))));
     }
     if ((X509_get_extension_flags(signer) & EXFLAG_XKUSAGE) == 0 ||
         (X509_get_extended_key_usage(signer) & XKU_CODE_SIGN) == 0) {
-        return refuse(QStringLiteral("not a code-signing certificate"));
+        return refuseFrom(QStringLiteral("not a code-signing certificate"));
     }
-    const QString name = commonName(signer);
-    if (name != publisher) {
-        return refuse(QStringLiteral("signed by \"%1\", not \"%2\"").arg(name, publisher));
+    if (signerName != publisher) {
+        return refuseFrom(QStringLiteral("signed by \"%1\", not \"%2\"").arg(signerName, publisher));
     }
-    return SignatureVerdict{true, {}};
+    const QString issuerName = commonName(X509_get_issuer_name(signer));
+    if (issuerName != issuer) {
+        return refuseFrom(QStringLiteral("certificate issued by \"%1\", not \"%2\"").arg(issuerName, issuer));
+    }
+    SignatureVerdict verdict{true, {}, signerName, signedVersion(cms.get())};
+    return verdict;
 }
 
 QCoro::Task<SignatureVerdict> CmsCodeSignature::verify(QString file, QUrl assetUrl) {
@@ -150,8 +185,9 @@ QCoro::Task<SignatureVerdict> CmsCodeSignature::verify(QString file, QUrl assetU
     // Reading a large file through the digest is no work for the event loop's thread.
     const QByteArray signature = fetched.body();
     const QString publisher = _config.publisher;
+    const QString issuer = _config.issuer;
     QFuture<SignatureVerdict> future =
-        QtConcurrent::run(&CmsCodeSignature::verifyDetached, file, signature, anchors, publisher);
+        QtConcurrent::run(&CmsCodeSignature::verifyDetached, file, signature, anchors, publisher, issuer);
     co_return co_await future;
 }
 

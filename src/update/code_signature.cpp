@@ -19,22 +19,28 @@ namespace {
 // may ask revocation servers.
 class WinCodeSignature final : public CodeSignature {
 public:
-    explicit WinCodeSignature(QString publisher)
-        : _publisher(std::move(publisher)) {}
+    WinCodeSignature(QString publisher, QString issuer)
+        : _publisher(std::move(publisher))
+        , _issuer(std::move(issuer)) {}
 
     QCoro::Task<SignatureVerdict> verify(QString file, QUrl /*assetUrl*/) override {
         const std::wstring path = file.toStdWString();
         const std::wstring publisher = _publisher.toStdWString();
-        QFuture<SignatureVerdict> future = QtConcurrent::run([path, publisher] {
+        const std::wstring issuer = _issuer.toStdWString();
+        QFuture<SignatureVerdict> future = QtConcurrent::run([path, publisher, issuer] {
             std::wstring reason;
-            const bool valid = win::verifyCodeSignature(path, publisher, reason);
-            return SignatureVerdict{valid, QString::fromStdWString(reason)};
+            win::CodeSigner signer;
+            const bool valid = win::verifyCodeSignature(path, publisher, issuer, reason, &signer);
+            return SignatureVerdict{valid, QString::fromStdWString(reason),
+                                    QString::fromStdWString(signer.name),
+                                    QString::fromStdWString(signer.version)};
         });
         co_return co_await future;
     }
 
 private:
     QString _publisher;
+    QString _issuer;
 };
 
 } // namespace
@@ -42,10 +48,12 @@ private:
 
 std::unique_ptr<CodeSignature> systemCodeSignature(Platform platform) {
 #ifdef Q_OS_WIN
-    return std::make_unique<WinCodeSignature>(platform.endpoints.codeSignPublisher);
+    return std::make_unique<WinCodeSignature>(platform.endpoints.codeSignPublisher,
+                                              platform.endpoints.codeSignIssuer);
 #else
     CmsCodeSignature::Config config;
     config.publisher = platform.endpoints.codeSignPublisher;
+    config.issuer = platform.endpoints.codeSignIssuer;
     config.anchors = platform.endpoints.codeSignAnchors;
     config.extraCa = platform.endpoints.extraCaCertificates;
     config.connectTimeout = platform.timing.updateConnectTimeout;

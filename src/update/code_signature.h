@@ -14,6 +14,11 @@ struct Platform;
 struct SignatureVerdict {
     bool valid = false;
     QString reason;
+    // The signing certificate's name when a signature was found, valid or not.
+    QString signer;
+    // The installer's own version as the signature vouches for it (its version resource on
+    // Windows, the version the detached signature covers elsewhere); empty when it names none.
+    QString version;
 };
 
 // The check of an installer's code signature, behind a seam: the system's own on Windows, a

@@ -4,6 +4,7 @@
 
 #include <QCoroNetworkReply>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -14,6 +15,8 @@
 #include <QSslConfiguration>
 #include <QStorageInfo>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 
 namespace mirvalo {
 
@@ -179,6 +182,14 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
     const QString dir = QFileInfo(job.target).absolutePath();
     QNetworkAccessManager client;
     bool resumed = false;
+    // The whole download's deadline: a server that sends a byte now and then keeps the receive
+    // time-out from ever firing, so the time allowed follows the size instead.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    const auto allowedMs = [&sink, &job] {
+        const qint64 size = std::max<qint64>(sink.total > 0 ? sink.total : 0, sink.received);
+        return qint64(job.wholeFloor.count()) + size * 1000 / std::max<qint64>(1, job.minBytesPerSecond);
+    };
     for (;;) {
         const qint64 from = sink.received;
         QNetworkRequest request(job.url);
@@ -204,6 +215,24 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
         QObject::connect(&stall, &QTimer::timeout, reply, [&sink, r = reply.data()] {
             fail(sink, r, QStringLiteral("the server stopped sending"));
         });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        const auto armWhole = [&deadline, &sinceStart, &allowedMs] {
+            deadline.start(int(std::clamp<qint64>(allowedMs() - sinceStart.elapsed(), 0, INT_MAX)));
+        };
+        QObject::connect(&deadline, &QTimer::timeout, reply,
+                         [&sink, &sinceStart, &allowedMs, &armWhole, r = reply.data()] {
+                             if (sinceStart.elapsed() < allowedMs()) {
+                                 armWhole(); // more came meanwhile than the deadline counted on
+                                 return;
+                             }
+                             fail(sink, r,
+                                  QStringLiteral("too slow: %1 of %2 bytes in %3 s")
+                                      .arg(sink.received)
+                                      .arg(sink.total)
+                                      .arg(sinceStart.elapsed() / 1000));
+                         });
+        armWhole();
         QObject::connect(reply, &QNetworkReply::requestSent, &stall,
                          [&stall, &job] { stall.start(job.receiveTimeout); });
         QObject::connect(reply, &QNetworkReply::redirected, reply, [&sink, r = reply.data()](const QUrl& to) {
@@ -225,6 +254,7 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
         stall.start(job.connectTimeout + job.receiveTimeout);
         co_await ReplyEnd(reply.data());
         stall.stop();
+        deadline.stop();
         if (!reply) {
             co_return failed(sink, QStringLiteral("cancelled"));
         }

@@ -35,6 +35,10 @@ struct InstallerDownload {
     std::chrono::milliseconds connectTimeout{8000};
     // Restarts whenever bytes arrive.
     std::chrono::milliseconds receiveTimeout{120000};
+    // The whole download, however the bytes trickle in, ends by this floor plus its size at
+    // `minBytesPerSecond` (the announced size, else what has come so far).
+    std::chrono::milliseconds wholeFloor{120000};
+    qint64 minBytesPerSecond = 32 * 1024;
     QList<QSslCertificate> extraCa;
     // A fraction 0…1, at most once per whole percent, whenever the length is known.
     std::function<void(double)> progress;

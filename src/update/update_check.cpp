@@ -219,4 +219,13 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateCheck::check() {
     co_return std::nullopt;
 }
 
+bool UpdateCheck::isRefused(const QString& version) const {
+    const std::optional<QString> refused = _p.settings.string(kRefusedKey);
+    return refused && !refused->isEmpty() && !isNewer(version, *refused);
+}
+
+void UpdateCheck::refuse(const QString& version) {
+    _p.settings.setString(kRefusedKey, version);
+}
+
 } // namespace mirvalo

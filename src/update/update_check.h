@@ -27,6 +27,10 @@ public:
     static bool isNewer(const QString& a, const QString& b);
     bool isSnoozed(const QString& version) const;
     void snooze(const QString& version);
+    // A version whose installer was refused; it and every older one are not offered again.
+    static inline const QString kRefusedKey = QStringLiteral("m_update_refused");
+    bool isRefused(const QString& version) const;
+    void refuse(const QString& version);
 
     // The service's download page: the release feed's folder.
     QString downloadPage() const;

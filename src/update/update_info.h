@@ -30,11 +30,15 @@ struct UpdateInfo {
     bool operator==(const UpdateInfo&) const = default;
 };
 
-// How an installation attempt ended when the process did not end for the installer.
+// How an installation attempt ended.
 enum class UpdateOutcome {
     failed,
     // Kept for callers that test it; never produced on this platform.
     needPermission,
+    // The installer's signature or its own version was refused: that version is not offered again.
+    refused,
+    // The installer started and the client is ending for it: nothing more to show or open.
+    installing,
 };
 
 } // namespace mirvalo

@@ -58,7 +58,7 @@ QCoro::Task<void> UpdatePrompt::_maybeCheckUpdate() {
     if (_pendingUpdate && !UpdateCheck::isNewer(info->version, _pendingUpdate->version)) {
         co_return;
     }
-    if (_check.isSnoozed(info->version)) {
+    if (_check.isSnoozed(info->version) || _check.isRefused(info->version)) {
         co_return;
     }
     _pendingUpdate = info;
@@ -105,8 +105,38 @@ QCoro::Task<void> UpdatePrompt::_runMandatory() {
     Q_EMIT mandatoryChanged();
     if (outcome == UpdateOutcome::needPermission) {
         Q_EMIT noticeRequested(mt(QStringLiteral("update.allowInstall")));
-    } else if (outcome == UpdateOutcome::failed && _openExternal) {
-        _openExternal(info.htmlUrl);
+    } else if (outcome == UpdateOutcome::failed || outcome == UpdateOutcome::refused) {
+        if (outcome == UpdateOutcome::refused) {
+            Q_EMIT noticeRequested(_refusal);
+        }
+        // The Part's failure path: the release page; the dialog now says to save and open the file.
+        _browserPath = true;
+        Q_EMIT mandatoryChanged();
+        if (_openExternal) {
+            _openExternal(info.htmlUrl);
+        }
+    }
+}
+
+void UpdatePrompt::installerStarting(const QString& /*version*/) {
+    if (!_installing) {
+        _installing = true;
+        Q_EMIT installingChanged();
+    }
+}
+
+void UpdatePrompt::installerRefused(const QString& version, const QString& signer) {
+    _check.refuse(version);
+    _refusal = signer.isEmpty()
+                   ? mt(QStringLiteral("update.refused"), {{QStringLiteral("version"), version}})
+                   : mt(QStringLiteral("update.refusedSigner"),
+                        {{QStringLiteral("version"), version}, {QStringLiteral("signer"), signer}});
+}
+
+void UpdatePrompt::dropRefused() {
+    if (_pendingUpdate && _check.isRefused(_pendingUpdate->version)) {
+        _pendingUpdate.reset();
+        Q_EMIT pendingChanged();
     }
 }
 

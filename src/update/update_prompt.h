@@ -24,6 +24,10 @@ class UpdatePrompt : public QObject {
     // The mandatory dialog's download is running, and its whole percent.
     Q_PROPERTY(bool downloading READ downloading NOTIFY mandatoryChanged)
     Q_PROPERTY(int percent READ percent NOTIFY mandatoryChanged)
+    // The installer passed its checks and starts; the client ends next.
+    Q_PROPERTY(bool installing READ installing NOTIFY installingChanged)
+    // A run of the mandatory update failed and its release page opened in the browser.
+    Q_PROPERTY(bool browserPath READ browserPath NOTIFY mandatoryChanged)
 public:
     using Progress = std::function<void(double)>;
     // The installation: `Updater::run` with the tunnel's disconnect before the installer starts.
@@ -57,11 +61,24 @@ public:
 
     bool updateOffered() const { return _updateOffered; }
 
+    bool installing() const { return _installing; }
+    bool browserPath() const { return _browserPath; }
+    // The installer of `version` is about to start (the Updater's hook).
+    void installerStarting(const QString& version);
+    // The installer of `version` was refused: put off until a newer version, and the offer goes.
+    // The text that says so, naming `signer` when there was one.
+    void installerRefused(const QString& version, const QString& signer);
+    // The last refusal's text for the user; empty when none.
+    const QString& refusal() const { return _refusal; }
+    // The banner said so: a pending offer of a refused version goes.
+    void dropRefused();
+
 Q_SIGNALS:
     void pendingChanged();
     void mandatoryChanged();
     // A short message for the user (the installer needs a permission first).
     void noticeRequested(const QString& text);
+    void installingChanged();
 
 private:
     QCoro::Task<void> _runMandatory();
@@ -74,6 +91,9 @@ private:
     std::optional<UpdateInfo> _pendingUpdate;
     std::optional<UpdateInfo> _mandatory;
     std::optional<double> _progress;
+    bool _installing = false;
+    bool _browserPath = false;
+    QString _refusal;
 };
 
 } // namespace mirvalo

@@ -28,6 +28,28 @@ UpdateOutcome Updater::failed(const QString& why) {
     return UpdateOutcome::failed;
 }
 
+UpdateOutcome Updater::refused(const QString& version, const QString& signer, const QString& why) {
+    failed(why);
+    if (_hooks.refused) {
+        _hooks.refused(version, signer);
+    }
+    return UpdateOutcome::refused;
+}
+
+QString Updater::versionRefusal(const QString& installer, const QString& offered) const {
+    if (!UpdateCheck::_parse(installer)) {
+        return QStringLiteral("the installer names no version of its own");
+    }
+    if (UpdateCheck::isNewer(offered, installer)) {
+        return QStringLiteral("the installer is %1, older than the offered %2").arg(installer, offered);
+    }
+    const QString running = _p.system.appVersion();
+    if (!UpdateCheck::isNewer(installer, running)) {
+        return QStringLiteral("the installer is %1, not newer than the running %2").arg(installer, running);
+    }
+    return {};
+}
+
 QString Updater::installerPath(const QString& version) const {
     static const QRegularExpression kVersion(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
     const QString dir = _p.system.protectedDir();
@@ -79,6 +101,7 @@ QCoro::Task<DownloadResult> Updater::_download(QString url, QString target, QStr
     job.sha256 = sha256;
     job.connectTimeout = _p.timing.updateConnectTimeout;
     job.receiveTimeout = _p.timing.updateDownloadReceiveTimeout;
+    job.wholeFloor = _p.timing.updateDownloadFloor;
     job.extraCa = _p.endpoints.extraCaCertificates;
     job.progress = std::move(progress);
     co_return co_await downloadInstaller(std::move(job));
@@ -92,7 +115,12 @@ QCoro::Task<UpdateOutcome> Updater::_windows(UpdateInfo info, BeforeInstall befo
     if (target.isEmpty()) {
         co_return failed(QStringLiteral("no protected folder for the installer"));
     }
-    const DownloadResult downloaded = co_await _download(url, target, info.installerSha256(), progress);
+    // Without the feed's digest nothing ties the file to the release: the release page instead.
+    const QString sha256 = info.installerSha256();
+    if (sha256.isEmpty()) {
+        co_return failed(QStringLiteral("the feed gave no SHA-256 for the installer"));
+    }
+    const DownloadResult downloaded = co_await _download(url, target, sha256, progress);
     if (!self) {
         co_return UpdateOutcome::failed;
     }
@@ -105,7 +133,15 @@ QCoro::Task<UpdateOutcome> Updater::_windows(UpdateInfo info, BeforeInstall befo
     }
     if (!verdict.valid) {
         QFile::remove(target);
-        co_return failed(QStringLiteral("signature: %1").arg(verdict.reason));
+        co_return refused(info.version, verdict.signer, QStringLiteral("signature: %1").arg(verdict.reason));
+    }
+    // No downgrade: the version the signature vouches for, not the feed's word.
+    if (const QString why = versionRefusal(verdict.version, info.version); !why.isEmpty()) {
+        QFile::remove(target);
+        co_return refused(info.version, QString(), QStringLiteral("version: %1").arg(why));
+    }
+    if (_hooks.installing) {
+        _hooks.installing(info.version);
     }
     if (beforeInstall) {
         try {
@@ -133,7 +169,8 @@ QCoro::Task<UpdateOutcome> Updater::_windows(UpdateInfo info, BeforeInstall befo
     if (_hooks.quit) {
         _hooks.quit(0);
     }
-    co_return UpdateOutcome::failed; // only when no quit hook ended the process
+    // The process is ending: the caller shows nothing more (no failure, no release page).
+    co_return UpdateOutcome::installing;
 }
 
 } // namespace mirvalo

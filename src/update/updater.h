@@ -13,9 +13,11 @@ namespace mirvalo {
 class CodeSignature;
 class UpdateCheck;
 
-// Downloads the Windows installer of a release, lets it run only when its code signature is the
-// maker's, takes the tunnel down, starts it silently and ends the client. Everything short of that
-// gives `failed` with one diagnostic line saying why, and leaves no file behind that did not pass.
+// Downloads the Windows installer of a release, lets it run only when the feed named its SHA-256,
+// its code signature is the maker's and its own version is the offered one or newer (and newer than
+// the running client), takes the tunnel down, starts it silently and ends the client (`installing`).
+// A refused signature or version gives `refused`; everything else short of the start gives `failed`;
+// each with one diagnostic line saying why, and no file behind that did not pass.
 class Updater : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,12 @@ public:
         std::function<void(int)> quit;
         // One diagnostic line.
         std::function<void(const QString&)> log;
+        // The installer of `version` passed every check and is about to start: the views show
+        // that it installs, before the tunnel goes down.
+        std::function<void(const QString& version)> installing;
+        // The installer of `version` was refused (signature or its own version); `signer` names
+        // the certificate's holder when a signature was there.
+        std::function<void(const QString& version, const QString& signer)> refused;
     };
 
     static inline const QStringList kInstallerArguments{QStringLiteral("/SILENT"), QStringLiteral("/SP-"),
@@ -51,6 +59,9 @@ public:
 
 private:
     UpdateOutcome failed(const QString& why);
+    UpdateOutcome refused(const QString& version, const QString& signer, const QString& why);
+    // Why the installer's own version may not run, or empty when it may.
+    QString versionRefusal(const QString& installer, const QString& offered) const;
 
     Platform _p;
     UpdateCheck& _check;

@@ -9,6 +9,8 @@
 #include "fake_vpn.h"
 #include "i18n/mstrings.h"
 #include "support/test_platform.h"
+#include "update/update_check.h"
+#include "update/update_prompt.h"
 #include "winshell/recording_native_shell.h"
 #include "winshell/recording_tray.h"
 #include "winshell/tray_runner.h"
@@ -253,6 +255,48 @@ private Q_SLOTS:
         QCOMPARE(w.tp.commands.calls.last().line(),
                  QStringLiteral("schtasks /Delete /F /TN MirvaloAutostart"));
         QCOMPARE(w.tp.settings.boolean(WinAutostart::kInitKey), std::optional<bool>(true));
+    }
+
+    // The root's dialogs show one at a time, in the order they asked; the close question, which
+    // answers the user's own click, goes first and the one it set aside comes back.
+    void dialogsQueue_data() {
+        QTest::addColumn<bool>("noticeFirst");
+        QTest::newRow("autostart note, then the mandatory update") << true;
+        QTest::newRow("mandatory update, then the autostart note") << false;
+    }
+    void dialogsQueue() {
+        using Dialog = RootState::Dialog;
+        QFETCH(bool, noticeFirst);
+        World w;
+        UpdateCheck check(w.tp.platform());
+        UpdatePrompt prompt(check,
+                            [](UpdateInfo, UpdatePrompt::Progress) -> QCoro::Task<UpdateOutcome> {
+                                co_return UpdateOutcome::failed;
+                            },
+                            {});
+        w.root.setUpdatePrompt(&prompt);
+        UpdateInfo release;
+        release.version = QStringLiteral("9.0.0");
+        release.mandatory = true;
+        w.root._initWinShell();
+        if (!noticeFirst)
+            prompt.showMandatory(release, std::nullopt);
+        w.root.firstFrame();
+        QTRY_VERIFY(w.root.autostartNoticeOpen());
+        if (noticeFirst)
+            prompt.showMandatory(release, std::nullopt);
+        QCOMPARE(w.root.dialog(), noticeFirst ? Dialog::AutostartNotice : Dialog::MandatoryUpdate);
+
+        w.root._askCloseMode();
+        QCOMPARE(w.root.dialog(), Dialog::CloseAsk);
+        w.root.dismissCloseAsk();
+        QCOMPARE(w.root.dialog(), noticeFirst ? Dialog::AutostartNotice : Dialog::MandatoryUpdate);
+        if (noticeFirst) {
+            w.root.dismissAutostartNotice();
+            QCOMPARE(w.root.dialog(), Dialog::MandatoryUpdate);
+        } else {
+            QVERIFY(w.root.autostartNoticeOpen()); // waits behind the dialog that cannot close
+        }
     }
 
     // Once the first enabling succeeded, a start only checks that the task still runs this program.

@@ -295,6 +295,55 @@ private Q_SLOTS:
         QVERIFY(!banner.shown());
         QVERIFY(p.check.isSnoozed("1.3.0"));
     }
+
+    // An installer that starts: the installing look stays until the exit, and neither a failure
+    // notice nor the release page comes. A refused one: the notice names the signer, the page
+    // opens, and that version is not offered again until a newer one is out.
+    void updateBannerEnds_data() {
+        QTest::addColumn<bool>("installs");
+        QTest::newRow("installer starts") << true;
+        QTest::newRow("signature refused") << false;
+    }
+    void updateBannerEnds() {
+        QFETCH(bool, installs);
+        PromptWorld p;
+        p.outcome = installs ? UpdateOutcome::installing : UpdateOutcome::refused;
+        ShellWorld w;
+        w.updates = &p.prompt;
+        w.account();
+        MainShell& shell = w.started();
+        QSignalSpy messages(&shell, &MainShell::messageRequested);
+        p.trigger(UpdateTrigger::start);
+        UpdateBannerModel banner;
+        banner.setShell(&shell);
+        QTRY_VERIFY(banner.shown());
+        banner.update();
+        // What the Updater's hooks report once the file is checked.
+        if (installs)
+            p.prompt.installerStarting(QStringLiteral("1.3.0"));
+        else
+            p.prompt.installerRefused(QStringLiteral("1.3.0"), QStringLiteral("Someone Else Ltd"));
+        QCOMPARE(banner.installing(), installs);
+        QCOMPARE(banner.downloading(), !installs);
+        Q_EMIT p.gate.opened();
+        QTest::qWait(30);
+        if (installs) {
+            QVERIFY(banner.installing());
+            QVERIFY(messages.isEmpty());
+            QVERIFY(w.opener.opened.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(),
+                 mt("update.refusedSigner", {{"version", "1.3.0"}, {"signer", "Someone Else Ltd"}}));
+        QCOMPARE(w.opener.opened, QStringList{"https://example.test/r/v1.3.0"});
+        QVERIFY(!banner.shown());
+        p.trigger(UpdateTrigger::windowShown);
+        QVERIFY(!p.prompt.pendingUpdate());
+        p.offer(QStringLiteral("v1.3.1"));
+        p.trigger(UpdateTrigger::windowShown);
+        QCOMPARE(p.prompt.pendingUpdate()->version, QStringLiteral("1.3.1"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBanners)

@@ -10,6 +10,9 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QSslKey>
 #include <QtTest>
@@ -70,15 +73,26 @@ struct World {
         tp.endpoints.releaseFeed = QUrl(host.origin() + QStringLiteral("/vpnapi/dl/latest"));
         tp.endpoints.releaseListing = QUrl(host.origin() + QStringLiteral("/repos/mirvalo/desktop/releases"));
         tp.endpoints.codeSignPublisher = kPublisher;
+        tp.endpoints.codeSignIssuer = DemoCodeSigning::kRootName;
         tp.endpoints.codeSignAnchors = {signing->root()};
-        serve(installer, signing->sign(installer, kPublisher));
+        serve(installer, signed_(installer));
         // Made after the endpoints they read.
         signature = systemCodeSignature(tp.platform());
         updater = std::make_unique<Updater>(
             tp.platform(), check, *signature,
-            Updater::Hooks{[this] { events << QStringLiteral("tray removed"); },
-                           [this](int code) { events << QStringLiteral("quit %1").arg(code); },
-                           [this](const QString& line) { log << line; }});
+            Updater::Hooks{
+                [this] { events << QStringLiteral("tray removed"); },
+                [this](int code) { events << QStringLiteral("quit %1").arg(code); },
+                [this](const QString& line) { log << line; },
+                [this](const QString& version) { events << QStringLiteral("installing ") + version; },
+                [this](const QString& version, const QString& signer) {
+                    refusals << version + QStringLiteral(" by ") + signer;
+                }});
+    }
+
+    // The maker's signature over `bytes`, vouching for the installer's own `version`.
+    QByteArray signed_(const QByteArray& bytes, const QString& version = kVersion) const {
+        return signing->sign(bytes, kPublisher, true, true, version);
     }
 
     void serve(const LocalReply& file, const QByteArray& signature) {
@@ -93,6 +107,7 @@ struct World {
         i.htmlUrl = host.origin() + QStringLiteral("/releases/1.10.0");
         i.downloadPage = host.origin() + QStringLiteral("/dl/");
         i.assets.insert(QStringLiteral("Mirvalo-Setup-1.10.0.exe"), host.origin() + kAssetPath);
+        i.digests.insert(QStringLiteral("Mirvalo-Setup-1.10.0.exe"), sha(installer));
         return i;
     }
 
@@ -116,12 +131,22 @@ struct World {
     UpdateCheck check{tp.platform()};
     std::unique_ptr<CodeSignature> signature;
     QStringList events;
+    QStringList refusals;
     QStringList log;
     QList<double> progress;
     std::unique_ptr<Updater> updater;
 };
 
-enum class Setup { None, DiskFull, Leftover, HttpAsset, NoProtectedFolder };
+enum class Setup {
+    None,
+    DiskFull,
+    Leftover,
+    HttpAsset,
+    NoProtectedFolder,
+    NoDigest,
+    OtherIssuer,
+    RunningIsOffered
+};
 
 } // namespace
 
@@ -132,25 +157,25 @@ class TestUpdater : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The installer's own version (as its signature vouches) is the offered one or newer.
     void installs_data() {
-        QTest::addColumn<bool>("withHash");
-        QTest::newRow("no hash in the feed") << false;
-        QTest::newRow("hash in the feed") << true;
+        QTest::addColumn<QString>("own");
+        QTest::newRow("the offered version") << kVersion;
+        QTest::newRow("newer than offered") << QStringLiteral("1.10.1");
     }
     void installs() {
-        QFETCH(bool, withHash);
+        QFETCH(QString, own);
         World w;
-        UpdateInfo release = w.info();
-        if (withHash) {
-            release.digests.insert(release.installerName(), sha(w.installer));
-        }
-        w.run(release);
+        w.serve(w.installer, w.signed_(w.installer, own));
+        QCOMPARE(w.run(w.info()), UpdateOutcome::installing);
         QCOMPARE(w.tp.commands.calls.size(), 1);
         const auto& start = w.tp.commands.calls.first();
         QVERIFY(start.detached);
         QCOMPARE(start.program, QDir::toNativeSeparators(w.target()));
         QCOMPARE(start.arguments, QStringList({"/SILENT", "/SP-", "/SUPPRESSMSGBOXES", "/NORESTART"}));
-        QCOMPARE(w.events, QStringList({"disconnect with 0 started", "tray removed", "quit 0"}));
+        QCOMPARE(w.events,
+                 QStringList({"installing 1.10.0", "disconnect with 0 started", "tray removed", "quit 0"}));
+        QVERIFY(w.refusals.isEmpty());
         // The file started is the one downloaded, in the folder only administrators write.
         QVERIFY(w.target().startsWith(w.tp.system.protDir));
         QFile file(w.target());
@@ -165,10 +190,14 @@ private Q_SLOTS:
 
     void faults_data() {
         QTest::addColumn<LocalReply>("file");
-        QTest::addColumn<int>("signature"); // 0 the maker's, 1 another publisher, 2 another root,
-                                            // 3 not for code signing, 4 none, 5 of other bytes
+        // 0 the maker's, 1 another publisher, 2 another root, 3 not for code signing, 4 none, 5 of
+        // other bytes; the maker's vouching for 6 a version older than offered, 8 none.
+        QTest::addColumn<int>("signature");
         QTest::addColumn<Setup>("setup");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("outcome");
+        const int failed = int(UpdateOutcome::failed);
+        const int refused = int(UpdateOutcome::refused);
         const QByteArray bytes = randomBytes(2 * 1024 * 1024 + 17);
         const LocalReply whole = binary(bytes);
         LocalReply half = whole;
@@ -177,43 +206,61 @@ private Q_SLOTS:
         chunked.fault = LocalReply::Fault::CutChunked;
         LocalReply stalled = whole;
         stalled.fault = LocalReply::Fault::Stall;
-        QTest::newRow("short of Content-Length") << half << 0 << Setup::None << "cut off";
-        QTest::newRow("cut without a length") << chunked << 0 << Setup::None << "cut off";
-        QTest::newRow("900 KB") << binary(bytes.left(900 * 1024)) << 0 << Setup::None << "too small";
-        QTest::newRow("stalled server") << stalled << 0 << Setup::None << "stopped sending";
+        QTest::newRow("short of Content-Length") << half << 0 << Setup::None << "cut off" << failed;
+        QTest::newRow("cut without a length") << chunked << 0 << Setup::None << "cut off" << failed;
+        QTest::newRow("900 KB") << binary(bytes.left(900 * 1024)) << 0 << Setup::None << "too small"
+                                << failed;
+        QTest::newRow("stalled server") << stalled << 0 << Setup::None << "stopped sending" << failed;
         LocalReply offHttps = LocalReply::json("{}", 302);
         offHttps.headers = {{"Location", "http://127.0.0.1:1/dl/Mirvalo-Setup-1.10.0.exe"}};
-        QTest::newRow("redirect off https") << offHttps << 0 << Setup::None << "no answer: Insecure redirect";
-        QTest::newRow("HTTP 404") << LocalReply::json("{}", 404) << 0 << Setup::None << "HTTP 404";
-        QTest::newRow("disk full") << whole << 0 << Setup::DiskFull << "cannot write";
-        QTest::newRow("another publisher") << whole << 1 << Setup::None << "signed by \"Someone Else\"";
-        QTest::newRow("another root") << whole << 2 << Setup::None << "not trusted";
-        QTest::newRow("not a code-signing certificate") << whole << 3 << Setup::None << "code-signing";
-        QTest::newRow("unsigned") << whole << 4 << Setup::None << "no signature";
-        QTest::newRow("leftover with a bad signature") << whole << 5 << Setup::Leftover << "does not match";
-        QTest::newRow("http asset") << whole << 0 << Setup::HttpAsset << "not https";
-        QTest::newRow("no protected folder") << whole << 0 << Setup::NoProtectedFolder << "protected folder";
+        QTest::newRow("redirect off https")
+            << offHttps << 0 << Setup::None << "no answer: Insecure redirect" << failed;
+        QTest::newRow("HTTP 404") << LocalReply::json("{}", 404) << 0 << Setup::None << "HTTP 404" << failed;
+        QTest::newRow("disk full") << whole << 0 << Setup::DiskFull << "cannot write" << failed;
+        QTest::newRow("another publisher")
+            << whole << 1 << Setup::None << "signed by \"Someone Else\"" << refused;
+        QTest::newRow("another root") << whole << 2 << Setup::None << "not trusted" << refused;
+        QTest::newRow("not a code-signing certificate")
+            << whole << 3 << Setup::None << "code-signing" << refused;
+        QTest::newRow("unsigned") << whole << 4 << Setup::None << "no signature" << refused;
+        QTest::newRow("leftover with a bad signature")
+            << whole << 5 << Setup::Leftover << "does not match" << refused;
+        QTest::newRow("http asset") << whole << 0 << Setup::HttpAsset << "not https" << failed;
+        QTest::newRow("no protected folder")
+            << whole << 0 << Setup::NoProtectedFolder << "protected folder" << failed;
+        QTest::newRow("no SHA-256 in the feed") << whole << 0 << Setup::NoDigest << "no SHA-256" << failed;
+        QTest::newRow("a certificate of that name from another authority")
+            << whole << 0 << Setup::OtherIssuer << "issued by" << refused;
+        QTest::newRow("installer older than offered") << whole << 6 << Setup::None << "older than" << refused;
+        QTest::newRow("installer no newer than the running client")
+            << whole << 0 << Setup::RunningIsOffered << "not newer than the running" << refused;
+        QTest::newRow("installer naming no version") << whole << 8 << Setup::None << "no version" << refused;
     }
     void faults() {
         QFETCH(LocalReply, file);
         QFETCH(int, signature);
         QFETCH(Setup, setup);
         QFETCH(QString, reason);
+        QFETCH(int, outcome);
         World w;
         const QByteArray& content = file.body;
         const QByteArray signatures[] = {
-            w.signing->sign(content, kPublisher),
-            w.signing->sign(content, QStringLiteral("Someone Else")),
-            w.signing->sign(content, kPublisher, false),
-            w.signing->sign(content, kPublisher, true, false),
+            w.signed_(content),
+            w.signing->sign(content, QStringLiteral("Someone Else"), true, true, kVersion),
+            w.signing->sign(content, kPublisher, false, true, kVersion),
+            w.signing->sign(content, kPublisher, true, false, kVersion),
             QByteArray(),
-            w.signing->sign(content + QByteArray("tampered"), kPublisher),
+            w.signed_(content + QByteArray("tampered")),
+            w.signed_(content, QStringLiteral("1.9.9")),
+            QByteArray(),
+            w.signed_(content, QString()),
         };
         w.serve(file, signatures[signature]);
         if (signature == 4) {
             w.host.route("GET", kAssetPath + QStringLiteral(".sig"), LocalReply::json("{}", 404));
         }
         UpdateInfo release = w.info();
+        release.digests.insert(release.installerName(), sha(content));
         switch (setup) {
         case Setup::DiskFull:
             QVERIFY(QFile::link(QStringLiteral("/dev/full"), InstallerDownload::partPath(w.target())));
@@ -230,18 +277,59 @@ private Q_SLOTS:
         case Setup::NoProtectedFolder:
             w.tp.system.protDir.clear();
             break;
+        case Setup::NoDigest:
+            release.digests.clear();
+            break;
+        case Setup::RunningIsOffered:
+            w.tp.system.version = kVersion; // a mandatory move to the version already running
+            break;
+        case Setup::OtherIssuer:
+            w.tp.endpoints.codeSignIssuer = QStringLiteral("Another Authority CA");
+            w.signature = systemCodeSignature(w.tp.platform());
+            w.updater = std::make_unique<Updater>(w.tp.platform(), w.check, *w.signature, Updater::Hooks{});
+            break;
         case Setup::None:
             break;
         }
-        QCOMPARE(w.run(release), UpdateOutcome::failed);
+        QCOMPARE(int(w.run(release)), outcome);
+        if (setup == Setup::NoDigest) {
+            QVERIFY(w.host.requestsTo(kAssetPath).isEmpty()); // nothing fetched that could not be tied
+        }
         QVERIFY(w.tp.commands.calls.isEmpty());
         QVERIFY(w.events.isEmpty());
         QVERIFY(w.tp.system.protDir.isEmpty() || w.nothingLeft());
-        QCOMPARE(w.log.size(), 1);
-        QVERIFY2(w.log.first().contains(reason), qPrintable(w.log.first()));
+        if (setup != Setup::OtherIssuer) {
+            QCOMPARE(w.log.size(), 1);
+            QVERIFY2(w.log.first().contains(reason), qPrintable(w.log.first()));
+        }
+        QCOMPARE(w.refusals.size(),
+                 outcome == int(UpdateOutcome::refused) && setup != Setup::OtherIssuer ? 1 : 0);
         if (setup == Setup::Leftover) {
             QVERIFY(w.host.requestsTo(kAssetPath).isEmpty()); // reused, then refused
         }
+    }
+
+    // A server that keeps sending a little keeps the receive time-out from firing; the whole
+    // download's deadline (floor + size at the least rate) ends it, leaving nothing.
+    void aTricklingDownloadEnds() {
+        World w;
+        LocalReply drip = binary(w.installer);
+        drip.fault = LocalReply::Fault::Drip;
+        drip.dripBytes = 512;
+        drip.delayMs = 20;
+        w.host.route("GET", kAssetPath, drip);
+        InstallerDownload job;
+        job.url = QUrl(w.host.origin() + kAssetPath);
+        job.target = w.target();
+        job.sha256 = sha(w.installer);
+        job.receiveTimeout = 1s;
+        job.extraCa = w.tp.endpoints.extraCaCertificates;
+        job.wholeFloor = 300ms;
+        job.minBytesPerSecond = 4 * 1024 * 1024; // the 2 MiB file gets 0.8 s in all
+        const DownloadResult result = QCoro::waitFor(downloadInstaller(job));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.reason.startsWith("too slow"), qPrintable(result.reason));
+        QVERIFY(w.nothingLeft());
     }
 
     void wrongHashLeavesNothing() {
@@ -317,19 +405,23 @@ private Q_SLOTS:
         World w;
         w.tp.commands.failDetached = true;
         QCOMPARE(w.run(w.info()), UpdateOutcome::failed);
-        QCOMPARE(w.events, QStringList{"disconnect with 0 started"});
+        QCOMPARE(w.events, (QStringList{"installing 1.10.0", "disconnect with 0 started"}));
         QCOMPARE(w.log.size(), 1);
         QVERIFY(w.log.first().contains("did not start"));
     }
 
     void newerReleaseAtRunTimeIsUsed() {
         World w;
-        w.host.route("GET", "/vpnapi/dl/latest",
-                     LocalReply::json(QStringLiteral(R"([{"tag_name":"v1.11.0","assets":[]}])").toUtf8()));
         const QByteArray other = randomBytes(1024 * 1024 + 5);
+        const QJsonArray feed{QJsonObject{
+            {"tag_name", "v1.11.0"},
+            {"assets", QJsonArray{QJsonObject{
+                           {"name", "Mirvalo-Setup-1.11.0.exe"},
+                           {"browser_download_url", w.host.origin() + "/vpnapi/dl/Mirvalo-Setup-1.11.0.exe"},
+                           {"sha256", sha(other)}}}}}};
+        w.host.route("GET", "/vpnapi/dl/latest", LocalReply::json(QJsonDocument(feed).toJson()));
         w.host.route("GET", "/vpnapi/dl/Mirvalo-Setup-1.11.0.exe", binary(other));
-        w.host.route("GET", "/vpnapi/dl/Mirvalo-Setup-1.11.0.exe.sig",
-                     binary(w.signing->sign(other, kPublisher)));
+        w.host.route("GET", "/vpnapi/dl/Mirvalo-Setup-1.11.0.exe.sig", binary(w.signed_(other, "1.11.0")));
         w.run(w.info());
         QCOMPARE(w.tp.commands.calls.size(), 1);
         QVERIFY(w.tp.commands.calls.first().program.endsWith("Mirvalo-Setup-1.11.0.exe"));

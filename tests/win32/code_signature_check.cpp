@@ -18,6 +18,7 @@
 namespace {
 
 constexpr wchar_t kPublisher[] = L"Mirvalo LLC";
+constexpr wchar_t kIssuer[] = L"Mirvalo Check Root";
 
 bool trustRoot(const std::wstring& file) {
     std::ifstream in(file.c_str(), std::ios::binary);
@@ -35,9 +36,9 @@ bool trustRoot(const std::wstring& file) {
 
 // Refused, for a reason that ends as `ending` says.
 void refused(const std::wstring& file, const std::wstring& ending, const char* what,
-             const wchar_t* publisher = kPublisher) {
+             const wchar_t* publisher = kPublisher, const wchar_t* issuer = kIssuer) {
     std::wstring reason;
-    const bool valid = mirvalo::win::verifyCodeSignature(file, publisher, reason);
+    const bool valid = mirvalo::win::verifyCodeSignature(file, publisher, issuer, reason);
     std::printf("%s: %s\n", what, valid ? "accepted" : ("refused: " + check::shown(reason)).c_str());
     check::expect(!valid, what);
     const bool ends = reason.size() >= ending.size() &&
@@ -57,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
     // The root of trusted.exe and other.exe; untrusted.exe has a root of the same name that nobody trusts.
     check::expect(trustRoot(folder + L"root.der"), "the test root is trusted");
     std::wstring reason;
-    check::expect(!mirvalo::win::verifyCodeSignature(folder + L"trusted.exe", L"", reason),
+    check::expect(!mirvalo::win::verifyCodeSignature(folder + L"trusted.exe", L"", kIssuer, reason),
                   "no publisher, no pass");
     check::equal(reason, L"no publisher to check against", "no publisher");
 
@@ -70,9 +71,18 @@ int wmain(int argc, wchar_t** argv) {
             "another publisher");
     refused(folder + L"trusted.exe", L"signed by \"Mirvalo LLC\", not \"Mirvalo\"", "a shorter name",
             L"Mirvalo");
+    // The publisher's name from another authority than the expected one.
+    refused(folder + L"trusted.exe", L"issued by \"Mirvalo Check Root\", not \"Another Authority\"",
+            "another issuer", kPublisher, L"Another Authority");
 
     reason.clear();
-    const bool valid = mirvalo::win::verifyCodeSignature(folder + L"trusted.exe", kPublisher, reason);
+    mirvalo::win::CodeSigner signer;
+    const bool valid =
+        mirvalo::win::verifyCodeSignature(folder + L"trusted.exe", kPublisher, kIssuer, reason, &signer);
+    check::equal(signer.name, std::wstring(kPublisher), "the signer's name");
+    check::equal(signer.issuer, std::wstring(kIssuer), "the signer's issuer");
+    // The check program has no version resource: none read.
+    check::equal(signer.version, std::wstring(), "no version resource");
     std::printf("the publisher under a trusted root: %s\n",
                 valid ? "accepted" : ("refused: " + check::shown(reason)).c_str());
     check::expect(valid, "the publisher under a trusted root passes");

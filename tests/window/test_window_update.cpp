@@ -90,6 +90,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(c.text(QStringLiteral("updateBannerTitle")).contains(QStringLiteral("%")),
                                  kWait);
         QTRY_COMPARE_WITH_TIMEOUT(exits, QList<int>{0}, kWait);
+        // The installing look before the exit, and no release page on this successful path.
+        QCOMPARE(c.text(QStringLiteral("updateBannerTitle")), mt(QStringLiteral("update.installing")));
+        QTest::qWait(300);
+        QVERIFY(c.links.opened.isEmpty());
         const auto starts = installerStarts(c);
         QCOMPARE(starts.size(), 1);
         QVERIFY(starts.first().program.endsWith(QStringLiteral("Mirvalo-Setup-1.11.0.exe")));
@@ -111,10 +115,15 @@ private Q_SLOTS:
         QVERIFY(c.press(QStringLiteral("updateNow")));
         QTRY_VERIFY_WITH_TIMEOUT(!c.links.opened.isEmpty(), kWait);
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().first().toString(), mt(QStringLiteral("update.failed")));
+        // The notice names the refused signature; the version is not offered again.
+        QCOMPARE(notices.first().first().toString(),
+                 mt(QStringLiteral("update.refusedSigner"),
+                    {{QStringLiteral("version"), QStringLiteral("1.10.0")},
+                     {QStringLiteral("signer"), QStringLiteral("Someone Else Ltd")}}));
         QCOMPARE(c.links.opened, QStringList{c.world.service.origin() + QStringLiteral("/releases/v1.10.0")});
-        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("updateNow")), kWait); // idle again
-        QVERIFY(!c.shown(QStringLiteral("updateProgress")));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("updateBanner")), kWait);
+        QCOMPARE(c.app->context().platform().settings.string(UpdateCheck::kRefusedKey),
+                 QStringLiteral("1.10.0"));
         QVERIFY(installerStarts(c).isEmpty());
         QVERIFY(exits.isEmpty());
         const QString machine = c.app->context().platform().system.protectedDir();

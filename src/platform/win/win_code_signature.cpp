@@ -19,8 +19,8 @@ std::wstring hex(unsigned long code) {
     return buffer;
 }
 
-// The signing certificate's simple display name (its common name) from the verified state.
-bool signerName(HANDLE state, std::wstring& name) {
+// The signing certificate's simple display names (subject and issuer) from the verified state.
+bool signerNames(HANDLE state, std::wstring& name, std::wstring& issuer) {
     CRYPT_PROVIDER_DATA* data = WTHelperProvDataFromStateData(state);
     if (data == nullptr) {
         return false;
@@ -33,14 +33,18 @@ bool signerName(HANDLE state, std::wstring& name) {
     if (cert == nullptr || cert->pCert == nullptr) {
         return false;
     }
-    const DWORD size = CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
-    if (size <= 1) {
-        return false;
-    }
-    std::vector<wchar_t> buffer(size);
-    CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buffer.data(), size);
-    name.assign(buffer.data());
-    return true;
+    const auto read = [cert](DWORD flags, std::wstring& out) {
+        const DWORD size =
+            CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, nullptr, 0);
+        if (size <= 1) {
+            return false;
+        }
+        std::vector<wchar_t> buffer(size);
+        CertGetNameStringW(cert->pCert, CERT_NAME_SIMPLE_DISPLAY_TYPE, flags, nullptr, buffer.data(), size);
+        out.assign(buffer.data());
+        return true;
+    };
+    return read(0, name) && read(CERT_NAME_ISSUER_FLAG, issuer);
 }
 
 // The signer's chain must end in a root the machine trusts. WinVerifyTrust already asks that on
@@ -70,8 +74,32 @@ bool chainTrusted(HANDLE state, std::wstring& reason) {
 
 } // namespace
 
-bool verifyCodeSignature(const std::wstring& path, const std::wstring& publisher, std::wstring& reason) {
-    if (publisher.empty()) {
+std::wstring fileProductVersion(const std::wstring& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) {
+        return {};
+    }
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, block.data())) {
+        return {};
+    }
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
+        length < sizeof(VS_FIXEDFILEINFO) || info->dwSignature != 0xFEEF04BD) {
+        return {};
+    }
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%lu.%lu.%lu.%lu", info->dwProductVersionMS >> 16,
+                  info->dwProductVersionMS & 0xFFFF, info->dwProductVersionLS >> 16,
+                  info->dwProductVersionLS & 0xFFFF);
+    return text;
+}
+
+bool verifyCodeSignature(const std::wstring& path, const std::wstring& publisher, const std::wstring& issuer,
+                         std::wstring& reason, CodeSigner* signer) {
+    if (publisher.empty() || issuer.empty()) {
         reason = L"no publisher to check against";
         return false;
     }
@@ -95,14 +123,26 @@ bool verifyCodeSignature(const std::wstring& path, const std::wstring& publisher
         reason = L"signature not trusted (" + hex(static_cast<unsigned long>(status)) + L")";
     } else {
         std::wstring name;
+        std::wstring issuedBy;
+        const bool named = signerNames(trust.hWVTStateData, name, issuedBy);
+        if (signer != nullptr) {
+            signer->name = name;
+            signer->issuer = issuedBy;
+        }
         if (!chainTrusted(trust.hWVTStateData, reason)) {
             // reason says why
-        } else if (!signerName(trust.hWVTStateData, name)) {
+        } else if (!named) {
             reason = L"no signing certificate";
         } else if (name != publisher) {
             reason = L"signed by \"" + name + L"\", not \"" + publisher + L"\"";
+        } else if (issuedBy != issuer) {
+            reason = L"certificate issued by \"" + issuedBy + L"\", not \"" + issuer + L"\"";
         } else {
             valid = true;
+            if (signer != nullptr) {
+                // Covered by the signature: the resource is part of the signed image.
+                signer->version = fileProductVersion(path);
+            }
         }
     }
     trust.dwStateAction = WTD_STATEACTION_CLOSE;

@@ -54,16 +54,18 @@ Item {
                     Text {
                         objectName: "updateBannerTitle"
                         Layout.fillWidth: true
-                        text: vm.downloading ? Texts.t("update.downloading", { pct: vm.percent })
-                                             : Texts.t("update.banner", { version: vm.version })
+                        text: vm.installing ? Texts.t("update.installing")
+                              : vm.downloading ? Texts.t("update.downloading", { pct: vm.percent })
+                              : Texts.t("update.banner", { version: vm.version })
                         wrapMode: Text.WordWrap
                         font: MStyles.ui(13, 600)
                         color: MColors.text
                     }
                     Text {
                         Layout.fillWidth: true
+                        objectName: "updateBannerSub"
                         visible: !vm.downloading
-                        text: Texts.t("update.bannerSub")
+                        text: vm.installing ? Texts.t("update.winExit") : Texts.t("update.bannerSub")
                         wrapMode: Text.WordWrap
                         font: MStyles.ui(11)
                         color: MColors.mint
@@ -71,14 +73,14 @@ Item {
                 }
                 BannerTextButton {
                     objectName: "updateLater"
-                    visible: !vm.downloading
+                    visible: !vm.downloading && !vm.installing
                     label: Texts.t("update.later")
                     color: MColors.mint
                     onTapped: vm.onLater()
                 }
                 BannerTextButton {
                     objectName: "updateNow"
-                    visible: !vm.downloading
+                    visible: !vm.downloading && !vm.installing
                     label: Texts.t("update.update")
                     strong: true
                     onTapped: vm.update()

@@ -32,6 +32,7 @@ void UpdateBannerModel::_sync() {
         _progress.reset(); // another release, or none: whatever ran was for the old one
     }
     _info = info;
+    _installing = _shell && _shell->updateInstalling();
     Q_EMIT changed();
 }
 
@@ -51,7 +52,7 @@ void UpdateBannerModel::showProgress(std::optional<double> progress) {
 }
 
 QCoro::Task<void> UpdateBannerModel::_update() {
-    if (_progress || !_info || !_shell) {
+    if (_progress || _installing || !_info || !_shell) {
         co_return;
     }
     QPointer<UpdateBannerModel> self(this);
@@ -70,11 +71,18 @@ QCoro::Task<void> UpdateBannerModel::_update() {
     if (!self || !_shell || !_info || _info->version != info.version) {
         co_return;
     }
+    if (outcome == UpdateOutcome::installing) {
+        co_return; // the client is ending for the installer: the installing look stays
+    }
     _progress.reset();
     Q_EMIT changed();
     if (outcome == UpdateOutcome::failed) {
         _shell->showNotice(mt(QStringLiteral("update.failed")));
         _shell->openLink(info.htmlUrl);
+    } else if (outcome == UpdateOutcome::refused) {
+        _shell->showNotice(_shell->updateRefusal());
+        _shell->openLink(info.htmlUrl);
+        _shell->dropRefusedUpdate(); // not offered again until a newer version is out
     }
 }
 

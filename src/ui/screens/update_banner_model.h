@@ -25,6 +25,8 @@ class UpdateBannerModel : public QObject {
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(double progress READ progressValue NOTIFY changed)
     Q_PROPERTY(int percent READ percent NOTIFY changed)
+    // The installer passed its checks and starts: the client ends next.
+    Q_PROPERTY(bool installing READ installing NOTIFY changed)
 public:
     explicit UpdateBannerModel(QObject* parent = nullptr);
 
@@ -33,7 +35,8 @@ public:
 
     bool shown() const { return _info.has_value(); }
     QString version() const { return _info ? _info->version : QString(); }
-    bool downloading() const { return _progress.has_value(); }
+    bool downloading() const { return _progress.has_value() && !_installing; }
+    bool installing() const { return _installing; }
     double progressValue() const { return _progress.value_or(0.0); }
     int percent() const;
 
@@ -54,6 +57,7 @@ private:
     QPointer<MainShell> _shell;
     std::optional<UpdateInfo> _info;
     std::optional<double> _progress;
+    bool _installing = false;
 };
 
 } // namespace mirvalo
