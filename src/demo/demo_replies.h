@@ -2,6 +2,7 @@
 
 // Small answers shared by the demo service's route files.
 
+#include "demo/demo_accounts.h"
 #include "demo/local_http_server.h"
 
 #include <QJsonArray>
@@ -54,8 +55,11 @@ inline QString sixDigits() {
     return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
 
-// The service's server lists (the account's open servers and the locked ones).
+// The service's server lists: every server (what "/servers" answers), and an account's open and
+// locked ones by its plan: Basic has Auto and Russia, a company's access leaves two countries out,
+// every other plan has them all. Regions and codes are those the client's tables name.
 QJsonArray demoServers();
-QJsonArray demoLockedServers();
+QJsonArray demoServers(const DemoAccount& account);
+QJsonArray demoLockedServers(const DemoAccount& account);
 
 } // namespace mirvalo::demo

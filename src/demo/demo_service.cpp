@@ -147,8 +147,8 @@ QJsonObject DemoService::accountJson(const DemoAccount& account) const {
         {"speed_limit", account.speedLimit},
         {"tavrin_slots", account.tavrinSlots},
         {"tavrin_buy_url", paymentPage(QStringLiteral("tavrin"))},
-        {"servers", demoServers()},
-        {"servers_locked", demoLockedServers()},
+        {"servers", demoServers(account)},
+        {"servers_locked", demoLockedServers(account)},
         {"org_admin", account.orgAdmin},
     };
     if (account.showEmail) {

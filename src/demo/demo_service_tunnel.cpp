@@ -1,4 +1,5 @@
 // Servers, the configuration, entry points and verdicts of the demo service.
+#include "demo/demo_accounts.h"
 #include "demo/demo_replies.h"
 #include "demo/demo_service.h"
 
@@ -10,16 +11,50 @@ namespace {
 QJsonObject serverEntry(int id, const char* code, const char* country, const char* flag, const char* region) {
     return {{"id", id}, {"name", code}, {"country", country}, {"emoji", flag}, {"region", region}};
 }
+
+QJsonArray allServers() {
+    return {serverEntry(0, "auto", "Auto", "⚡", ""),
+            serverEntry(4, "ru3", "Access to Russia", "🌍", "russia"),
+            serverEntry(1, "de", "Germany", "🇩🇪", "europe"),
+            serverEntry(2, "nl", "Netherlands", "🇳🇱", "europe"),
+            serverEntry(3, "at", "Austria", "🇦🇹", "europe"),
+            serverEntry(6, "ch", "Switzerland", "🇨🇭", "europe"),
+            serverEntry(8, "us", "United States", "🇺🇸", "america"),
+            serverEntry(9, "sg", "Singapore", "🇸🇬", "asia")};
+}
+
+// Whether the account's plan or company leaves the server out.
+bool lockedFor(const DemoAccount& account, const QJsonObject& server) {
+    const QString code = server.value(QStringLiteral("name")).toString();
+    if (!account.org.isEmpty()) {
+        return code == QLatin1String("us") || code == QLatin1String("sg");
+    }
+    if (account.plan == QLatin1String("basic")) {
+        return code != QLatin1String("auto") && code != QLatin1String("ru3");
+    }
+    return false;
+}
+
+QJsonArray serversWhere(const DemoAccount& account, bool locked) {
+    QJsonArray out;
+    for (const QJsonValue& server : allServers()) {
+        if (lockedFor(account, server.toObject()) == locked)
+            out.append(server);
+    }
+    return out;
+}
 } // namespace
 
 QJsonArray demoServers() {
-    return {serverEntry(0, "auto", "Auto", "⚡", ""),     serverEntry(4, "ru3", "Access to Russia", "🌍", "ru"),
-            serverEntry(1, "de", "Germany", "🇩🇪", "eu"), serverEntry(2, "nl", "Netherlands", "🇳🇱", "eu"),
-            serverEntry(3, "at", "Austria", "🇦🇹", "eu"), serverEntry(6, "fi", "Finland", "🇫🇮", "eu")};
+    return allServers();
 }
 
-QJsonArray demoLockedServers() {
-    return {serverEntry(8, "us", "United States", "🇺🇸", "us"), serverEntry(9, "jp", "Japan", "🇯🇵", "asia")};
+QJsonArray demoServers(const DemoAccount& account) {
+    return serversWhere(account, false);
+}
+
+QJsonArray demoLockedServers(const DemoAccount& account) {
+    return serversWhere(account, true);
 }
 
 } // namespace demo

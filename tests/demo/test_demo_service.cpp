@@ -4,12 +4,16 @@
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
 #include "i18n/mstrings.h"
+#include "i18n/string_table.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtTest>
 #include <memory>
 
@@ -75,7 +79,7 @@ private Q_SLOTS:
         const std::optional<Account> account = QCoro::waitFor(c.api.me());
         QVERIFY(account.has_value());
         QCOMPARE(account->uuid, std::optional<QString>(DemoService::kUuid));
-        QVERIFY(!account->lockedServers.isEmpty());
+        QVERIFY(account->lockedServers.isEmpty()); // Standard has every country
         const QList<ServerItem> servers = QCoro::waitFor(c.api.servers(account));
         QCOMPARE(servers.first().id, 0);
         QVERIFY(std::any_of(servers.cbegin(), servers.cend(),
@@ -303,6 +307,51 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(c->api.vpnDevices())->items.size(), devices);
         QCOMPARE(QCoro::waitFor(c->api.sessions())->others, others);
         QVERIFY(world.service.accounts().size() >= 9);
+    }
+
+    // The servers as the running service sends them, to every account and to "/servers": regions and
+    // country codes the client's tables name (no raw "EU" heading, no English name among Russian
+    // ones), and locked servers only where the locked text is true of the account.
+    void serversSpeakTheClientsTables() {
+        QSet<QString> keys;
+        for (const StringRow& row : stringTable())
+            keys.insert(QString::fromUtf8(row.key));
+        const QSet<QString> regions{QString(),
+                                    QStringLiteral("russia"),
+                                    QStringLiteral("auto"),
+                                    QStringLiteral("europe"),
+                                    QStringLiteral("america"),
+                                    QStringLiteral("asia")};
+        const auto check = [&](const QList<ServerItem>& servers, const QString& who) {
+            for (const ServerItem& s : servers) {
+                QVERIFY2(regions.contains(s.region), qPrintable(who + ": region " + s.region));
+                QVERIFY2(s.region.isEmpty() || s.region == QLatin1String("russia") ||
+                             keys.contains(QStringLiteral("region.") + s.region),
+                         qPrintable(who + ": region " + s.region));
+                QVERIFY2(keys.contains(QStringLiteral("country.") + s.name),
+                         qPrintable(who + ": code " + s.name));
+            }
+        };
+        DemoWorld world;
+        QVERIFY(world.start());
+        Client anonymous(world.endpoints());
+        // Without an account the client asks "/servers".
+        const QList<ServerItem> listed = QCoro::waitFor(anonymous.api.servers(std::nullopt));
+        QVERIFY(listed.size() >= 5);
+        check(listed, QStringLiteral("/servers"));
+        for (const DemoAccount& account : world.service.accounts()) {
+            if (account.email.isEmpty())
+                continue;
+            const auto c = signedIn(world, account.email);
+            const std::optional<Account> a = QCoro::waitFor(c->api.me());
+            if (!a)
+                continue; // accounts that cannot sign in with a password
+            check(a->servers, account.email);
+            check(a->lockedServers, account.email + QStringLiteral(" (locked)"));
+            // "On Standard and Family plans" is said to personal accounts of the Basic plan only.
+            if (!a->lockedServers.isEmpty() && a->org.isEmpty())
+                QCOMPARE(a->plan, QStringLiteral("basic"));
+        }
     }
 
     // "Sign out on other devices" ends every other session of the account, and only those.

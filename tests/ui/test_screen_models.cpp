@@ -151,6 +151,28 @@ private Q_SLOTS:
                  mCountry(server.value("name").toString(), server.value("title").toString()));
     }
 
+    // While the parent's schedule keeps the internet closed, a connected tunnel says so instead of
+    // naming a country traffic does not reach; other states are as they are.
+    void parentalClosedStatus_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("connected") << int(VpnStatus::connected) << "home.statusParental";
+        QTest::newRow("connecting") << int(VpnStatus::connecting) << "home.statusConnecting";
+        QTest::newRow("idle") << int(VpnStatus::disconnected) << "home.statusIdle";
+    }
+    void parentalClosedStatus() {
+        QFETCH(int, status);
+        QFETCH(QString, key);
+        HomeModel model;
+        model.setServer(server(1, "Germany", "de"));
+        model.setStatus(status);
+        model.setHealth(int(TunnelHealth::ok));
+        model.setParentalClosed(true);
+        QCOMPARE(model.statusText(), mt(key));
+        model.setParentalClosed(false);
+        QVERIFY(model.statusText() != mt(QStringLiteral("home.statusParental")));
+    }
+
     void chipText_data() {
         QTest::addColumn<int>("ping");
         QTest::addColumn<double>("down");

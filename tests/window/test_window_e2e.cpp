@@ -301,6 +301,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(c.message(), mt(QStringLiteral("tavrin.added")), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(c.deviceCard(QStringLiteral("Таврин")), kWait);
         QCOMPARE(c.deviceCount(), 2);
+        // Both slots taken: "Add a Tavrin" waits, and the note says why.
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("tavrinAdd"))->property("active").toBool(), kWait);
+        QCOMPARE(c.text(QStringLiteral("tavrinAddNote")),
+                 mt(QStringLiteral("tavrin.slotsFull"), {{"m", "2"}}));
 
         // Rename the new one.
         QVERIFY(DemoClient::pressIn(c.deviceCard(QStringLiteral("Таврин")), QStringLiteral("tavrinRename")));

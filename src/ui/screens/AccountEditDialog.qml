@@ -84,7 +84,8 @@ AccountDialogFrame {
         MButton {
             objectName: "acctEditSave"
             Layout.fillWidth: dialog.stacked
-            label: Texts.t(dialog.edit && dialog.edit.saving ? "acct.saving" : "acct.save")
+            label: !dialog.edit ? Texts.t("acct.save")
+                   : Texts.t(dialog.edit.saving ? dialog.edit.busyKey : dialog.edit.actionKey)
             active: !(dialog.edit && dialog.edit.saving)
             onTapped: if (dialog.edit) dialog.edit.save()
         }

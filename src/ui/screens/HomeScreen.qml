@@ -15,6 +15,8 @@ Item {
     property real upMbps: 0
     property string error
     property bool allVpn: false
+    // The parent's schedule keeps the internet closed now (the banner above says until when).
+    property bool parentalClosed: false
     property string badge
     property bool badgeActive: true
     // The diagnostic journal (DiagLog) for the send card; null hides the card.
@@ -51,6 +53,7 @@ Item {
         upMbps: root.upMbps
         error: root.error
         allVpn: root.allVpn
+        parentalClosed: root.parentalClosed
         lang: Texts.code
     }
 

@@ -58,6 +58,7 @@ Item {
                 shell: root.shell
             }
             ParentalBanner {
+                id: parentalBanner
                 objectName: "shellParentalBanner"
                 Layout.fillWidth: true
                 shell: root.shell
@@ -84,6 +85,7 @@ Item {
                 upMbps: root.vpn ? root.vpn.upMbps : 0
                 error: root.vpn ? root.vpn.error : ""
                 allVpn: root.allVpn
+                parentalClosed: parentalBanner.model.shown
                 diag: root.shell && root.shell.diag ? root.shell.diag : null
                 badge: root.shell ? root.shell.badge : ""
                 badgeActive: root.shell ? root.shell.badgeActs : false

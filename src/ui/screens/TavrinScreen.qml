@@ -219,12 +219,17 @@ Item {
         ColumnLayout {
             width: parent.width
             spacing: 10
-            Note { text: Texts.t(tavrin.hasDevices ? "tavrin.addMoreNote" : "tavrin.addFirstNote") }
+            Note {
+                objectName: "tavrinAddNote"
+                text: tavrin.slotsFull ? tavrin.slotsFullText
+                                       : Texts.t(tavrin.hasDevices ? "tavrin.addMoreNote" : "tavrin.addFirstNote")
+            }
             MButton {
                 objectName: "tavrinAdd"
                 Layout.fillWidth: true
                 outlined: tavrin.hasDevices
-                active: tavrin.busy === ""
+                active: tavrin.busy === "" && !tavrin.slotsFull
+                opacity: tavrin.slotsFull ? 0.5 : 1
                 label: Texts.t(tavrin.busy === "_code" ? "tavrin.codeGetting" : "tavrin.add")
                 onTapped: tavrin.addTavrin()
             }

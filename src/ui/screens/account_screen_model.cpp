@@ -628,6 +628,8 @@ void AccountScreenModel::logout() {
     o.keyboard = EditTextModel::Number;
     o.maxLength = 8;
     o.note = text("pc.pinLogoutNote");
+    o.actionKey = QStringLiteral("acct.exitAction");
+    o.busyKey = QStringLiteral("acct.loggingOut");
     QPointer<MirvaloApi> api(&_services->d.api);
     QPointer<AccountScreenModel> self(this);
     _openEdit(std::make_unique<EditTextModel>(o, [api](QString pin) { return unlockParental(api, pin); }),

@@ -22,6 +22,9 @@ class EditTextModel : public QObject {
     Q_PROPERTY(int keyboard READ keyboard CONSTANT)
     Q_PROPERTY(bool obscure READ obscure CONSTANT)
     Q_PROPERTY(int maxLength READ maxLength CONSTANT)
+    // The string-table keys of the confirming button and of its label while the submit runs.
+    Q_PROPERTY(QString actionKey READ actionKey CONSTANT)
+    Q_PROPERTY(QString busyKey READ busyKey CONSTANT)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
@@ -44,6 +47,10 @@ public:
         bool obscure = false;
         int maxLength = 0; // 0: no limit
         Validate validate;
+        // What the confirming button says: "Save" for an edit; a dialog that does something else
+        // names that ("Sign out").
+        QString actionKey = QStringLiteral("acct.save");
+        QString busyKey = QStringLiteral("acct.saving");
     };
 
     EditTextModel(Options options, Submit submit, QObject* parent = nullptr);
@@ -54,6 +61,8 @@ public:
     int keyboard() const { return _o.keyboard; }
     bool obscure() const { return _o.obscure; }
     int maxLength() const { return _o.maxLength; }
+    QString actionKey() const { return _o.actionKey; }
+    QString busyKey() const { return _o.busyKey; }
     QString text() const { return _text; }
     void setText(const QString& text);
     QString error() const { return _error; }

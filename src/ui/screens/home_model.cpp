@@ -53,6 +53,9 @@ void HomeModel::setError(const QString& error) {
 void HomeModel::setAllVpn(bool allVpn) {
     assign(_allVpn, allVpn);
 }
+void HomeModel::setParentalClosed(bool closed) {
+    assign(_parentalClosed, closed);
+}
 void HomeModel::setLang(const QString& lang) {
     assign(_lang, lang);
 }
@@ -71,6 +74,10 @@ QString HomeModel::statusText() const {
         }
         if (connectedWith(int(TunnelHealth::noTraffic))) {
             return mt(QStringLiteral("home.statusNoTraffic"));
+        }
+        // The tunnel is up but its rules block everything until the schedule opens.
+        if (_parentalClosed) {
+            return mt(QStringLiteral("home.statusParental"));
         }
         return mt(QStringLiteral("home.statusConnected"),
                   {{QStringLiteral("country"), _statusCountry(serverFromMap(_server))}});

@@ -23,6 +23,8 @@ class HomeModel : public QObject {
     Q_PROPERTY(double upMbps MEMBER _upMbps WRITE setUpMbps NOTIFY changed)
     Q_PROPERTY(QString error MEMBER _error WRITE setError NOTIFY changed)
     Q_PROPERTY(bool allVpn MEMBER _allVpn WRITE setAllVpn NOTIFY changed)
+    // The parent's schedule keeps the internet closed: a connected tunnel carries nothing outside.
+    Q_PROPERTY(bool parentalClosed MEMBER _parentalClosed WRITE setParentalClosed NOTIFY changed)
     Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY changed)
 
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
@@ -47,6 +49,7 @@ public:
     void setUpMbps(double mbps);
     void setError(const QString& error);
     void setAllVpn(bool allVpn);
+    void setParentalClosed(bool closed);
     void setLang(const QString& lang);
 
     QString statusText() const;
@@ -83,6 +86,7 @@ private:
     double _upMbps = 0;
     QString _error;
     bool _allVpn = false;
+    bool _parentalClosed = false;
     QString _lang;
 };
 

@@ -167,6 +167,19 @@ QString TavrinScreenModel::countText() const {
     return mt(QStringLiteral("tavrin.count"), {{QStringLiteral("n"), n}});
 }
 
+bool TavrinScreenModel::slotsFull() const {
+    const int slotCount = _account ? _account->tavrinSlots : 0;
+    return slotCount >= 1 && _devices && _devices->size() >= slotCount;
+}
+
+QString TavrinScreenModel::slotsFullText() const {
+    if (!slotsFull()) {
+        return {};
+    }
+    return mt(QStringLiteral("tavrin.slotsFull"),
+              {{QStringLiteral("m"), QString::number(_account->tavrinSlots)}});
+}
+
 QString TavrinScreenModel::buyUrl() const {
     return _account ? _account->tavrinBuyUrl : QString();
 }

@@ -52,6 +52,9 @@ class TavrinScreenModel : public QObject {
     // The account's Tavrins.
     Q_PROPERTY(bool hasList READ hasList NOTIFY changed)
     Q_PROPERTY(bool hasDevices READ hasDevices NOTIFY changed)
+    // Every Tavrin slot of the account is taken: "Add a Tavrin" waits, saying why.
+    Q_PROPERTY(bool slotsFull READ slotsFull NOTIFY changed)
+    Q_PROPERTY(QString slotsFullText READ slotsFullText NOTIFY changed)
     // [{id, name, online, line, exitIp, busy}].
     Q_PROPERTY(QVariantList devices READ deviceRows NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
@@ -96,6 +99,8 @@ public:
 
     bool hasList() const { return _devices.has_value(); }
     bool hasDevices() const { return _devices && !_devices->isEmpty(); }
+    bool slotsFull() const;
+    QString slotsFullText() const;
     const std::optional<QList<TavrinDevice>>& devices() const { return _devices; }
     QVariantList deviceRows() const;
     QString countText() const;
