@@ -74,7 +74,9 @@ DemoAccount trial(const QDateTime& now) {
 DemoAccount trialEnding(const QDateTime& now) {
     DemoAccount a = base(1010, "trial2@mirvalo.test", "Tamara", "5d0c6a1e-7b2f-4c61-9a8e-0de3b7a4c010");
     a.isTrial = true;
-    a.expiresAt = now.addDays(2);
+    // The end of the day after tomorrow: the banner's calendar days and the account's whole days
+    // both say two (an end exactly 48 hours ahead is 47 h 59 min by the time the tab reads it).
+    a.expiresAt = QDateTime(now.toLocalTime().date().addDays(2), QTime(23, 59)).toUTC();
     a.plan = QStringLiteral("standard");
     a.devices = {{1, QStringLiteral("tamara-laptop"), QStringLiteral("windows"), QStringLiteral("Laptop"),
                   now.addSecs(-300)}};
@@ -90,7 +92,8 @@ DemoAccount member(const QDateTime& now) {
     a.expiresAt = now.addDays(120);
     a.plan = QStringLiteral("standard");
     a.org = QString::fromLatin1(kOrg);
-    a.deviceSlots = 0;
+    // The company's three slots: "1 of 3 used" beside "Device limit 3".
+    a.deviceSlots = 3;
     a.deviceLimit = 3;
     a.speedLimit = 100;
     a.telegramId = 700100401;

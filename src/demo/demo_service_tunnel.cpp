@@ -66,8 +66,14 @@ void DemoService::addTunnelRoutes() {
     // The engine asks for its configuration by the account's UUID, without the session header; the
     // asking device joins the account's devices.
     route("GET", QStringLiteral("/api/conf/xray"), [this](const LocalRequest& request) {
-        noteDevice(request.query.queryItemValue(QStringLiteral("uid")),
-                   request.query.queryItemValue(QStringLiteral("device_id")));
+        const QString uid = request.query.queryItemValue(QStringLiteral("uid"));
+        // A disabled account gets no configuration, as from the real service: the client says it
+        // could not connect, and its plan badge and account card lead to the renewal.
+        for (const DemoAccount& a : std::as_const(_accounts)) {
+            if (a.uuid == uid && !a.enabled)
+                return LocalReply::json(R"({"detail":"subscription_expired"})", 403);
+        }
+        noteDevice(uid, request.query.queryItemValue(QStringLiteral("device_id")));
         return LocalReply::text(configuration(QStringLiteral("localhost")));
     });
     route("GET", QStringLiteral("/api/entries"), [](const LocalRequest&) {

@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <algorithm>
 
@@ -143,6 +144,35 @@ void RoutingController::removeApp(const QString& name) {
     Q_EMIT changed();
     _save(kAppsVpnKey, _appsVpn);
     _save(kAppsDirectKey, _appsDirect);
+}
+
+QString RoutingController::appName(const QString& id) const {
+    const QJsonObject names =
+        QJsonDocument::fromJson(_settings.string(kAppNamesKey).value_or(QString()).toUtf8()).object();
+    const QString name = names.value(id).toString().trimmed();
+    if (!name.isEmpty()) {
+        return name;
+    }
+    // "{6D809377-…}\VideoLAN\VLC\vlc.exe" reads as "vlc".
+    const qsizetype slash = std::max(id.lastIndexOf(QLatin1Char('\\')), id.lastIndexOf(QLatin1Char('/')));
+    if (slash >= 0 && slash + 1 < id.size()) {
+        QString file = id.mid(slash + 1);
+        if (file.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+            file.chop(4);
+        }
+        return file;
+    }
+    return id;
+}
+
+void RoutingController::rememberAppName(const QString& id, const QString& name) {
+    if (id.isEmpty() || name.trimmed().isEmpty()) {
+        return;
+    }
+    QJsonObject names =
+        QJsonDocument::fromJson(_settings.string(kAppNamesKey).value_or(QString()).toUtf8()).object();
+    names.insert(id, name.trimmed());
+    _settings.setString(kAppNamesKey, QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace mirvalo

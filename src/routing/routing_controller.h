@@ -37,6 +37,11 @@ public:
     void addSites(const QStringList& entries, bool vpn);
     Q_INVOKABLE void removeSite(const QString& host);
     Q_INVOKABLE void setService(const QString& id, bool on);
+    // The display names of picked applications, as the Start menu showed them; the lists keep the
+    // identifiers. A name never seen gives a readable form of the identifier (a path's file name).
+    static inline const QString kAppNamesKey = QStringLiteral("mirvalo_app_names");
+    QString appName(const QString& id) const;
+    void rememberAppName(const QString& id, const QString& name);
     Q_INVOKABLE void addApp(const QString& name, bool vpn);
     Q_INVOKABLE void removeApp(const QString& name);
 

@@ -158,6 +158,35 @@ private Q_SLOTS:
         QCOMPARE(kApiHosts().size(), 3);
     }
 
+    // Chips show an application as the Start menu names it; the lists keep the identifier.
+    void appNames_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("picked with its name") << "Telegram.Desktop"
+                                              << "Telegram"
+                                              << "Telegram";
+        QTest::newRow("a path never picked here")
+            << R"({6D809377-6AF0-444B-8957-A3773F02200E}\VideoLAN\VLC\vlc.exe)"
+            << ""
+            << "vlc";
+        QTest::newRow("an identifier never picked here") << "Valve.Steam"
+                                                         << ""
+                                                         << "Valve.Steam";
+    }
+    void appNames() {
+        QFETCH(QString, id);
+        QFETCH(QString, remembered);
+        QFETCH(QString, shown);
+        test::TestPlatform tp;
+        RoutingController rc(tp.settings);
+        rc.rememberAppName(id, remembered);
+        rc.addApp(id, false);
+        QCOMPARE(rc.appsDirect(), QStringList{id});
+        QCOMPARE(rc.appName(id), shown);
+        QCOMPARE(RoutingController(tp.settings).appName(id), shown); // kept across starts
+    }
+
     void loadMigratesBanks() {
         test::TestPlatform tp;
         tp.settings.setString(RoutingController::kServicesDirectKey, json({"sber", "video", "tbank"}));

@@ -193,8 +193,10 @@ Popup {
                             font: MStyles.ui(14)
                             color: MColors.text
                         }
+                        // The Start menu shows names only; the identifier is what is stored, not shown.
                         Text {
                             Layout.fillWidth: true
+                            visible: appRow.title === "" || appRow.title === appRow.appId
                             text: appRow.appId
                             textFormat: Text.PlainText
                             maximumLineCount: 1

@@ -160,6 +160,7 @@ void AppPickerModel::toggle(int row) {
     if (_checked.contains(package)) {
         _routing->removeApp(package);
     } else {
+        _routing->rememberAppName(package, _apps[_shown[row]].label);
         _routing->addApp(package, false);
     }
 }

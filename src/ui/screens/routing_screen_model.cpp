@@ -194,7 +194,8 @@ void RoutingScreenModel::_chips(QList<PageRowPtr>& rows, const QString& list, co
     c.labels.resize(same);
     c.widths.resize(same);
     for (qsizetype i = same; i < entries.size(); ++i) {
-        QString label = ChipFlow::label(entries[i]);
+        const bool app = list == kAppsVpn || list == kAppsDirect;
+        QString label = ChipFlow::label(app && _routing ? _routing->appName(entries[i]) : entries[i]);
         c.widths.append(_flow.chipWidth(label, 1e9));
         c.labels.append(std::move(label));
     }
