@@ -4,6 +4,10 @@
 
 #include "mcore/mcore_adapter_state.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace mirvalo {
 
 namespace {
@@ -11,6 +15,34 @@ namespace {
 // What a trace endpoint answers: the address the request came from, as the far side saw it.
 LocalReply trace(const QString& ip) {
     return LocalReply::text(QStringLiteral("fl=1\nh=demo\nip=%1\nts=1\nwarp=off\n").arg(ip).toUtf8());
+}
+
+// The keys under which the service sends a text meant for a person.
+bool shownText(const QString& key) {
+    static const QStringList keys{QStringLiteral("name"),   QStringLiteral("title"), QStringLiteral("label"),
+                                  QStringLiteral("region"), QStringLiteral("q"),     QStringLiteral("a")};
+    return keys.contains(key);
+}
+
+QJsonValue dressed(const QJsonValue& value, const QString& key, const QString& markup) {
+    if (value.isString()) {
+        return shownText(key) && !value.toString().isEmpty() ? QJsonValue(value.toString() + markup) : value;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& v : value.toArray()) {
+            out.append(dressed(v, key, markup));
+        }
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it) {
+            it.value() = dressed(it.value(), it.key(), markup);
+        }
+        return out;
+    }
+    return value;
 }
 
 } // namespace
@@ -35,6 +67,22 @@ void DemoWorld::addProbeRoutes() {
 
 bool DemoWorld::start() {
     return service.listen() && probe.listen() && household.start();
+}
+
+void DemoWorld::dressTexts(const QString& markup) {
+    service.server.setReplyFilter([markup](LocalReply& reply) {
+        if (!reply.contentType.startsWith("application/json")) {
+            return;
+        }
+        const QJsonDocument doc = QJsonDocument::fromJson(reply.body);
+        if (doc.isNull()) {
+            return;
+        }
+        const QJsonValue out =
+            dressed(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object()), QString(), markup);
+        reply.body = (out.isArray() ? QJsonDocument(out.toArray()) : QJsonDocument(out.toObject()))
+                         .toJson(QJsonDocument::Compact);
+    });
 }
 
 ServiceEndpoints DemoWorld::endpoints() const {

@@ -23,6 +23,9 @@ public:
     bool start();
     // Every address of the client pointed at this world.
     ServiceEndpoints endpoints() const;
+    // Appends `markup` to every text of the service's answers that the client shows a person
+    // (names, titles, labels, questions and answers): a test's proof that none is read as markup.
+    void dressTexts(const QString& markup);
 
     // The stand-in core's library, as the engine of the demo loads it.
     const QString coreLibrary;

@@ -225,7 +225,10 @@ void LocalHttpServer::respond(QTcpSocket* socket, const LocalRequest& request) {
     if (!handler) {
         handler = _fallback;
     }
-    const LocalReply reply = handler(request);
+    LocalReply reply = handler(request);
+    if (_replyFilter) {
+        _replyFilter(reply);
+    }
     if (reply.fault == LocalReply::Fault::Hang) {
         return;
     }

@@ -82,6 +82,9 @@ public:
     void clearRoutes();
     // Answers requests that no route takes (default: 404 with a JSON "detail").
     void setFallback(Handler handler);
+    // Changes every answer before it is sent (a test's way to dress up what a service says).
+    using ReplyFilter = std::function<void(LocalReply&)>;
+    void setReplyFilter(ReplyFilter filter) { _replyFilter = std::move(filter); }
 
     // How many requests the record keeps; the oldest go first (the demo world runs for hours).
     void setRecordLimit(int limit) { _recordLimit = limit; }
@@ -104,6 +107,7 @@ private:
     bool _tls = false;
     QHash<QString, Handler> _routes; // "METHOD path"
     Handler _fallback;
+    ReplyFilter _replyFilter;
     QList<LocalRequest> _requests;
     int _recordLimit = -1; // unbounded
     QHash<QTcpSocket*, QByteArray> _buffers;

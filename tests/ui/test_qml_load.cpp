@@ -123,6 +123,13 @@ private Q_SLOTS:
         };
         QVERIFY(QMetaObject::invokeMethod(shell, "supportRequested"));
         closes("supportPage");
+        // The support page's header has the back arrow of every pushed page.
+        QVERIFY(QMetaObject::invokeMethod(shell, "supportRequested"));
+        QTRY_VERIFY(drawnItem(window, "supportPage") != nullptr && !stack->property("busy").toBool());
+        QQuickItem* arrow = drawnItem(drawnItem(window, "supportPage"), "pageBack");
+        QVERIFY(arrow != nullptr && arrow->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(arrow, "tapped"));
+        QTRY_VERIFY(drawnItem(window, "supportPage") == nullptr && !stack->property("busy").toBool());
         for (int doc = 0; doc < 3; ++doc) {
             QVERIFY(QMetaObject::invokeMethod(shell, "legalRequested", Q_ARG(int, doc)));
             closes("legalPage");
@@ -137,7 +144,10 @@ private Q_SLOTS:
 private:
     // An item by name in the window's visual tree (delegates included).
     static QQuickItem* drawnItem(QObject* window, const char* name) {
-        QList<QQuickItem*> pending{qobject_cast<QQuickWindow*>(window)->contentItem()};
+        return drawnItem(qobject_cast<QQuickWindow*>(window)->contentItem(), name);
+    }
+    static QQuickItem* drawnItem(QQuickItem* from, const char* name) {
+        QList<QQuickItem*> pending{from};
         while (!pending.isEmpty()) {
             QQuickItem* item = pending.takeFirst();
             if (item->objectName() == QLatin1String(name)) {

@@ -44,6 +44,7 @@ MFocusTap {
             active: root.icon !== null
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
             font: MStyles.ui(15, 600)

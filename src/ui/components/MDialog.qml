@@ -48,6 +48,7 @@ Dialog {
     }
     // A long title wraps rather than losing its end.
     header: Text {
+        textFormat: Text.PlainText
         text: dialog.title
         padding: 20
         bottomPadding: 0
@@ -56,6 +57,7 @@ Dialog {
         color: MColors.text
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: dialog.text
         wrapMode: Text.WordWrap
         font: MStyles.ui(14)

@@ -117,6 +117,7 @@ MFocusTap {
         height: root.size * 0.3
 
         Text {
+            textFormat: Text.PlainText
             id: oldWord
             anchors.fill: parent
             opacity: 0
@@ -128,6 +129,7 @@ MFocusTap {
             lineHeight: 1.05
         }
         Text {
+            textFormat: Text.PlainText
             id: currentWord
             objectName: "ringWord"
             anchors.fill: parent

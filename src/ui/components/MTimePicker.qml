@@ -44,6 +44,7 @@ Popup {
         implicitHeight: 190
         delegate: Component {
             Text {
+                textFormat: Text.PlainText
                 required property int index
                 text: (index < 10 ? "0" : "") + index
                 horizontalAlignment: Text.AlignHCenter
@@ -58,6 +59,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 14
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text !== ""
             text: picker.title
@@ -83,6 +85,7 @@ Popup {
                     model: 24
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: ":"
                     font: MStyles.mono(26, 600)
                     color: MColors.gold

@@ -33,6 +33,7 @@ MCard {
         Accessible.role: Accessible.Button
         Accessible.name: label
         Text {
+            textFormat: Text.PlainText
             id: labelText
             anchors.left: parent.left
             anchors.right: trailingBox.left
@@ -69,6 +70,7 @@ MCard {
         spacing: 0
 
         Text {
+            textFormat: Text.PlainText
             Layout.bottomMargin: 4
             text: Texts.t("legal.about")
             font: MStyles.eyebrow()
@@ -79,6 +81,7 @@ MCard {
             label: Texts.t("legal.version")
             onTapped: about.versionTap()
             Text {
+                textFormat: Text.PlainText
                 objectName: "aboutVersionText"
                 text: about.version + " · " + Texts.t("legal.build", { n: about.build })
                 font: MStyles.ui(12)
@@ -92,6 +95,7 @@ MCard {
             label: Texts.t("diag.on", { t: about.diagUntil })
             onTapped: about.turnOffDiag()
             Text {
+                textFormat: Text.PlainText
                 objectName: "aboutDiagOff"
                 text: Texts.t("diag.off")
                 font: MStyles.ui(13, 600)
@@ -131,6 +135,7 @@ MCard {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             Text {
+                textFormat: Text.PlainText
                 id: consentText
                 width: parent.width
                 text: Texts.t("diag.body")

@@ -104,6 +104,7 @@ Item {
             width: parent.width - 28
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignTop
                 text: "⚠️"
                 font: MStyles.ui(15)
@@ -246,6 +247,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
+                        textFormat: Text.PlainText
                         text: Texts.t("acct.title")
                         font: MStyles.ui(16, 700)
                         color: MColors.gold
@@ -302,6 +304,7 @@ Item {
                 width: Math.min(parent.width - 48, 420)
                 spacing: 14
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "⚠️"
                     font: MStyles.ui(34)

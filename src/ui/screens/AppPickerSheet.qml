@@ -78,6 +78,7 @@ Popup {
         }
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -109,6 +110,7 @@ Popup {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "pickerError"
             Layout.fillWidth: true
             Layout.leftMargin: 20

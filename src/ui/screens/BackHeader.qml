@@ -16,24 +16,8 @@ Item {
         anchors.leftMargin: 6
         anchors.rightMargin: 16
         spacing: 4
-        MFocusTap {
-            objectName: "pageBack"
-            implicitWidth: 44
-            implicitHeight: 44
-            onTapped: root.back()
-            Accessible.role: Accessible.Button
-            Accessible.name: Texts.t("acct.back")
-            Accessible.onPressAction: root.back()
-            MIcon {
-                anchors.centerIn: parent
-                name: "back"
-                color: MColors.gold
-                size: 22
-            }
-            MouseArea {
-                anchors.fill: parent
-                onClicked: root.back()
-            }
+        PageBackButton {
+            onBack: root.back()
         }
         Text {
             Layout.fillWidth: true

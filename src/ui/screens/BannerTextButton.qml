@@ -15,6 +15,7 @@ MFocusTap {
     Accessible.onPressAction: root.tapped()
 
     Text {
+        textFormat: Text.PlainText
         id: word
         anchors.centerIn: parent
         text: root.label

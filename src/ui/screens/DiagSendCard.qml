@@ -39,6 +39,7 @@ MCard {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: Texts.t("diag.send")
@@ -46,6 +47,7 @@ MCard {
                 color: MColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: Texts.t("diag.on", { t: card.sender.until })

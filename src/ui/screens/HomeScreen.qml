@@ -85,6 +85,7 @@ Item {
                 id: statusColumn
                 width: parent.width
                 Text {
+                    textFormat: Text.PlainText
                     id: statusText
                     objectName: "homeStatus"
                     width: parent.width
@@ -119,6 +120,7 @@ Item {
                     border.width: 1
                     border.color: MColors.hairline
                     Text {
+                        textFormat: Text.PlainText
                         id: chipText
                         anchors.centerIn: parent
                         text: homeModel.chipText
@@ -156,6 +158,7 @@ Item {
                     size: 18
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: notice.text
                     wrapMode: Text.WordWrap
@@ -231,6 +234,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: homeModel.countryName
@@ -238,6 +242,7 @@ Item {
                         color: MColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: Texts.t("home.exitCountry")
@@ -266,12 +271,14 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Texts.t("home.routing")
                         font: MStyles.ui(15, 600)
                         color: MColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: Texts.t("home.configure")
                         font: MStyles.ui(13, 600)
                         color: MColors.gold
@@ -296,12 +303,14 @@ Item {
                         RowLayout {
                             Layout.fillWidth: true
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: modelData.label
                                 font: MStyles.ui(13)
                                 color: MColors.mint
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: modelData.value
                                 font: MStyles.ui(13, 600)
                                 color: root.roleColor(modelData.role)
@@ -338,6 +347,7 @@ Item {
                     MLogo { anchors.centerIn: parent; size: 22 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.leftMargin: 10
                     text: Texts.t("app.name")
                     font: MStyles.display(21)
@@ -358,6 +368,7 @@ Item {
                         border.width: 1
                         border.color: MColors.alpha(MColors.gold, 0.45)
                         Text {
+                            textFormat: Text.PlainText
                             id: badgeText
                             anchors.centerIn: parent
                             text: root.badge

@@ -50,6 +50,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "legalTitle"
                     Layout.fillWidth: true
                     text: Texts.t(legal.titleKey)
@@ -91,6 +92,7 @@ Item {
                     border.width: 1
                     border.color: MColors.alpha(MColors.warn, 0.25)
                     Text {
+                        textFormat: Text.PlainText
                         id: draftText
                         x: 12
                         y: 12

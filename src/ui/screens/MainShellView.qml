@@ -169,6 +169,7 @@ Item {
                                 color: navItem.active ? MColors.gold : MColors.mint
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: Texts.t(navItem.modelData.key)
                                 font: MStyles.ui(11, navItem.active ? 600 : 400)
@@ -201,6 +202,7 @@ Item {
         border.width: warning ? 0 : 1
         border.color: MColors.hairline
         Text {
+            textFormat: Text.PlainText
             id: messageText
             objectName: "shellMessageText"
             anchors.fill: parent
@@ -233,6 +235,7 @@ Item {
             spacing: 10
             SignInSpinner { size: 20 }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 font: MStyles.ui(14)

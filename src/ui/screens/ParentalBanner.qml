@@ -45,6 +45,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Texts.t("pc.bannerTitle")
                     wrapMode: Text.WordWrap
@@ -52,6 +53,7 @@ Item {
                     color: MColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "parentalBannerLine"
                     Layout.fillWidth: true
                     text: vm.line

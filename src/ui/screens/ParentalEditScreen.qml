@@ -63,6 +63,7 @@ Page {
             border.color: MColors.alpha(MColors.gold, 0.6)
         }
         Text {
+            textFormat: Text.PlainText
             id: timeText
             anchors.centerIn: parent
             text: vm.fmt(timeButton.minutes)
@@ -94,12 +95,14 @@ Page {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: windowRow.label
                     font: MStyles.ui(14, 600)
                     color: MColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Texts.t(windowRow.on ? "pc.allowedFromTo" : "pc.noLimit")
                     wrapMode: Text.WordWrap
@@ -123,6 +126,7 @@ Page {
                 onPick: timePicker.ask(windowRow.label, windowRow.from, (m) => windowRow.fromPicked(m))
             }
             Text {
+                textFormat: Text.PlainText
                 text: "—"
                 font: MStyles.ui(14)
                 color: MColors.mint
@@ -134,6 +138,7 @@ Page {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: windowRow.name + "Overnight"
             Layout.fillWidth: true
             visible: windowRow.on && windowRow.to < windowRow.from
@@ -182,6 +187,7 @@ Page {
                             Layout.fillWidth: true
                             spacing: 4
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Texts.t("pc.enable")
                                 wrapMode: Text.WordWrap
@@ -189,6 +195,7 @@ Page {
                                 color: MColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Texts.t("pc.enableSub")
                                 wrapMode: Text.WordWrap
@@ -210,6 +217,7 @@ Page {
                     visible: vm.appleSoon
                     implicitHeight: appleText.implicitHeight + 32
                     Text {
+                        textFormat: Text.PlainText
                         id: appleText
                         width: parent.width
                         text: Texts.t("pc.appleSoon")
@@ -256,6 +264,7 @@ Page {
                             onToPicked: (m) => vm.weTo = m
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t("pc.scheduleNote")
                             wrapMode: Text.WordWrap
@@ -323,6 +332,7 @@ Page {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.topMargin: 4
                             text: Texts.t("pc.sites")
                             font: MStyles.ui(13, 600)
@@ -334,6 +344,7 @@ Page {
                             TextArea {
                                 id: sites
                                 objectName: "pcSites"
+                                textFormat: TextEdit.PlainText
                                 text: vm.sites
                                 onTextChanged: if (text !== vm.sites) vm.sites = text
                                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
@@ -350,6 +361,7 @@ Page {
                                 }
                                 // The hint wraps where the field's own would be cut.
                                 Text {
+                                    textFormat: Text.PlainText
                                     x: sites.leftPadding
                                     y: sites.topPadding
                                     width: sites.width - sites.leftPadding - sites.rightPadding
@@ -373,6 +385,7 @@ Page {
                         spacing: 8
                         Cap { text: Texts.t("pc.pinCap") }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t(vm.hasPin ? "pc.pinSet" : "pc.pinNeed")
                             wrapMode: Text.WordWrap
@@ -403,6 +416,7 @@ Page {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "pcError"
                     Layout.fillWidth: true
                     visible: text !== ""
@@ -420,6 +434,7 @@ Page {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     text: Texts.t("pc.lockHint")

@@ -90,6 +90,7 @@ Page {
                     width: parent.width
                     spacing: 14
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.error
                         wrapMode: Text.WordWrap
@@ -142,6 +143,7 @@ Page {
                         Layout.fillWidth: true
                         implicitHeight: introText.implicitHeight + 32
                         Text {
+                            textFormat: Text.PlainText
                             id: introText
                             width: parent.width
                             text: Texts.t("pc.intro")
@@ -157,6 +159,7 @@ Page {
                         visible: vm.items.length === 0
                         implicitHeight: emptyText.implicitHeight + 32
                         Text {
+                            textFormat: Text.PlainText
                             id: emptyText
                             width: parent.width
                             text: Texts.t("pc.noDevices")
@@ -220,6 +223,7 @@ Page {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.topMargin: 4
                         text: Texts.t("pc.lockHint")
@@ -263,6 +267,7 @@ Page {
         border.width: 1
         border.color: MColors.hairline
         Text {
+            textFormat: Text.PlainText
             id: noticeText
             anchors.fill: parent
             anchors.margins: 14

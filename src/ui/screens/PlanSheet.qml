@@ -60,6 +60,7 @@ Popup {
         ColumnLayout {
             spacing: 0
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Texts.t("acct.choosePlan")
                 wrapMode: Text.WordWrap
@@ -67,6 +68,7 @@ Popup {
                 color: MColors.text
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 6
                 Layout.bottomMargin: 16
@@ -111,6 +113,7 @@ Popup {
                                 RowLayout {
                                     spacing: 8
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: tile.modelData.name
                                         font: MStyles.ui(15, 600)
                                         color: MColors.text
@@ -125,6 +128,7 @@ Popup {
                                         border.width: 1
                                         border.color: MColors.alpha(MColors.gold, 0.45)
                                         Text {
+                                            textFormat: Text.PlainText
                                             id: badgeText
                                             anchors.centerIn: parent
                                             text: tile.modelData.badge
@@ -134,6 +138,7 @@ Popup {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: tile.modelData.dev
                                     elide: Text.ElideRight
@@ -142,6 +147,7 @@ Popup {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: tile.modelData.from
                                 font: MStyles.ui(14, 600)
                                 color: MColors.gold

@@ -79,6 +79,7 @@ Page {
                     size: 18
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: pill.title
                     elide: Text.ElideRight
@@ -87,6 +88,7 @@ Page {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: pill.subtitle
                 wrapMode: Text.WordWrap
@@ -117,6 +119,7 @@ Page {
             border.color: MColors.gold
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 8
             horizontalAlignment: Text.AlignHCenter
@@ -312,6 +315,7 @@ Page {
                         spacing: 0
                         Cap { text: Texts.t("route.exceptions") }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.topMargin: 4
                             text: Texts.t("route.exceptionsSub")
@@ -371,6 +375,7 @@ Page {
                                 color: rowItem.accent === "green" ? MColors.green : MColors.gold
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: rowItem.text
                                 font: MStyles.ui(13, 600)
                                 color: MColors.text
@@ -446,6 +451,7 @@ Page {
                 Component {
                     id: emptyRow
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "chipsEmpty"
                         text: rowItem.text
                         font: MStyles.ui(11.5)
@@ -456,6 +462,7 @@ Page {
                 Component {
                     id: noteRow
                     Text {
+                        textFormat: Text.PlainText
                         text: rowItem.text
                         wrapMode: Text.WordWrap
                         font: MStyles.ui(11)
@@ -565,6 +572,7 @@ Page {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: rowItem.text
                                     font: MStyles.ui(14, 600)

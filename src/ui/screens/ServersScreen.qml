@@ -35,6 +35,7 @@ Item {
         property int hintGap: 14
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Texts.t("servers.whereAreYou")
             font: MStyles.ui(14, 700)
@@ -74,6 +75,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             width: parent.width - 8
                             horizontalAlignment: Text.AlignHCenter
@@ -94,6 +96,7 @@ Item {
         }
         Item { implicitHeight: parent.hintGap }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Texts.t(serversModel.seg === 0 ? "servers.hintNormal" : "servers.hintRu")
             font: MStyles.ui(12)
@@ -142,6 +145,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: tile.row.title
                             elide: Text.ElideRight
@@ -149,6 +153,7 @@ Item {
                             color: tile.row.locked ? MColors.mint : MColors.text
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: text !== ""
                             text: tile.row.subtitle
@@ -198,6 +203,7 @@ Item {
                 Component {
                     id: headingRow
                     Text {
+                        textFormat: Text.PlainText
                         text: rowLoader.modelData.text.toUpperCase()
                         font.family: MStyles.ui(11, 600).family
                         font.pixelSize: 11
@@ -210,6 +216,7 @@ Item {
                 Component {
                     id: noteRow
                     Text {
+                        textFormat: Text.PlainText
                         text: rowLoader.modelData.text
                         font: MStyles.ui(12)
                         color: MColors.mint
@@ -250,11 +257,13 @@ Item {
             ColumnLayout {
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     text: Texts.t("servers.title")
                     font: MStyles.ui(16, 700)
                     color: MColors.gold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: Texts.t("servers.subtitle")
                     font: MStyles.ui(11)
                     color: MColors.mint

@@ -85,6 +85,7 @@ Column {
     }
 
     Text {
+        textFormat: Text.PlainText
         objectName: "supportCounter"
         width: parent.width
         visible: area.length >= root.model.maxLength * 0.9

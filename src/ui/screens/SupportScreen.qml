@@ -4,13 +4,14 @@ import QtQuick.Layouts
 import Mirvalo
 
 // The support page: the message form (it works offline through the support queue), the FAQ and
-// the other ways to reach support. It has no control of its own to leave: the window's back
-// navigation closes it. The FAQ is a list, so a long one costs only the tiles in view.
+// the other ways to reach support. Its header's back arrow, like the window's back keys, closes
+// it. The FAQ is a list, so a long one costs only the tiles in view.
 Item {
     id: page
     property SupportServices services
     readonly property alias model: supportModel
-    // The back keys pressed in the input, which would otherwise move its cursor.
+    // The header's back arrow, and the back keys pressed in the input (which would otherwise move
+    // its cursor).
     signal back()
 
     readonly property real side: width < 400 ? 16 : 20
@@ -54,14 +55,18 @@ Item {
             implicitHeight: 64
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: page.side
+                anchors.leftMargin: page.side - 10
                 anchors.rightMargin: page.side
-                spacing: 10
+                spacing: 6
+                PageBackButton {
+                    onBack: page.back()
+                }
                 MLogo { size: 30 }
                 Column {
                     Layout.fillWidth: true
                     spacing: 1
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "supportTitle"
                         width: parent.width
                         elide: Text.ElideRight
@@ -70,6 +75,7 @@ Item {
                         color: MColors.gold
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: Texts.t("support.subtitle")
@@ -138,6 +144,7 @@ Item {
 
     // An upper-case gold heading of a section.
     component SectionLabel: Text {
+        textFormat: Text.PlainText
         readonly property font base: MStyles.ui(11, 600)
         font.family: base.family
         font.pixelSize: base.pixelSize
@@ -165,11 +172,13 @@ Item {
                         width: parent.width
                         spacing: 0
                         Text {
+                            textFormat: Text.PlainText
                             text: Texts.t("support.writeUs")
                             font: MStyles.eyebrow()
                             color: MColors.gold
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             Layout.topMargin: 8
                             text: Texts.t("support.describe")
@@ -193,6 +202,7 @@ Item {
                             onClicked: supportModel.send()
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "supportNotice"
                             Layout.fillWidth: true
                             Layout.topMargin: 10
@@ -203,6 +213,7 @@ Item {
                             color: supportModel.noticeFailed ? MColors.red : MColors.green
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "supportQueued"
                             Layout.fillWidth: true
                             Layout.topMargin: 8
@@ -252,6 +263,7 @@ Item {
                         label: "Email"
                         mark: Component {
                             Text {
+                                textFormat: Text.PlainText
                                 text: "✉"
                                 font: MStyles.ui(15)
                                 color: MColors.mint
@@ -289,6 +301,7 @@ Item {
                     sourceComponent: way.mark
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: way.label
                     font: MStyles.ui(14, 600)

@@ -43,6 +43,7 @@ Item {
         wrapMode: Text.NoWrap
     }
     component Note: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         wrapMode: Text.WordWrap
         font: MStyles.ui(13)
@@ -50,6 +51,7 @@ Item {
         color: MColors.mint
     }
     component Eyebrow: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         font: MStyles.eyebrow()
         color: MColors.gold
@@ -113,6 +115,7 @@ Item {
                    ? MColors.alpha(textAction.tint, 0.12) : "transparent"
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             id: actionText
             text: textAction.label
             font: MStyles.ui(14, 600)
@@ -128,6 +131,7 @@ Item {
         spacing: 12
         Spinner {}
         Text {
+            textFormat: Text.PlainText
             id: spinnerText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
@@ -136,6 +140,7 @@ Item {
         }
     }
     component SectionTitle: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.topMargin: 8
         font: MStyles.eyebrow()
@@ -190,6 +195,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: Texts.t("tavrin.exit")
                     font: MStyles.ui(13)
                     color: MColors.mint
@@ -261,6 +267,7 @@ Item {
                 spacing: 10
                 Dot { good: !!tavrin.status.dotGreen }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "tavrinStatusLine"
                     Layout.fillWidth: true
                     text: tavrin.status.line ?? ""
@@ -269,6 +276,7 @@ Item {
                     color: MColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "tavrinNotActivated"
                     visible: !!tavrin.status.notActivated
                     text: Texts.t("tavrin.notActivated")
@@ -283,6 +291,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     Text {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 92
                         Layout.minimumWidth: 92
                         text: modelData.label
@@ -339,6 +348,7 @@ Item {
                     spacing: 10
                     Spinner { size: 16 }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "tavrinSearchText"
                         Layout.fillWidth: true
                         text: tavrin.searchText
@@ -405,6 +415,7 @@ Item {
                 onTapped: tavrin.scan()
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 text: Texts.t("tavrin.addrLabel")
@@ -510,6 +521,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Texts.t(modelData.title)
                                 wrapMode: Text.WordWrap
@@ -517,6 +529,7 @@ Item {
                                 color: MColors.text
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Texts.t(modelData.sub)
                                 wrapMode: Text.WordWrap
@@ -572,6 +585,7 @@ Item {
                 spacing: 10
                 MLogo { size: 22 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Texts.t("tavrin.name")
                     elide: Text.ElideRight
@@ -626,6 +640,7 @@ Item {
                         width: parent.width
                         spacing: 12
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t("tavrin.listFailed")
                             wrapMode: Text.WordWrap
@@ -652,6 +667,7 @@ Item {
                         spacing: 10
                         MIcon { name: "warning"; color: MColors.warn; size: 18 }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t("tavrin.listStale")
                             wrapMode: Text.WordWrap
@@ -672,6 +688,7 @@ Item {
                             text: Texts.t("tavrin.mine")
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "tavrinCount"
                             Layout.topMargin: 8
                             text: tavrin.countText
@@ -735,6 +752,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: Texts.t("tavrin.addNote")
                 wrapMode: Text.WordWrap
@@ -758,6 +776,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "pairingTtl"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -846,6 +865,7 @@ Item {
                     color: MColors.warn
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignTop
                     text: renameField.length + "/32"
                     font: MStyles.ui(12)

@@ -47,6 +47,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "trialBannerTitle"
                     Layout.fillWidth: true
                     text: vm.title
@@ -55,6 +56,7 @@ Item {
                     color: MColors.text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: vm.subtitle
                     wrapMode: Text.WordWrap

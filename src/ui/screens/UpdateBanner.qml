@@ -52,6 +52,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "updateBannerTitle"
                         Layout.fillWidth: true
                         text: vm.installing ? Texts.t("update.installing")
@@ -62,6 +63,7 @@ Item {
                         color: MColors.text
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         objectName: "updateBannerSub"
                         visible: !vm.downloading

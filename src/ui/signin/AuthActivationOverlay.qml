@@ -58,6 +58,7 @@ Item {
                     size: 44
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -83,6 +84,7 @@ Item {
                             radius: 11
                             color: MColors.gold
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: String(index + 1)
                                 font: MStyles.ui(12, 700)
@@ -97,6 +99,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "activationTunnelNote"
                     visible: overlay.vm.tunnelNote !== ""
                     Layout.fillWidth: true
@@ -134,6 +137,7 @@ Item {
                     onClicked: overlay.vm.checkActivation()
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "activationError"
                     visible: overlay.vm.error !== ""
                     Layout.fillWidth: true

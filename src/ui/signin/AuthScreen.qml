@@ -50,6 +50,7 @@ Page {
         focusPolicy: Qt.TabFocus
         onClicked: authVm.switchTab(tabIndex)
         contentItem: Text {
+            textFormat: Text.PlainText
             text: tabButton.text
             font: MStyles.ui(tabBar.labelSize, 600)
             color: tabButton.selected ? MColors.ink : MColors.mint
@@ -83,6 +84,7 @@ Page {
                 size: 56
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "authTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -93,6 +95,7 @@ Page {
                 text: authVm.tab === 0 ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: -4
                 horizontalAlignment: Text.AlignHCenter
@@ -170,6 +173,7 @@ Page {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "authError"
                 visible: authVm.error !== "" && !authVm.activating
                 Layout.fillWidth: true

@@ -22,6 +22,7 @@ Page {
     background: MQuietBackground {}
 
     component Note: Text {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
         font: MStyles.ui(12.5)
@@ -47,6 +48,7 @@ Page {
                 size: 52
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
@@ -55,6 +57,7 @@ Page {
                 text: Texts.t("email.reqTitle")
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.bottomMargin: 8
                 horizontalAlignment: Text.AlignHCenter
@@ -89,6 +92,7 @@ Page {
 
             // After: the code.
             Text {
+                textFormat: Text.PlainText
                 visible: vm.sent
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -98,6 +102,7 @@ Page {
                 text: vm.sentTo
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "emailRequiredMerge"
                 visible: vm.sent && vm.merge
                 Layout.fillWidth: true
@@ -150,6 +155,7 @@ Page {
             }
 
             Text {
+                textFormat: Text.PlainText
                 objectName: "emailRequiredError"
                 visible: vm.error !== ""
                 Layout.fillWidth: true

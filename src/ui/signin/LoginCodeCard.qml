@@ -23,6 +23,7 @@ MCard {
         spacing: 10
 
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Texts.t("acct.loginCode")
             font: MStyles.eyebrow()
@@ -30,6 +31,7 @@ MCard {
             wrapMode: Text.WordWrap
         }
         Text {
+            textFormat: Text.PlainText
             visible: !vm.showing
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
@@ -50,6 +52,7 @@ MCard {
         }
         TextEdit {
             objectName: "loginCodeValue"
+            textFormat: TextEdit.PlainText
             visible: vm.showing
             Layout.alignment: Qt.AlignHCenter
             readOnly: true
@@ -65,6 +68,7 @@ MCard {
             selectedTextColor: MColors.text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loginCodeLeft"
             visible: vm.showing
             Layout.fillWidth: true
@@ -75,6 +79,7 @@ MCard {
             text: vm.leftText
         }
         Text {
+            textFormat: Text.PlainText
             visible: vm.showing
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -86,6 +91,7 @@ MCard {
             text: Texts.t("acct.loginCodeWarn")
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "loginCodeError"
             visible: vm.error !== ""
             Layout.fillWidth: true

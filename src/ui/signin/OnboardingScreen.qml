@@ -60,6 +60,7 @@ Page {
                     transform: Rise { piece: 0 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "onboardingTitle"
                     Layout.fillWidth: true
                     Layout.topMargin: 28
@@ -74,6 +75,7 @@ Page {
                     transform: Rise { piece: 1 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 300
                     Layout.fillWidth: true

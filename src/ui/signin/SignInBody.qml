@@ -4,6 +4,7 @@ import Mirvalo
 
 // A paragraph of the sign-in forms.
 Text {
+    textFormat: Text.PlainText
     Layout.fillWidth: true
     font: MStyles.ui(14)
     lineHeightMode: Text.FixedHeight

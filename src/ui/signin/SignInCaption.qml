@@ -4,6 +4,7 @@ import Mirvalo
 
 // The label above a field of the sign-in forms.
 Text {
+    textFormat: Text.PlainText
     Layout.fillWidth: true
     Layout.topMargin: 4
     font: MStyles.ui(13, 600)

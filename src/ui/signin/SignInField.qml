@@ -38,6 +38,7 @@ TextField {
     }
 
     Text {
+        textFormat: Text.PlainText
         x: field.leftPadding
         y: field.topPadding
         width: field.width - field.leftPadding - field.rightPadding

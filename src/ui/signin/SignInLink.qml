@@ -20,6 +20,7 @@ Button {
     focusPolicy: Qt.TabFocus
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: link.text
         font: MStyles.ui(link.size, link.weight)
         color: link.tint

@@ -4,6 +4,7 @@ import Mirvalo
 
 // A small note of the sign-in forms, in the muted colour.
 Text {
+    textFormat: Text.PlainText
     Layout.fillWidth: true
     font: MStyles.ui(12.5)
     lineHeightMode: Text.FixedHeight
