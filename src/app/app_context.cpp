@@ -99,6 +99,7 @@ AppContext::AppContext(Options options)
     flushSupportOnConnect();
     _root->setWinParts(RootState::WinParts{_settings.get(), _vpn.get(), _winShell.get(), _winAutostart.get(),
                                            &_shellProcess, _clock.get()});
+    QObject::connect(_lang.get(), &LangController::changed, _root.get(), &RootState::languageChanged);
 }
 
 AppContext::~AppContext() = default;

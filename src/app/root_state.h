@@ -101,6 +101,8 @@ public:
 
     // Starts the root: loads, hooks the forced sign-out, resolves the session, starts the timers.
     void initState();
+    // The language in force changed: the tray's tooltip and menu follow at once.
+    void languageChanged() { _pushTray(); }
 
     // Onboarding asks for the sign-in screen; the view pushes it on `authRequested`.
     Q_INVOKABLE void openAuth(bool loginFirst);

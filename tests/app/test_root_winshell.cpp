@@ -184,6 +184,21 @@ private Q_SLOTS:
         QCOMPARE(w.vpn.count("disconnect"), 1);
     }
 
+    // A language switch reaches the tray's tooltip and menu at once, with no change of the tunnel.
+    void trayFollowsTheLanguage() {
+        World w;
+        w.root.initState();
+        w.vpn.set(VpnStatus::connected, 1);
+        setActiveLanguageCode(QStringLiteral("ru"));
+        w.root.languageChanged();
+        QCOMPARE(w.tray.tip, QStringLiteral("Мирвало — подключено"));
+        QCOMPARE(menuTexts(w.runner->menu()), QStringLiteral("Открыть Мирвало, Отключить, Выйти"));
+        setActiveLanguageCode(QStringLiteral("en"));
+        w.root.languageChanged();
+        QCOMPARE(w.tray.tip, QStringLiteral("Mirvalo — connected"));
+        QCOMPARE(menuTexts(w.runner->menu()), QStringLiteral("Open Mirvalo, Disconnect, Quit"));
+    }
+
     // A return from the tray or the taskbar sends "shown" (not the first show); the update check on
     // show runs at most every 30 minutes.
     void returnOfTheWindow() {
