@@ -87,6 +87,19 @@ QString mCountry(const QString& code, const QString& fallback) {
     return lookup(QStringLiteral("country.") + code.toLower()).value_or(fallback);
 }
 
+QString mCountryNamed(const QString& name) {
+    const QString wanted = name.trimmed();
+    for (const StringRow& row : stringTable()) {
+        const QString key = QString::fromUtf8(row.key);
+        if (key.startsWith(QLatin1String("country.")) &&
+            (wanted.compare(QString::fromUtf8(row.en), Qt::CaseInsensitive) == 0 ||
+             wanted.compare(key.mid(8), Qt::CaseInsensitive) == 0)) {
+            return mt(key);
+        }
+    }
+    return name;
+}
+
 QString mCountryVia(const QString& code, const QString& fallback) {
     if (!gEnglish) {
         if (const auto it = maps().ruVia.constFind(code.toLower()); it != maps().ruVia.constEnd()) {

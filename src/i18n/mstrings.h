@@ -24,6 +24,9 @@ QString mt(const QString& key, const MtParams& params = {});
 
 // The country name for a server code ("de", "RU3", "auto"), or `fallback` when the table has none.
 QString mCountry(const QString& code, const QString& fallback);
+// The table's name of a country that a device names by code or in English ("nl", "Netherlands");
+// `name` as it stands when the table has no such country.
+QString mCountryNamed(const QString& name);
 // The same name in the form that follows "through" ("через Германию" in Russian); `fallback` as is.
 QString mCountryVia(const QString& code, const QString& fallback);
 

@@ -498,6 +498,10 @@ constexpr StringRow kRows[] = {
     {"tavrin.codeFailed", "Не удалось получить код. Возможно, свободных слотов для Таврина нет.", "Could not get a code. There may be no free Tavrin slots."},
     {"tavrin.close", "Закрыть", "Close"},
     {"tavrin.added", "Таврин подключён", "Tavrin connected"},
+    {"tavrin.upDays", "{n} д", "{n} d"},
+    {"tavrin.upHours", "{n} ч", "{n} h"},
+    {"tavrin.upMinutes", "{n} мин", "{n} min"},
+    {"tavrin.upSeconds", "{n} с", "{n} s"},
 
     // ref.
     {"ref.invalid_code", "Такого кода нет. Проверьте буквы и цифры.", "No such code. Check the letters and digits."},
@@ -697,6 +701,11 @@ constexpr StringRow kRows[] = {
     {"org.renewByCompany", "Доступ продлевает компания «{c}» — платить самому не нужно.", "Access is renewed by {c} — you don't need to pay."},
     {"org.open", "Компания", "Company"},
     {"org.openFail", "Не удалось открыть «Компанию». Проверьте связь и попробуйте ещё раз.", "Could not open Company. Check your connection and try again."},
+
+    // link.
+    {"link.noBrowser", "Эту ссылку не удалось открыть на этом компьютере. Скопируйте её и откройте в браузере или в Telegram.", "This computer could not open the link. Copy it and open it in a browser or in Telegram."},
+    {"link.copy", "Копировать", "Copy"},
+    {"link.copied", "Скопировано", "Copied"},
 };
 // clang-format on
 

@@ -34,10 +34,10 @@ AppWindow::AppWindow(AppContext::Options options)
         [context](const QString& link) { return openExternal(link, context->links()); });
     if (!options.signInBotLink.isEmpty())
         _signIn->botLink = options.signInBotLink;
-    _support = std::make_unique<SupportServices>(
-        SupportServices::Deps{_context->api(), _context->supportQueue(), _context->faq(), _context->lang(),
-                              _context->links(), platform.system, platform.clock, &_context->diag(),
-                              platform.endpoints.supportBotLink, platform.endpoints.supportEmail});
+    _support = std::make_unique<SupportServices>(SupportServices::Deps{
+        _context->api(), _context->supportQueue(), _context->faq(), _context->lang(), _context->links(),
+        platform.system, platform.clock, &_context->diag(), platform.endpoints.supportBotLink,
+        platform.endpoints.supportEmail, &_context->clipboard()});
     _household = std::make_unique<HouseholdServices>(
         _context->api(),
         std::make_unique<TavrinProbe>(platform.endpoints, platform.timing, _context->interfaces()),

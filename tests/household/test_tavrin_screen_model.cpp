@@ -5,6 +5,8 @@
 #include "household/tavrin_screen_world.h"
 #include "i18n/mstrings.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -57,6 +59,56 @@ private Q_SLOTS:
         QCOMPARE(m->devices()->size(), 1);
         QCOMPARE(m->countText(), QStringLiteral("Tavrins: 1 of 2"));
         QCOMPARE(m->buyUrl(), QStringLiteral("https://pay.example/tavrin"));
+    }
+
+    // The country and the uptime the device sends in English are shown in the language in force.
+    void statusInTheLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("uptime");
+        QTest::addColumn<QString>("shownServer");
+        QTest::addColumn<QString>("shownUptime");
+        QTest::newRow("ru") << "ru"
+                            << "Netherlands"
+                            << "3 d 4 h"
+                            << "Нидерланды"
+                            << "3 д 4 ч";
+        QTest::newRow("ru by code, compact") << "ru"
+                                             << "DE"
+                                             << "5h 10m 2s"
+                                             << "Германия"
+                                             << "5 ч 10 мин 2 с";
+        QTest::newRow("en") << "en"
+                            << "netherlands"
+                            << "12 d 3 h"
+                            << "Netherlands"
+                            << "12 d 3 h";
+        QTest::newRow("unknown forms as they stand") << "ru"
+                                                     << "Atlantis"
+                                                     << "since Monday"
+                                                     << "Atlantis"
+                                                     << "since Monday";
+    }
+    void statusInTheLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QString, server);
+        QFETCH(QString, uptime);
+        QFETCH(QString, shownServer);
+        QFETCH(QString, shownUptime);
+        TavrinScreenWorld w;
+        w.net.device(
+            QStringLiteral("127.0.9.1"),
+            QJsonDocument(
+                QJsonObject{{"vpn", "up"}, {"activated", true}, {"server", server}, {"uptime", uptime}})
+                .toJson(QJsonDocument::Compact));
+        auto m = w.model();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*m), kWait);
+        setActiveLanguageCode(lang);
+        const QVariantMap status = m->status();
+        QCOMPARE(rowText(status, 0, "label"), mt("tavrin.server"));
+        QCOMPARE(rowText(status, 0, "value"), shownServer);
+        QCOMPARE(rowText(status, 1, "label"), mt("tavrin.uptime"));
+        QCOMPARE(rowText(status, 1, "value"), shownUptime);
     }
 
     // A device that declined details: "online", the dot by its activation, only the address row.

@@ -8,6 +8,7 @@
 #include "diag/diag_log.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mstrings.h"
+#include "platform/clipboard.h"
 #include "ui/screens/about_model.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/legal_model.h"
@@ -249,6 +250,29 @@ private Q_SLOTS:
         QCOMPARE(w.opener.opened, (QStringList{"https://t.me/MirvaloSupportBot",
                                                "mailto:support@mirvalo.test?subject=Mirvalo%20App"}));
         QCOMPARE(page->notice(), systemTakes ? QString() : mt(QStringLiteral("acct.failedRetry")));
+    }
+
+    // A bot link the system refused stays on the page to be copied; one it takes clears it.
+    void anUnopenedBotLinkCanBeCopied() {
+        SupportWorld w;
+        MemoryClipboard clipboard;
+        SupportServices services{SupportServices::Deps{*w.api, w.queue, w.faq, w.lang, w.opener,
+                                                       w.platform.system, w.platform.clock, &w.diag,
+                                                       QStringLiteral("https://t.me/MirvaloSupportBot"),
+                                                       QStringLiteral("support@mirvalo.test"), &clipboard}};
+        SupportModel page;
+        page.setServices(&services);
+        w.opener.answer = false;
+        page.openTelegram();
+        QCOMPARE(page.unopened()->link(), QStringLiteral("https://t.me/MirvaloSupportBot"));
+        QCOMPARE(page.notice(), QString());
+        QVERIFY(!page.unopened()->copied());
+        page.unopened()->copy();
+        QCOMPARE(clipboard.text(), QStringLiteral("https://t.me/MirvaloSupportBot"));
+        QVERIFY(page.unopened()->copied());
+        w.opener.answer = true;
+        page.openTelegram();
+        QCOMPARE(page.unopened()->link(), QString());
     }
 
     void aMailAddressCarriesNothingElse_data() {

@@ -272,6 +272,11 @@ Item {
                         onTapped: supportModel.openEmail()
                     }
                 }
+                MLinkCopy {
+                    objectName: "supportBotCopy"
+                    Layout.fillWidth: true
+                    fallback: supportModel.unopened
+                }
             }
         }
     }

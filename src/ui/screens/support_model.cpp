@@ -162,7 +162,15 @@ QCoro::Task<void> SupportModel::_send(QString text) {
 }
 
 void SupportModel::openTelegram() {
-    if (_services && !_services->openBot()) {
+    if (!_services) {
+        return;
+    }
+    if (_services->openBot()) {
+        _unopened.clear();
+    } else if (_services->clipboard() != nullptr) {
+        // Trying again would fail the same way: the link goes where the user can take it.
+        _unopened.offer(_services->botLink(), _services->clipboard());
+    } else {
         _setNotice(mt(QStringLiteral("acct.failedRetry")), true);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/faq_item.h"
+#include "ui/screens/link_fallback.h"
 #include "ui/screens/support_services.h"
 
 #include <QCoroTask>
@@ -32,6 +33,8 @@ class SupportModel : public QObject {
     Q_PROPERTY(int queued READ queued NOTIFY queuedChanged)
     // [{q, a}] in the language in force.
     Q_PROPERTY(QVariantList faq READ faqModel NOTIFY faqChanged)
+    // The support bot's link when the system could not open it, to be copied.
+    Q_PROPERTY(LinkFallback* unopened READ unopened CONSTANT)
 public:
     explicit SupportModel(QObject* parent = nullptr);
 
@@ -48,6 +51,7 @@ public:
     int queued() const { return _queued; }
     const QList<FaqItem>& faq() const { return _faq; }
     QVariantList faqModel() const;
+    LinkFallback* unopened() { return &_unopened; }
 
     // The page opened: the three opening tasks (once).
     Q_INVOKABLE void start();
@@ -79,6 +83,7 @@ private:
     void _onFlushed(int delivered);
 
     QPointer<SupportServices> _services;
+    LinkFallback _unopened;
     QString _version = QStringLiteral("1.0.0");
     QString _message;
     bool _sending = false;

@@ -7,6 +7,7 @@
 
 namespace mirvalo {
 
+class Clipboard;
 class Clock;
 class DiagLog;
 class FaqStore;
@@ -36,6 +37,8 @@ public:
         // The other ways to reach support.
         QString botLink;
         QString email;
+        // Where a link the system could not open is copied to; null: no copy is offered.
+        Clipboard* clipboard = nullptr;
     };
 
     explicit SupportServices(Deps deps, QObject* parent = nullptr);
@@ -52,6 +55,8 @@ public:
     QString appLabel();
     // The support bot in Telegram (or the browser) and the mail composer; false when nothing opened.
     bool openBot() const;
+    QString botLink() const { return _d.botLink; }
+    Clipboard* clipboard() const { return _d.clipboard; }
     bool openMail() const;
 
 private:

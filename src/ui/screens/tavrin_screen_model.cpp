@@ -3,6 +3,7 @@
 #include "api/mirvalo_api.h"
 #include "i18n/mstrings.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cmath>
@@ -14,6 +15,27 @@ namespace {
 QVariantMap statusRow(const QString& key, const QString& value, bool mono) {
     return {
         {QStringLiteral("label"), mt(key)}, {QStringLiteral("value"), value}, {QStringLiteral("mono"), mono}};
+}
+
+// The device's uptime ("3 d 4 h", "5h 10m") with the units of the language in force; any other
+// form as it stands.
+QString localUptime(const QString& uptime) {
+    static const QRegularExpression whole(QStringLiteral(R"(^\s*(\d+\s*[dhms]\s*)+$)"));
+    static const QRegularExpression part(QStringLiteral(R"((\d+)\s*([dhms]))"));
+    if (!whole.match(uptime).hasMatch()) {
+        return uptime;
+    }
+    QStringList parts;
+    for (auto it = part.globalMatch(uptime); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QChar unit = m.captured(2).at(0);
+        const QString key = unit == QLatin1Char('d')   ? QStringLiteral("tavrin.upDays")
+                            : unit == QLatin1Char('h') ? QStringLiteral("tavrin.upHours")
+                            : unit == QLatin1Char('m') ? QStringLiteral("tavrin.upMinutes")
+                                                       : QStringLiteral("tavrin.upSeconds");
+        parts << mt(key, {{QStringLiteral("n"), m.captured(1)}});
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -100,9 +122,9 @@ QVariantMap TavrinScreenModel::status() const {
         }
     };
     add("tavrin.exit", f.exitIp, true);
-    add("tavrin.server", f.server, false);
+    add("tavrin.server", mCountryNamed(f.server), false);
     add("tavrin.version", f.version, true);
-    add("tavrin.uptime", f.uptime, false);
+    add("tavrin.uptime", localUptime(f.uptime), false);
     add("tavrin.memory", f.mem, false);
     rows << statusRow(QStringLiteral("tavrin.address"), oneLine(f.host), true);
     return {

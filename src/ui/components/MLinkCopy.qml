@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Layouts
+import Mirvalo
+
+// A link the system could not open: what to do, the link itself, and a Copy control. Hidden while
+// `fallback` offers nothing.
+ColumnLayout {
+    id: root
+    property LinkFallback fallback
+
+    visible: fallback !== null && fallback.link !== ""
+    spacing: 6
+
+    Text {
+        Layout.fillWidth: true
+        textFormat: Text.PlainText
+        wrapMode: Text.WordWrap
+        text: Texts.t("link.noBrowser")
+        font: MStyles.ui(12)
+        color: MColors.warn
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 8
+        Text {
+            objectName: "linkCopyText"
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            text: root.fallback ? root.fallback.link : ""
+            font: MStyles.mono(12)
+            color: MColors.text
+        }
+        MButton {
+            objectName: "linkCopy"
+            outlined: true
+            implicitHeight: 36
+            label: root.fallback && root.fallback.copied ? Texts.t("link.copied") : Texts.t("link.copy")
+            onTapped: root.fallback.copy()
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqml.h>
+
+namespace mirvalo {
+
+class Clipboard;
+
+// A link the system could not open (no browser, no Telegram), kept on screen with a way to copy
+// it, so the step it leads to is never lost behind "try again later".
+class LinkFallback : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the view model that opens the link")
+    // Empty while there is nothing to offer.
+    Q_PROPERTY(QString link READ link NOTIFY changed)
+    // True once the link went to the clipboard (until another is offered).
+    Q_PROPERTY(bool copied READ copied NOTIFY changed)
+public:
+    explicit LinkFallback(QObject* parent = nullptr);
+
+    QString link() const { return _link; }
+    bool copied() const { return _copied; }
+
+    // Shows `link`, to be copied into `clipboard` (null: nothing to copy into, nothing shown).
+    void offer(const QString& link, Clipboard* clipboard);
+    void clear();
+    Q_INVOKABLE void copy();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString _link;
+    bool _copied = false;
+    Clipboard* _clipboard = nullptr;
+};
+
+} // namespace mirvalo
