@@ -581,6 +581,8 @@ constexpr StringRow kRows[] = {
     {"pc.bannerTomorrow", "Откроется завтра в {time}", "Opens tomorrow at {time}"},
     {"pc.bannerDate", "Откроется {date} в {time}", "Opens {date} at {time}"},
     {"pc.timeDone", "Готово", "Done"},
+    {"pc.timeHours", "Часы", "Hours"},
+    {"pc.timeMinutes", "Минуты", "Minutes"},
 
     // notice.
     {"notice.replaced", "Подключение создано. Тариф допускает устройств: {n} — поэтому отключено самое давно не использовавшееся ({d}). Список — в «Аккаунте».", "Connected. Your plan allows {n} devices, so the one unused the longest ({d}) was signed out. The list is in Account."},

@@ -301,7 +301,12 @@ private Q_SLOTS:
         const std::unique_ptr<QObject> object =
             createInlineQml(engine, "import QtQuick\nimport Mirvalo\nMRingControl { size: 200; status: 2 }");
         QVERIFY(object);
-        QObject* painter = object->findChild<QQuickItem*>();
+        QObject* painter = nullptr;
+        for (QQuickItem* child : object->findChildren<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (child->metaObject()->indexOfProperty("grow") >= 0) {
+                painter = child;
+            }
+        }
         QVERIFY(painter && painter->metaObject()->indexOfProperty("grow") >= 0);
         // The ring moves only while it is on screen.
         QQuickWindow window;

@@ -305,7 +305,11 @@ private:
             ring = qobject_cast<QQuickItem*>(object.get());
             ring->setProperty("status", status);
             ring->setProperty("health", health);
-            painter = ring->findChild<QQuickItem*>();
+            for (QQuickItem* child : ring->findChildren<QQuickItem*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child->metaObject()->indexOfProperty("grow") >= 0) {
+                    painter = child;
+                }
+            }
             phase0 = phase();
             window.resize(130, 130);
             ring->setParentItem(window.contentItem());

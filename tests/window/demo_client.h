@@ -201,6 +201,34 @@ public:
     }
     bool tap(const QString& name) const { return tap(shown(name)); }
 
+    // The name of the item with the keyboard focus, or of its nearest named ancestor.
+    QString focused() const {
+        for (QQuickItem* item = window()->activeFocusItem(); item != nullptr; item = item->parentItem()) {
+            if (!item->objectName().isEmpty()) {
+                return item->objectName();
+            }
+        }
+        return {};
+    }
+    // Presses Tab (or Shift+Tab) until the item of that name has the focus; false after `limit` presses.
+    bool tabTo(const QString& name, int limit = 40, bool backwards = false) const {
+        for (int i = 0; i < limit; ++i) {
+            if (focused() == name) {
+                return true;
+            }
+            QTest::keyClick(window(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                            backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        qWarning("Tab never reached %s (focus on %s)", qPrintable(name), qPrintable(focused()));
+        return focused() == name;
+    }
+    // Types into whatever has the focus, one key at a time.
+    void keys(const QString& text) const {
+        for (const QChar ch : text) {
+            QTest::keyClick(window(), ch.toLatin1());
+        }
+    }
+
     // The visible item of that name inside `scope`.
     static QQuickItem* shownIn(QQuickItem* scope, const QString& name) {
         QList<QQuickItem*> found;

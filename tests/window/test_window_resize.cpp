@@ -54,7 +54,11 @@ class TestWindowResize : public QObject {
     Q_OBJECT
 
     // Resizes the window step by step, each step drawn.
-    static void sweep(DemoClient& c, const QList<QSize>& sizes = kSizes) {
+    static void sweep(DemoClient& c, const QList<QSize>& sizes) {
+        if (sizes.isEmpty()) {
+            // Drawn once as it is.
+            QTest::qWait(5);
+        }
         for (const QSize& size : sizes) {
             c.window()->resize(size);
             // A display server applies the size when it likes; the offscreen platform at once.
@@ -65,8 +69,8 @@ class TestWindowResize : public QObject {
     }
 
     // The sweep with none, then with each popup of the screen not yet seen open in turn.
-    static void sweepWithPopups(DemoClient& c, QList<QPointer<QObject>>& seen) {
-        sweep(c);
+    static void sweepWithPopups(DemoClient& c, QList<QPointer<QObject>>& seen, const QList<QSize>& sizes) {
+        sweep(c, sizes);
         for (const QPointer<QObject>& popup : popupsOf(c.window())) {
             if (popup.isNull() || seen.contains(popup)) {
                 continue;
@@ -74,11 +78,38 @@ class TestWindowResize : public QObject {
             seen << popup;
             QMetaObject::invokeMethod(popup, "open");
             QCoreApplication::processEvents();
-            sweep(c, kPopupSizes);
+            sweep(c, sizes.isEmpty() ? sizes : kPopupSizes);
             if (!popup.isNull()) {
                 QMetaObject::invokeMethod(popup, "close");
             }
             QCoreApplication::processEvents();
+        }
+    }
+
+    // The start screen, every tab and pushed page, each popup opened in turn, at every size of
+    // `sizes` (none: each is only shown).
+    static void walkEveryScreen(DemoClient& c, const QList<QSize>& sizes) {
+        QTRY_VERIFY_WITH_TIMEOUT(!c.page().isEmpty() && c.page() != QStringLiteral("spinnerPage"), kWait);
+        QList<QPointer<QObject>> seen;
+        sweepWithPopups(c, seen, sizes);
+        if (c.page() != kShell) {
+            return;
+        }
+        QObject* shell = c.app->context().root().property("shell").value<QObject*>();
+        QVERIFY(shell != nullptr);
+        for (int tab = 0; tab < 4; ++tab) {
+            shell->setProperty("tab", tab);
+            QTRY_COMPARE(shell->property("tab").toInt(), tab);
+            sweepWithPopups(c, seen, sizes);
+        }
+        shell->setProperty("tab", 0);
+        QQuickItem* view = c.shown(kShell);
+        for (const char* request : {"routingRequested", "parentalRequested", "supportRequested"}) {
+            QVERIFY(QMetaObject::invokeMethod(view, request));
+            QTRY_VERIFY_WITH_TIMEOUT(c.page() != kShell && !c.page().isEmpty(), kWait);
+            sweepWithPopups(c, seen, sizes);
+            QVERIFY(QMetaObject::invokeMethod(c.window(), "back"));
+            QTRY_COMPARE_WITH_TIMEOUT(c.page(), kShell, kWait);
         }
     }
 
@@ -110,28 +141,7 @@ private Q_SLOTS:
         QSettings(c.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
             .setValue(QStringLiteral("mirvalo_lang"), lang);
         QVERIFY(c.open());
-        QTRY_VERIFY_WITH_TIMEOUT(!c.page().isEmpty() && c.page() != QStringLiteral("spinnerPage"), kWait);
-        QList<QPointer<QObject>> seen;
-        sweepWithPopups(c, seen);
-        if (c.page() != kShell) {
-            return;
-        }
-        QObject* shell = c.app->context().root().property("shell").value<QObject*>();
-        QVERIFY(shell != nullptr);
-        for (int tab = 0; tab < 4; ++tab) {
-            shell->setProperty("tab", tab);
-            QTRY_COMPARE(shell->property("tab").toInt(), tab);
-            sweepWithPopups(c, seen);
-        }
-        shell->setProperty("tab", 0);
-        QQuickItem* view = c.shown(kShell);
-        for (const char* request : {"routingRequested", "parentalRequested", "supportRequested"}) {
-            QVERIFY(QMetaObject::invokeMethod(view, request));
-            QTRY_VERIFY_WITH_TIMEOUT(c.page() != kShell && !c.page().isEmpty(), kWait);
-            sweepWithPopups(c, seen);
-            QVERIFY(QMetaObject::invokeMethod(c.window(), "back"));
-            QTRY_COMPARE_WITH_TIMEOUT(c.page(), kShell, kWait);
-        }
+        walkEveryScreen(c, kSizes);
     }
 
     // The place at start from what the store holds, on a machine of two screens side by side.

@@ -143,6 +143,37 @@ private Q_SLOTS:
         QVERIFY(account.has_value());
         QCOMPARE(account->uuid, std::optional<QString>(DemoService::kUuid));
     }
+
+    // The same without the mouse: Tab to each control, Enter to press it, and the focus already in
+    // the field the user types into next (the sent code's field, not the hidden address).
+    void byAnEmailedCodeWithTheKeyboardOnly() {
+        DemoClient c;
+        QVERIFY(c.start());
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        QVERIFY(c.tabTo(QStringLiteral("onboardingHaveAccount")));
+        QTest::keyClick(c.window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("authPage"), kWait);
+        // The segmented tabs: Tab onto the first, the arrows to the e-mail tab.
+        QVERIFY(c.tabTo(QStringLiteral("authTab0")));
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(c.window(), Qt::Key_Right);
+        }
+        QCOMPARE(c.focused(), QStringLiteral("authTab3"));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authEmailCodeLink")), kWait);
+        QVERIFY(c.tabTo(QStringLiteral("authEmailCodeLink")));
+        QTest::keyClick(c.window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(c.focused(), QStringLiteral("authCodeEmail"), kWait);
+        c.keys(DemoService::kEmail);
+        QTest::keyClick(c.window(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(c.focused(), QStringLiteral("authEmailCode"), kWait);
+        const QString code = sixDigitsIn(
+            browse(c.world.service.origin() + QStringLiteral("/mailbox?to=") + DemoService::kEmail).second);
+        QVERIFY(!code.isEmpty());
+        c.keys(code);
+        QCOMPARE(c.text(QStringLiteral("authEmailCode")), code);
+        QTest::keyClick(c.window(), Qt::Key_Return);
+        reachesTheShell(c);
+    }
 };
 
 QTEST_MAIN(TestWindowSignIn)

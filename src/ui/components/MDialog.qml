@@ -32,6 +32,8 @@ Dialog {
     // its layouts are never polished and must not be laid out again (see PlanSheet).
     width: visible && parent ? Math.min(parent.width - 48, 420) : 372
     modal: true
+    // Holds the focus while open, so Escape closes the dialog and nothing under it.
+    focus: true
     closePolicy: Popup.CloseOnEscape
     // The text lines up with the title and the buttons.
     leftPadding: 20

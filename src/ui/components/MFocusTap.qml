@@ -5,6 +5,8 @@ import QtQuick
 Item {
     id: root
     signal tapped()
+    // The corner radius of what it draws, for the focus ring.
+    property real focusRadius: 12
 
     activeFocusOnTab: enabled
     Keys.onPressed: (event) => {
@@ -13,4 +15,5 @@ Item {
             root.tapped()
         }
     }
+    MFocusRing { targetRadius: root.focusRadius }
 }

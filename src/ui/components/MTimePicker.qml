@@ -12,6 +12,11 @@ Popup {
     property string title
     signal chosen(int minutes)
 
+    function confirm() {
+        picker.close()
+        picker.chosen(hours.currentIndex * 60 + mins.currentIndex)
+    }
+
     function openAt(value) {
         picker.minutes = value
         hours.currentIndex = Math.floor(value / 60)
@@ -24,8 +29,11 @@ Popup {
     // Only while open (a closed popup's layouts are never polished; see PlanSheet).
     width: visible && parent ? Math.min(parent.width - 48, 320) : 300
     modal: true
+    // Holds the focus while open, so Escape closes the picker and nothing under it.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 20
+    onOpened: hours.forceActiveFocus(Qt.TabFocusReason)
 
     Overlay.modal: Rectangle {
         color: MColors.alpha(MColors.ink, 0.6)
@@ -37,15 +45,54 @@ Popup {
         border.color: MColors.hairline
     }
 
+    // One wheel: the arrows, the mouse wheel, a click on a value and typed digits choose; Enter
+    // confirms the picker.
     component Wheel: Tumbler {
         id: wheel
+        // The digits typed so far, for a two-digit value.
+        property string typed: ""
         visibleItemCount: 5
         implicitWidth: 72
         implicitHeight: 190
+        activeFocusOnTab: true
+        wrap: true
+        function step(by) {
+            wheel.currentIndex = (wheel.currentIndex + by + wheel.count) % wheel.count
+        }
+        Keys.onUpPressed: wheel.step(-1)
+        Keys.onDownPressed: wheel.step(1)
+        Keys.onReturnPressed: picker.confirm()
+        Keys.onEnterPressed: picker.confirm()
+        Keys.onPressed: (event) => {
+            if (event.key >= Qt.Key_0 && event.key <= Qt.Key_9) {
+                const digit = String(event.key - Qt.Key_0)
+                let next = (wheel.typed + digit).slice(-2)
+                if (parseInt(next) >= wheel.count)
+                    next = digit
+                wheel.typed = next
+                wheel.currentIndex = parseInt(next)
+                typedReset.restart()
+                event.accepted = true
+            }
+        }
+        onActiveFocusChanged: typed = ""
+        Timer {
+            id: typedReset
+            interval: 1200
+            onTriggered: wheel.typed = ""
+        }
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => wheel.step(event.angleDelta.y > 0 ? -1 : 1)
+        }
+        Accessible.role: Accessible.SpinBox
+        MFocusRing { targetRadius: 10 }
         delegate: Component {
             Text {
+                id: valueText
                 textFormat: Text.PlainText
                 required property int index
+                TapHandler { onTapped: valueText.Tumbler.tumbler.currentIndex = valueText.index }
                 text: (index < 10 ? "0" : "") + index
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
@@ -82,6 +129,7 @@ Popup {
                 Wheel {
                     id: hours
                     objectName: "timeHours"
+                    Accessible.name: Texts.t("pc.timeHours")
                     model: 24
                 }
                 Text {
@@ -93,6 +141,7 @@ Popup {
                 Wheel {
                     id: mins
                     objectName: "timeMinutes"
+                    Accessible.name: Texts.t("pc.timeMinutes")
                     model: 60
                 }
             }
@@ -113,10 +162,7 @@ Popup {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 label: Texts.t("pc.timeDone")
-                onTapped: {
-                    picker.close()
-                    picker.chosen(hours.currentIndex * 60 + mins.currentIndex)
-                }
+                onTapped: picker.confirm()
             }
         }
     }

@@ -29,6 +29,8 @@ Dialog {
     anchors.centerIn: parent
     width: visible && parent ? Math.min(parent.width - 32, 440) : 372
     modal: true
+    // Holds the focus while open, so Escape closes the dialog and nothing under it.
+    focus: true
     closePolicy: escapable ? Popup.CloseOnEscape : Popup.NoAutoClose
     leftPadding: 20
     rightPadding: 20

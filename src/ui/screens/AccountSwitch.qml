@@ -9,6 +9,7 @@ MFocusTap {
 
     implicitWidth: 46
     implicitHeight: 28
+    focusRadius: 14
     opacity: enabled ? 1 : 0.45
     onTapped: toggle(!checked)
 

@@ -29,4 +29,7 @@ Switch {
         }
     }
     contentItem: Item {}
+    Accessible.role: Accessible.CheckBox
+    Accessible.checked: checked
+    MFocusRing { targetRadius: 14 }
 }

@@ -9,12 +9,26 @@ ColumnLayout {
     required property QtObject vm
     spacing: 0
 
+    // Which form shows: the password form, the code request or the sent code's field.
+    readonly property int step: !vm.emailCodeMode ? 0 : (vm.emailCodeSent ? 2 : 1)
+    // The focus goes where the user types next: the form's first field, the code once it is sent
+    // (a hidden field must not keep taking the keys).
+    function focusStep() {
+        if (!tab.visible)
+            return
+        const field = [loginEmail, codeEmail, codeField][tab.step]
+        if (!field.activeFocus)
+            field.forceActiveFocus()
+    }
+    onStepChanged: Qt.callLater(tab.focusStep)
+
     ColumnLayout {
         visible: !tab.vm.emailCodeMode
         Layout.fillWidth: true
         spacing: 10
         SignInCaption { text: "Email" }
         SignInEmailField {
+            id: loginEmail
             objectName: "authEmail"
             Layout.topMargin: -4
             text: tab.vm.email
@@ -70,6 +84,7 @@ ColumnLayout {
         SignInBody { text: Texts.t("auth.emailCodeIntro") }
         SignInCaption { text: "Email" }
         SignInEmailField {
+            id: codeEmail
             objectName: "authCodeEmail"
             Layout.topMargin: -4
             text: tab.vm.email
@@ -103,6 +118,7 @@ ColumnLayout {
         SignInBody { text: Texts.t("auth.emailCodeSent", { email: tab.vm.email.trim() }) }
         SignInCaption { text: Texts.t("auth.emailCodeLabel") }
         SignInCodeField {
+            id: codeField
             objectName: "authEmailCode"
             Layout.topMargin: -4
             text: tab.vm.code

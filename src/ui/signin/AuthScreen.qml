@@ -49,6 +49,13 @@ Page {
         bottomPadding: 10
         focusPolicy: Qt.TabFocus
         onClicked: authVm.switchTab(tabIndex)
+        Keys.onReturnPressed: authVm.switchTab(tabIndex)
+        Keys.onEnterPressed: authVm.switchTab(tabIndex)
+        // The tabs are one segmented control: the arrows move between them.
+        Keys.onLeftPressed: tabBar.step(tabIndex, -1)
+        Keys.onRightPressed: tabBar.step(tabIndex, 1)
+        Accessible.role: Accessible.PageTab
+        Accessible.name: text
         contentItem: Text {
             textFormat: Text.PlainText
             text: tabButton.text
@@ -60,8 +67,7 @@ Page {
         background: Rectangle {
             radius: 9
             color: tabButton.selected ? MColors.gold : "transparent"
-            border.width: tabButton.visualFocus ? 1 : 0
-            border.color: MColors.gold
+            MFocusRing { target: tabButton; targetRadius: 9 }
         }
     }
 
@@ -118,6 +124,12 @@ Page {
                 color: MColors.alpha(MColors.card, 0.7)
                 border.width: 1
                 border.color: MColors.hairline
+                // Opens the neighbouring tab and moves the focus onto it.
+                function step(from, by) {
+                    const to = Math.max(0, Math.min(3, from + by))
+                    authVm.switchTab(to)
+                    tabRow.children[to].forceActiveFocus(Qt.TabFocusReason)
+                }
                 RowLayout {
                     id: tabRow
                     anchors.fill: parent

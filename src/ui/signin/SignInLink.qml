@@ -18,6 +18,10 @@ Button {
     leftPadding: 4
     rightPadding: 4
     focusPolicy: Qt.TabFocus
+    // Space presses it as for every button; Enter as well, as on Windows.
+    Keys.onReturnPressed: link.clicked()
+    Keys.onEnterPressed: link.clicked()
+    Accessible.name: text
 
     contentItem: Text {
         textFormat: Text.PlainText
@@ -32,7 +36,6 @@ Button {
     background: Rectangle {
         radius: 8
         color: "transparent"
-        border.width: link.visualFocus ? 1 : 0
-        border.color: MColors.alpha(MColors.gold, 0.5)
+        MFocusRing { target: link; targetRadius: 8 }
     }
 }
