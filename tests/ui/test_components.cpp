@@ -263,6 +263,42 @@ private Q_SLOTS:
         QCOMPARE(gWarnings, QStringList());
     }
 
+    // A centred hint gives way to the cursor once the field has focus; a left one stays beside it.
+    void hintAndCursorNeverOverlap_data() {
+        QTest::addColumn<QString>("alignment");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<bool>("hintShown");
+        QTest::newRow("centred, focused") << "AlignHCenter" << true << false;
+        QTest::newRow("centred, not focused") << "AlignHCenter" << false << true;
+        QTest::newRow("left, focused") << "AlignLeft" << true << true;
+    }
+    void hintAndCursorNeverOverlap() {
+        QFETCH(QString, alignment);
+        QFETCH(bool, focused);
+        QFETCH(bool, hintShown);
+        Fixture f;
+        QQmlEngine engine;
+        const std::unique_ptr<QObject> root = createInlineQml(
+            engine, "import QtQuick\nimport Mirvalo\nWindow { width: 300; height: 100; visible: true\n"
+                    "SignInField { objectName: \"f\"; width: 300; hint: \"000000\"; "
+                    "horizontalAlignment: TextInput." +
+                        alignment.toLatin1() + " } }");
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* field = window->findChild<QQuickItem*>(QStringLiteral("f"));
+        QVERIFY(field != nullptr);
+        if (focused) {
+            window->requestActivate();
+            field->forceActiveFocus();
+            QTRY_VERIFY(field->hasActiveFocus());
+        }
+        auto* hint = field->findChild<QQuickItem*>(QStringLiteral("fieldHint"));
+        QVERIFY(hint != nullptr);
+        QCOMPARE(hint->isVisible(), hintShown);
+        QCOMPARE(gWarnings, QStringList());
+    }
+
     void ringControlTapsAndNames() {
         Fixture f;
         f.lang.setLangName(QStringLiteral("en"));

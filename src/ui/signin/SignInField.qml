@@ -43,7 +43,10 @@ TextField {
         y: field.topPadding
         width: field.width - field.leftPadding - field.rightPadding
         height: field.height - field.topPadding - field.bottomPadding
+        objectName: "fieldHint"
+        // A centred hint would sit under the cursor: it gives way once the field has focus.
         visible: field.length === 0 && field.preeditText === ""
+                 && !(field.activeFocus && field.horizontalAlignment === TextInput.AlignHCenter)
         text: field.hint
         font: field.hintFont
         color: MColors.mint
