@@ -1,7 +1,8 @@
 // The support page under load, offscreen, with animations on: a 100-question FAQ from the service and
 // 20 queued messages of the longest length. It opens the page, opens and closes tiles (some after
 // scrolling), and counts the frames that end more than 16 ms after the input that asked for them,
-// and the frames whose own work (synchronising and rendering) took longer than 16 ms. Then it times
+// and the frames whose own work (synchronising and rendering) took longer than 16 ms; it also types
+// 100 keys into the message field. Goal: opening and typing, no frame over 16 ms. Then it times
 // queueing and flushing those 20 messages in an INI settings file.
 //   bench_support_page [rounds]
 #include "api/api_fixture.h"
@@ -171,6 +172,23 @@ Figures pageRound(QmlUi& ui) {
     settle(800);
     const double opening = clock.inputToFrameMs.value(0);
 
+    // Typing a message: 100 keys, one a frame or so apart.
+    QList<QQuickItem*> inputs;
+    drawn(root, QStringLiteral("supportInput"), inputs);
+    if (QQuickItem* input = inputs.value(0)) {
+        input->forceActiveFocus();
+        settle(100);
+        const QString keys = QStringLiteral("the connection drops every few minutes since yesterday ");
+        for (int i = 0; i < 100; ++i) {
+            clock.input('k');
+            QTest::keyClick(&view, keys.at(i % keys.size()).toLatin1());
+            settle(30);
+        }
+        settle(200);
+    } else {
+        qFatal("no support input on the page");
+    }
+
     QList<QQuickItem*> lists;
     drawn(root, QStringLiteral("supportList"), lists);
     QQuickItem* list = lists.value(0);
@@ -263,8 +281,10 @@ int main(int argc, char* argv[]) {
         "over 16 ms: %d",
         rounds, qlonglong(all.inputToFrame.size()), percentile(all.inputToFrame, 0.5),
         percentile(all.inputToFrame, 0.95), percentile(all.inputToFrame, 1.0), over16(all.inputToFrame));
-    for (const auto& [kind, name] : {std::pair{'o', "opening the page"}, std::pair{'t', "a tap on a tile"},
-                                     std::pair{'s', "a scroll of 900 px"}}) {
+    int openingAndTypingOver = 0;
+    for (const auto& [kind, name] :
+         {std::pair{'o', "opening the page"}, std::pair{'k', "a key typed"},
+          std::pair{'t', "a tap on a tile"}, std::pair{'s', "a scroll of 900 px"}}) {
         QList<double> of;
         for (qsizetype i = 0; i < all.inputToFrame.size(); ++i) {
             if (all.kinds[i] == kind) {
@@ -273,7 +293,12 @@ int main(int argc, char* argv[]) {
         }
         qInfo("  %s: %lld, median %.1f ms, max %.1f ms, over 16 ms: %d", name, qlonglong(of.size()),
               percentile(of, 0.5), percentile(of, 1.0), over16(of));
+        if (kind == 'o' || kind == 'k') {
+            openingAndTypingOver += over16(of);
+        }
     }
+    qInfo("goal: opening the page and typing in it, no frame later than 16 ms after its input: %d over, %s",
+          openingAndTypingOver, openingAndTypingOver == 0 ? "met" : "MISSED");
     qInfo("  frames: %lld, own work median %.1f ms, p95 %.1f ms, max %.1f ms, over 16 ms: %d",
           qlonglong(all.work.size()), percentile(all.work, 0.5), percentile(all.work, 0.95),
           percentile(all.work, 1.0), over16(all.work));
