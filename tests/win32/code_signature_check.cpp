@@ -4,7 +4,8 @@
 // with a test authority of its own, whose root this check adds to the machine's trusted roots: run
 // it in a throw-away Wine prefix or a test machine only).
 //
-// code_signature_check <folder with unsigned.exe untrusted.exe tampered.exe other.exe trusted.exe root.der>
+// code_signature_check <folder with unsigned.exe untrusted.exe tampered.exe other.exe trusted.exe
+//                       versioned.exe root.der>
 #include "platform/win/win_code_signature.h"
 
 #include "check.h"
@@ -86,5 +87,12 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("the publisher under a trusted root: %s\n",
                 valid ? "accepted" : ("refused: " + check::shown(reason)).c_str());
     check::expect(valid, "the publisher under a trusted root passes");
+
+    // The product version of the resource, not the file version beside it.
+    signer = {};
+    check::expect(
+        mirvalo::win::verifyCodeSignature(folder + L"versioned.exe", kPublisher, kIssuer, reason, &signer),
+        "the versioned installer passes");
+    check::equal(signer.version, std::wstring(L"1.10.0.0"), "the product version read from the resource");
     return check::done("code_signature_check");
 }
