@@ -3,6 +3,7 @@
 // survives every step. Its size and position outlive a restart.
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
+#include "support/qml_warnings.h"
 #include "theme/text_styles.h"
 #include "ui/window_placement.h"
 #include "window/demo_client.h"
@@ -41,9 +42,24 @@ void collectPopups(QQuickItem* item, QList<QPointer<QObject>>& popups) {
         collectPopups(child, popups);
     }
 }
+// The dialogs a view makes only when first wanted, made now so the walk opens them too.
+void makeDialogs(QObject* view, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        QVariant made;
+        QVERIFY2(QMetaObject::invokeMethod(view, "made", Q_RETURN_ARG(QVariant, made),
+                                           Q_ARG(QVariant, QString::fromLatin1(name))),
+                 name);
+    }
+}
 // Held weakly: opening one popup may end another's screen.
 QList<QPointer<QObject>> popupsOf(QQuickWindow* window) {
     QList<QPointer<QObject>> popups;
+    // The window's own dialogs are children of the window, not of an item.
+    for (QObject* o : window->children()) {
+        if (o->inherits("QQuickPopup")) {
+            popups << o;
+        }
+    }
     collectPopups(window->contentItem(), popups);
     return popups;
 }
@@ -91,12 +107,14 @@ class TestWindowResize : public QObject {
     static void walkEveryScreen(DemoClient& c, const QList<QSize>& sizes) {
         QTRY_VERIFY_WITH_TIMEOUT(!c.page().isEmpty() && c.page() != QStringLiteral("spinnerPage"), kWait);
         QList<QPointer<QObject>> seen;
+        makeDialogs(c.window(), {"closeAsk", "autostart", "mandatoryUpdate"});
         sweepWithPopups(c, seen, sizes);
         if (c.page() != kShell) {
             return;
         }
         QObject* shell = c.app->context().root().property("shell").value<QObject*>();
         QVERIFY(shell != nullptr);
+        makeDialogs(c.shown(kShell), {"evict", "tgLink", "locked", "plan"});
         for (int tab = 0; tab < 4; ++tab) {
             shell->setProperty("tab", tab);
             QTRY_COMPARE(shell->property("tab").toInt(), tab);
@@ -115,6 +133,7 @@ class TestWindowResize : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        installWarningCollector();
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         registerMirvaloFonts();
         QGuiApplication::setFont(mUiFont(14));
@@ -140,8 +159,12 @@ private Q_SLOTS:
         c.secrets.put(SessionStore::kTokenKey, c.world.service.openSession(email));
         QSettings(c.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
             .setValue(QStringLiteral("mirvalo_lang"), lang);
+        gWarnings.clear();
         QVERIFY(c.open());
         walkEveryScreen(c, kSizes);
+        // A layout that feeds back into itself is a fault even when the window survives it.
+        const QStringList loops = gWarnings.filter(QStringLiteral("Binding loop"));
+        QVERIFY2(loops.isEmpty(), qPrintable(loops.join(QLatin1Char('\n'))));
     }
 
     // The place at start from what the store holds, on a machine of two screens side by side.

@@ -30,7 +30,8 @@ Dialog {
     // Follows the host's width only while shown: a hidden dialog that re-measures its wrapped text
     // on every width change reports a binding loop, and a closed popup lies outside the window, so
     // its layouts are never polished and must not be laid out again (see PlanSheet).
-    width: visible && parent ? Math.min(parent.width - 48, 420) : 372
+    width: _width
+    readonly property real _width: visible && parent ? Math.min(parent.width - 48, 420) : 372
     modal: true
     // Holds the focus while open, so Escape closes the dialog and nothing under it.
     focus: true
@@ -48,15 +49,23 @@ Dialog {
         border.width: 1
         border.color: MColors.hairline
     }
-    // A long title wraps rather than losing its end.
-    header: Text {
-        textFormat: Text.PlainText
-        text: dialog.title
-        padding: 20
-        bottomPadding: 0
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(17, 700)
-        color: MColors.text
+    // A long title wraps rather than losing its end. Its width comes from the dialog's own width
+    // binding, not from the header's geometry: the popup sets the header's width while it applies
+    // a new height, and a title that re-wraps then feeds the dialog's height back into itself (a
+    // binding loop when a wrapped title meets a width change).
+    header: Item {
+        implicitHeight: titleText.height
+        Text {
+            id: titleText
+            width: dialog._width
+            textFormat: Text.PlainText
+            text: dialog.title
+            padding: 20
+            bottomPadding: 0
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(17, 700)
+            color: MColors.text
+        }
     }
     contentItem: Text {
         textFormat: Text.PlainText

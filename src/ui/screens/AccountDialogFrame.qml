@@ -27,7 +27,8 @@ Dialog {
     }
 
     anchors.centerIn: parent
-    width: visible && parent ? Math.min(parent.width - 32, 440) : 372
+    width: _width
+    readonly property real _width: visible && parent ? Math.min(parent.width - 32, 440) : 372
     modal: true
     // Holds the focus while open, so Escape closes the dialog and nothing under it.
     focus: true
@@ -43,14 +44,21 @@ Dialog {
         border.width: 1
         border.color: MColors.hairline
     }
-    header: Text {
-        text: dialog.title
-        textFormat: Text.PlainText
-        padding: 20
-        bottomPadding: 0
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(17, 700)
-        color: MColors.text
+    // The title's width comes from the dialog's width binding, not from the header's geometry (a
+    // re-wrapping title set by the popup feeds the dialog's height back into itself; see MDialog).
+    header: Item {
+        implicitHeight: titleText.height
+        Text {
+            id: titleText
+            width: dialog._width
+            text: dialog.title
+            textFormat: Text.PlainText
+            padding: 20
+            bottomPadding: 0
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(17, 700)
+            color: MColors.text
+        }
     }
     contentItem: ColumnLayout {
         id: bodyColumn
