@@ -237,8 +237,8 @@ Page {
                 size: 13.5
                 weight: 400
                 tint: MColors.mint
-                text: Texts.t("auth.noAccount") + "<font color=\"" + MColors.gold + "\"><b>"
-                      + Texts.t("auth.registerFree") + "</b></font>"
+                text: Texts.t("auth.noAccount")
+                accent: Texts.t("auth.registerFree")
                 onClicked: authVm.switchTab(0)
             }
             Item { Layout.preferredHeight: 24 }

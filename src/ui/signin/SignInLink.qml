@@ -10,6 +10,12 @@ Button {
     property real size: 14
     property int weight: 600
     property int align: Text.AlignHCenter
+    // Words after `text` in bold gold ("No account? Sign up free"); both from the string table.
+    property string accent
+
+    function _escaped(s) {
+        return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+    }
 
     Layout.fillWidth: true
     flat: true
@@ -21,11 +27,13 @@ Button {
     // Space presses it as for every button; Enter as well, as on Windows.
     Keys.onReturnPressed: link.clicked()
     Keys.onEnterPressed: link.clicked()
-    Accessible.name: text
+    Accessible.name: text + accent
 
     contentItem: Text {
-        textFormat: Text.PlainText
-        text: link.text
+        textFormat: link.accent === "" ? Text.PlainText : Text.StyledText
+        text: link.accent === "" ? link.text
+                                 : link._escaped(link.text) + "<font color=\"" + MColors.gold + "\"><b>"
+                                   + link._escaped(link.accent) + "</b></font>"
         font: MStyles.ui(link.size, link.weight)
         color: link.tint
         opacity: !link.enabled ? 0.45 : (link.down ? 0.65 : 1)

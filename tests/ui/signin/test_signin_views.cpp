@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "support/qml_warnings.h"
@@ -332,6 +333,25 @@ private Q_SLOTS:
         }
         QCOMPARE(sizes.size(), 1);
         QVERIFY(*sizes.cbegin() >= 9 && *sizes.cbegin() <= 13);
+    }
+
+    // Styling is for the view to draw: a plain text never shows a tag of it ("<b>", "</font>").
+    void noTextShowsItsMarkup_data() { addStates(); }
+    void noTextShowsItsMarkup() {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, properties);
+        QFETCH(int, state);
+        QQuickItem* page = show(file, properties);
+        QVERIFY(page);
+        reach(page, state);
+        static const QRegularExpression tag(QStringLiteral("</?(b|i|font|br)\\b"));
+        for (QQuickItem* item : items(page)) {
+            if (shown(item) && item->inherits("QQuickText") &&
+                item->property("textFormat").toInt() == Qt::PlainText) {
+                const QString text = item->property("text").toString();
+                QVERIFY2(!tag.match(text).hasMatch(), qPrintable(text));
+            }
+        }
     }
 
     // At the narrowest window, in Russian, no button label is wider than its button and no text
