@@ -363,6 +363,38 @@ private Q_SLOTS:
         QTRY_COMPARE(painter->property("grow").toReal(), 1.0);
     }
 
+    // A card with two looks is as tall as the one it shows, plus its padding (a hidden taller
+    // look once left an empty lower half), and follows its content when that grows.
+    void cardFitsTheLookItShows_data() {
+        QTest::addColumn<bool>("tallShown");
+        QTest::addColumn<qreal>("height");
+        QTest::newRow("short look") << false << qreal(40 + 32);
+        QTest::newRow("tall look") << true << qreal(200 + 32);
+    }
+    void cardFitsTheLookItShows() {
+        QFETCH(bool, tallShown);
+        QFETCH(qreal, height);
+        Fixture f;
+        QQmlEngine engine;
+        const std::unique_ptr<QObject> root = createInlineQml(
+            engine,
+            QByteArray("import QtQuick\nimport Mirvalo\nWindow { width: 300; height: 400; visible: true\n"
+                       "property bool tall: ") +
+                (tallShown ? "true" : "false") +
+                "\nMCard { objectName: \"card\"; width: 300\n"
+                "Rectangle { objectName: \"tall\"; visible: tall; width: 100; height: 200 }\n"
+                "Rectangle { objectName: \"short\"; visible: !tall; width: 100; height: 40 } } }");
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QVERIFY(window != nullptr);
+        auto* card = window->findChild<QQuickItem*>(QStringLiteral("card"));
+        QVERIFY(card != nullptr);
+        QCOMPARE(card->implicitHeight(), height);
+        auto* shown = window->findChild<QQuickItem*>(QLatin1String(tallShown ? "tall" : "short"));
+        shown->setHeight(shown->height() + 10);
+        QCOMPARE(card->implicitHeight(), height + 10);
+        QCOMPARE(gWarnings, QStringList());
+    }
+
     void longWordIsShrunkNotWrapped() {
         Fixture f;
         f.lang.setLangName(QStringLiteral("ru"));

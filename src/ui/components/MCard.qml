@@ -10,8 +10,20 @@ MFocusTap {
 
     // Only a tappable card takes the keyboard; its content (buttons, fields) always stays usable.
     activeFocusOnTab: tappable
-    implicitWidth: inner.childrenRect.width + 32
-    implicitHeight: inner.childrenRect.height + 32
+    // Sized by the content that shows: a hidden alternative (a card with two looks) takes no room,
+    // where `childrenRect` would keep the height of the taller one.
+    implicitWidth: _extent(true) + 32
+    implicitHeight: _extent(false) + 32
+
+    function _extent(horizontal) {
+        let most = 0
+        for (let i = 0; i < inner.children.length; ++i) {
+            const child = inner.children[i]
+            if (child.visible)
+                most = Math.max(most, horizontal ? child.x + child.width : child.y + child.height)
+        }
+        return most
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -31,7 +31,8 @@ MCard {
                 Layout.fillWidth: true
                 text: card.tg.line ?? ""
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                // The reason to link wraps beside the button; a long user name breaks anywhere.
+                wrapMode: Text.Wrap
                 font: MStyles.ui(13)
                 color: MColors.mint
             }
