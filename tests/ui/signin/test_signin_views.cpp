@@ -119,6 +119,18 @@ class TestSignInViews : public QObject {
         }
     }
 
+    // The view of the current row of `addStates`, in its state.
+    QQuickItem* showState(QSize size = QSize(420, 760)) {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, properties);
+        QFETCH(int, state);
+        QQuickItem* page = show(file, properties, size);
+        if (page) {
+            reach(page, state);
+        }
+        return page;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -200,12 +212,8 @@ private Q_SLOTS:
     // A window test finds every button, link, tab and field by its name.
     void everyControlHasAName_data() { addStates(); }
     void everyControlHasAName() {
-        QFETCH(QString, file);
-        QFETCH(QVariantMap, properties);
-        QFETCH(int, state);
-        QQuickItem* page = show(file, properties);
+        QQuickItem* page = showState();
         QVERIFY(page);
-        reach(page, state);
         QStringList unnamed;
         for (QQuickItem* item : items(page)) {
             if (interactive(item) && item->objectName().isEmpty()) {
@@ -338,12 +346,8 @@ private Q_SLOTS:
     // Styling is for the view to draw: a plain text never shows a tag of it ("<b>", "</font>").
     void noTextShowsItsMarkup_data() { addStates(); }
     void noTextShowsItsMarkup() {
-        QFETCH(QString, file);
-        QFETCH(QVariantMap, properties);
-        QFETCH(int, state);
-        QQuickItem* page = show(file, properties);
+        QQuickItem* page = showState();
         QVERIFY(page);
-        reach(page, state);
         static const QRegularExpression tag(QStringLiteral("</?(b|i|font|br)\\b"));
         for (QQuickItem* item : items(page)) {
             if (shown(item) && item->inherits("QQuickText") &&
@@ -358,17 +362,13 @@ private Q_SLOTS:
     // runs past the page.
     void russianTextsFitTheNarrowestWindow_data() { addStates(); }
     void russianTextsFitTheNarrowestWindow() {
-        QFETCH(QString, file);
-        QFETCH(QVariantMap, properties);
-        QFETCH(int, state);
         lang->setLangName(QStringLiteral("ru"));
         // The settled layout: a new tab's form slides in from the right; the activation keeps its
         // tunnel note while the account is asked for.
         motion->setEnabled(false);
         f->service.hang("GET", QStringLiteral("/api/web/me"));
-        QQuickItem* page = show(file, properties, QSize(360, 640));
+        QQuickItem* page = showState(QSize(360, 640));
         QVERIFY(page);
-        reach(page, state);
         QTest::qWait(50);
         for (QQuickItem* item : items(page)) {
             if (!shown(item) || !item->inherits("QQuickText")) {
