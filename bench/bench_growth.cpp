@@ -1,6 +1,6 @@
 // How the cost of the site lists grows with their length, at 1x, 10x and 100x a base size: adding
 // a site one at a time to a list that long (goal: the same cost per site at every size; beside it
-// the cost of one copy of the list's stored text, which each write needs), building
+// the length of the text each write stores), building
 // the routing rules (goal: 100x the sites at most 110x the cost), the routing pass of the
 // configuration rewrite and the bypass set's files (goal: linear, at most 110x). The cost is the
 // thread's CPU time (a shared machine's other work is left out), the least of a few repetitions;
@@ -153,19 +153,19 @@ int main(int argc, char* argv[]) {
 
     if (runs("adding")) {
         // 200 new sites, one at a time, each stored at once, to lists of 3,000, 30,000 and 300,000.
-        // The settings store takes a list as one text, so each write hands it a new copy of that
-        // text: a copy of memory, reported apart from the controller's own work.
+        // A list is stored in pieces: a write hands the store the last piece's text alone.
         const std::vector<int> sizes{3000 / scale, 30000 / scale, 300000 / scale};
         constexpr int kAdded = 200;
         std::vector<double> costs;
-        std::vector<double> copies;
+        std::vector<qsizetype> written;
         for (const int size : sizes) {
             std::unique_ptr<World> world;
             const double ms = leastMs(
                 repeat,
                 [&] {
                     world = std::make_unique<World>(size);
-                    // The first write after start encodes each list once; every later one extends it.
+                    // The first write after start encodes each list's last piece once; every later
+                    // one extends it.
                     world->routing.addSite(QStringLiteral("first.example.net"), true);
                     world->routing.addSite(QStringLiteral("first.example.org"), false);
                 },
@@ -174,27 +174,23 @@ int main(int argc, char* argv[]) {
                         world->routing.addSite(QStringLiteral("new%1.example.net").arg(i), i % 2 == 0);
                 });
             costs.push_back(ms * 1000 / kAdded);
-            const QString stored = *world->settings.string(RoutingController::kSitesVpnKey);
-            QString copy;
-            const double copyMs = leastMs(
-                repeat, [&] { copy = stored; },
-                [&] {
-                    for (int i = 0; i < kAdded; ++i) {
-                        QString next;
-                        next.reserve(stored.size() + 1);
-                        next.append(stored);
-                        next.append(QLatin1Char(']'));
-                        copy = std::move(next);
-                    }
-                });
-            copies.push_back(copyMs * 1000 / kAdded);
+            // The text the last write handed the store.
+            qsizetype longest = 0;
+            for (int piece = 0;; ++piece) {
+                const auto text =
+                    world->settings.string(SiteList::pieceKey(RoutingController::kSitesDirectKey, piece));
+                if (!text) {
+                    break;
+                }
+                longest = text->size();
+            }
+            written.push_back(longest);
         }
         all = report("adding one site, storing the list it went to", "us/site", sizes, costs, 1.5,
                      "the same per site") &&
               all;
-        std::printf("  of which one copy of the list's stored text (the store takes a list as one text): "
-                    "%.3f, %.3f, %.3f us/site\n",
-                    copies[0], copies[1], copies[2]);
+        std::printf("  text of the last write (the list's last piece): %lld, %lld, %lld characters\n",
+                    qlonglong(written[0]), qlonglong(written[1]), qlonglong(written[2]));
     }
     if (runs("rules")) {
         const std::vector<int> sizes{5000 / scale, 50000 / scale, 500000 / scale};

@@ -17,16 +17,7 @@ RoutingController::RoutingController(KeyValueStore& settings, QObject* parent)
     , _settings(settings) {}
 
 QStringList RoutingController::_read(const KeyValueStore& store, const QString& key) {
-    const auto text = store.string(key);
-    if (!text || text->isEmpty()) {
-        return {};
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    QStringList out;
-    for (const QJsonValue& value : doc.array()) {
-        out.append(jsonText(value));
-    }
-    return out;
+    return SiteList::readArray(store, key).value_or(QStringList());
 }
 
 void RoutingController::_save(const QString& key, const QStringList& list) {
@@ -39,8 +30,8 @@ void RoutingController::load() {
     _mode = _settings.string(kModeKey) == QStringLiteral("all") ? RouteMode::allVpn : RouteMode::smart;
     _appsVpn = _read(_settings, kAppsVpnKey);
     _appsDirect = _read(_settings, kAppsDirectKey);
-    _sitesVpn.assign(_read(_settings, kSitesVpnKey));
-    _sitesDirect.assign(_read(_settings, kSitesDirectKey));
+    _sitesVpn.load(_settings, kSitesVpnKey);
+    _sitesDirect.load(_settings, kSitesDirectKey);
     _servicesDirect = _read(_settings, kServicesDirectKey);
     _migrateServices();
     Q_EMIT changed();
@@ -92,28 +83,24 @@ void RoutingController::addSites(const QStringList& entries, bool vpn) {
     if (added.isEmpty()) {
         return;
     }
-    const bool vpnChanged = _sitesVpn.removeKeys(keys) || vpn;
-    const bool directChanged = _sitesDirect.removeKeys(keys) || !vpn;
+    _sitesVpn.removeKeys(keys);
+    _sitesDirect.removeKeys(keys);
     (vpn ? _sitesVpn : _sitesDirect).append(added);
     Q_EMIT changed();
-    _saveSites(vpnChanged, directChanged);
+    _saveSites();
 }
 
 void RoutingController::removeSite(const QString& host) {
-    const bool vpnChanged = _sitesVpn.removeAll(host);
-    const bool directChanged = _sitesDirect.removeAll(host);
+    _sitesVpn.removeAll(host);
+    _sitesDirect.removeAll(host);
     Q_EMIT changed();
-    _saveSites(vpnChanged, directChanged);
+    _saveSites();
 }
 
-// A list the change did not touch is not written again: thousands of sites are a lot to store.
-void RoutingController::_saveSites(bool vpn, bool direct) {
-    if (vpn) {
-        _settings.setString(kSitesVpnKey, _sitesVpn.json());
-    }
-    if (direct) {
-        _settings.setString(kSitesDirectKey, _sitesDirect.json());
-    }
+// Only what the change touched is written again: thousands of sites are a lot to store.
+void RoutingController::_saveSites() {
+    _sitesVpn.save(_settings, kSitesVpnKey);
+    _sitesDirect.save(_settings, kSitesDirectKey);
 }
 
 void RoutingController::setService(const QString& id, bool on) {

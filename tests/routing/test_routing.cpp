@@ -318,6 +318,92 @@ private Q_SLOTS:
         stored();
     }
 
+    // A long list is stored in pieces, so that an add writes one small text: every piece a JSON
+    // array, read in order up to the first absent key, and together always the whole list. A list
+    // stored whole under its key by older versions loads as it is and is not written again.
+    void longListsStoredInPieces() {
+        test::TestPlatform tp;
+        const QString key = RoutingController::kSitesVpnKey;
+        const auto pieces = [&] {
+            QList<QStringList> out;
+            for (int i = 1;; ++i) {
+                const auto text = tp.settings.string(i == 1 ? key : key + QStringLiteral("_%1").arg(i));
+                if (!text) {
+                    return out;
+                }
+                QStringList piece;
+                for (const QJsonValue& v : QJsonDocument::fromJson(text->toUtf8()).array()) {
+                    piece << v.toString();
+                }
+                out << piece;
+            }
+        };
+        const auto whole = [](const QList<QStringList>& list) {
+            QStringList all;
+            for (const QStringList& piece : list) {
+                all << piece;
+            }
+            return all;
+        };
+        QStringList old;
+        for (int i = 0; i < 1200; ++i) {
+            old << QStringLiteral("old%1.example").arg(i);
+        }
+        const QString oldText = json(old);
+        tp.settings.setString(key, oldText);
+        RoutingController rc(tp.settings);
+        rc.load();
+        QCOMPARE(rc.sitesVpn(), old);
+
+        // One at a time: one write each, of the last piece only.
+        QStringList expected = old;
+        for (int i = 0; i < 1100; ++i) {
+            const int writes = tp.settings.writes;
+            const QString site = QStringLiteral("new%1.example").arg(i);
+            rc.addSite(site, true);
+            expected << site;
+            QCOMPARE(tp.settings.writes - writes, 1);
+        }
+        QCOMPARE(*tp.settings.string(key), oldText);
+        QList<QStringList> stored = pieces();
+        QCOMPARE(stored.size(), 4);
+        QCOMPARE(stored.last().size(), 1100 - 2 * int(SiteList::kPiece));
+        QCOMPARE(whole(stored), expected);
+
+        // A removal in the middle, a whole piece emptied (the pieces after it move up), a move to
+        // the other list: what is stored is the list, and a new start reads it back.
+        const auto check = [&] {
+            QCOMPARE(rc.sitesVpn(), expected);
+            QCOMPARE(whole(pieces()), expected);
+            RoutingController again(tp.settings);
+            again.load();
+            QCOMPARE(again.sitesVpn(), expected);
+            QCOMPARE(again.sitesDirect(), rc.sitesDirect());
+        };
+        rc.removeSite(QStringLiteral("old600.example"));
+        expected.removeAll(QStringLiteral("old600.example"));
+        check();
+        for (int i = 0; i < int(SiteList::kPiece); ++i) {
+            const QString site = QStringLiteral("new%1.example").arg(i);
+            rc.removeSite(site);
+            expected.removeAll(site);
+        }
+        check();
+        QCOMPARE(pieces().size(), 3);
+        rc.addSite(QStringLiteral("https://New999.example/x"), false);
+        expected.removeAll(QStringLiteral("new999.example"));
+        check();
+        rc.addSite(QStringLiteral("after.example"), true);
+        expected << QStringLiteral("after.example");
+        check();
+        for (const QString& site : QStringList(expected)) {
+            rc.removeSite(site);
+        }
+        expected.clear();
+        check();
+        QCOMPARE(pieces(), QList<QStringList>{QStringList{}});
+    }
+
     // However a host is spelt, it sits in one list only.
     void sameHostNeverInBothLists_data() {
         QTest::addColumn<QString>("first");
