@@ -24,6 +24,10 @@ threads of Mesa's software rasteriser ("llvmpipe-N" in /proc/PID/task/*/comm): w
 is not on the CPU. The whole-process figure is reported beside it. After the alternating rounds come
 as many paired rounds: the client and the animated window shown at the same time, their CPU read over
 the same seconds, so that both meet the same load of a shared machine; both figures are reported.
+So that the figure is the client's, the demo world's service, exit probes, household and release feed
+run in a process of their own (demo_world_server), which the client reaches over loopback
+(--demo-world); the simulated Windows host and the stand-in core, the client's seams, stay in it.
+A --compare build whose client has no --demo-world runs its demo world inside, and the script says so.
 
 Run by hand, not by CTest:
 
@@ -58,6 +62,8 @@ GOAL_CONNECTED_CPU_PAIRED = 1.2
 # Threads of Mesa's software rasteriser, named llvmpipe-0, llvmpipe-1, ...
 RASTERISER_THREAD = "llvmpipe"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# The public address the demo's simulated machine shows while its traffic goes into the tunnel.
+TUNNEL_EXIT_V4 = "203.0.113.99"
 
 
 def cpu_seconds(pid):
@@ -109,13 +115,14 @@ def rss_mib(pid):
     raise RuntimeError("no VmRSS")
 
 
-def start_xvfb():
-    """A private virtual display; returns (process, DISPLAY)."""
+def start_xvfb(number=None):
+    """A private virtual display, the first free one or `number`; returns (process, DISPLAY)."""
     if shutil.which("Xvfb") is None:
         sys.exit("Xvfb is missing: run scripts/setup, or use --platform offscreen")
     read_end, write_end = os.pipe()
     proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+        ["Xvfb"] + ([f":{number}"] if number is not None else []) +
+        ["-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -208,7 +215,7 @@ def cpu_percent_both(pid, begin, seconds):
             own_cpu_seconds(threads_before, threads_after) / seconds * 100)
 
 
-def measure(program, env, log_path, args):
+def measure(program, env, log_path, args, connected=False):
     settle, window, calm = args.settle, args.window, 2.0
     hide_at = settle + window
     minimize_at = hide_at + calm + window
@@ -231,6 +238,8 @@ def measure(program, env, log_path, args):
         sleep_until(first + settle)
         result["rss"] = rss_mib(pid)
         result["cpu_shown"], result["cpu_shown_own"] = cpu_percent_both(pid, first + settle, window)
+        if connected and tunnel_up(os.path.dirname(log_path)) is False:
+            raise RuntimeError(f"{program.name}: not connected at the end of the shown window; see {log_path}")
         result["cpu_hidden"] = cpu_percent(pid, first + hide_at + calm, window)
         result["cpu_minimised"] = cpu_percent(pid, first + minimize_at + calm, window)
         # The windows really went away: both changes were reported.
@@ -280,6 +289,8 @@ def measure_paired(client_command, animated_command, env, work, round_index, arg
             whole, threads = cpu_seconds(run.proc.pid), thread_cpu_seconds(run.proc.pid)
             result[name] = ((whole - before[name][0]) / args.window * 100,
                             own_cpu_seconds(before[name][1], threads) / args.window * 100)
+        if tunnel_up(work) is False:
+            raise RuntimeError(f"mirvalo: not connected at the end of paired round {round_index + 1}")
         return result
     finally:
         for run in runs.values():
@@ -289,13 +300,13 @@ def measure_paired(client_command, animated_command, env, work, round_index, arg
 def report_connected(animated, client, paired):
     """The connected client's CPU shown against the animated window's."""
     print()
-    print(f"{'shown and connected':30}{'animated win':>14}{'mirvalo':>14}{'ratio':>9}")
+    print(f"{'shown and connected':30}{'animated win':>14}{client.name:>22}{'ratio':>9}")
     for title, key in (("CPU without llvmpipe, %", "cpu_shown_own"), ("CPU whole process, %", "cpu_shown")):
         a, c = median(animated, key), median(client, key)
         ratio = f"{c / a:.2f}" if a > 0 else ""
-        print(f"{title:30}{a:>14.2f}{c:>14.2f}{ratio:>9}")
+        print(f"{title:30}{a:>14.2f}{c:>22.2f}{ratio:>9}")
     own = median(client, "cpu_shown_own") / max(median(animated, "cpu_shown_own"), 1e-9)
-    print(f"connected, alternating rounds: {own:.2f} x the animated window without the rasteriser's threads "
+    print(f"{client.name}, connected, alternating rounds: {own:.2f} x the animated window without the rasteriser's threads "
           f"(goal <= {GOAL_CONNECTED_CPU}): {verdict(own <= GOAL_CONNECTED_CPU)}")
     if not paired:
         return
@@ -306,9 +317,42 @@ def report_connected(animated, client, paired):
             + f"; median {statistics.median(ratios):.2f}")
     ratios = [r["mirvalo"][1] / max(r["animated win"][1], 1e-9) for r in paired]
     worst = max(ratios)
-    print(f"connected, paired rounds: worst {worst:.2f}, median {statistics.median(ratios):.2f} x the animated window "
+    print(f"{client.name}, connected, paired rounds: worst {worst:.2f}, median {statistics.median(ratios):.2f} x the animated window "
           f"without the rasteriser's threads (goal <= {GOAL_CONNECTED_CPU_PAIRED} in every round): "
           f"{verdict(worst <= GOAL_CONNECTED_CPU_PAIRED)}")
+
+
+def start_demo_world(build, work, env, link, timeout):
+    """The demo world's service, probes and household in a process of their own, described in `link`.
+    Its exit probes answer for the simulated machine that the clients keep beside their profiles
+    (every profile is in `work`, so one machine file serves every round)."""
+    machine = os.path.join(work, "machine", "windows-host.json")
+    run = Run([os.path.join(build, "bench/demo_world_server"), "--link", link, "--machine", machine, "--signed-in"],
+              env, os.path.join(work, "demo-world.log"))
+    if run.wait_for("demo-world", timeout) is None:
+        run.stop()
+        raise RuntimeError(f"demo_world_server did not start; see {os.path.join(work, 'demo-world.log')}")
+    return run
+
+
+def tunnel_up(work):
+    """Whether the simulated machine of the clients sends ordinary traffic into the tunnel now, as its
+    machine file says (the address the outside world sees is the tunnel's exit); None when the file
+    does not say (a build older than that record)."""
+    import json
+    try:
+        with open(os.path.join(work, "machine", "windows-host.json")) as f:
+            seen = json.load(f).get("visibleV4")
+    except (OSError, ValueError):
+        return False
+    return None if seen is None else seen == TUNNEL_EXIT_V4
+
+
+def knows_outside_world(client_bin, env):
+    """Whether this build's client can be pointed at a demo world in another process."""
+    out = subprocess.run([client_bin, "--help"], env=dict(env, QT_QPA_PLATFORM="offscreen"), capture_output=True,
+                         text=True, timeout=60)
+    return "--demo-world" in out.stdout
 
 
 def home_picture(build, work, env):
@@ -433,6 +477,7 @@ def main():
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--platform", choices=("xvfb", "offscreen"), default="xvfb")
+    parser.add_argument("--display", type=int, help="the virtual display's number (default: the first free one)")
     parser.add_argument("--settle", type=float, default=10.0, help="seconds before RSS is read")
     parser.add_argument("--window", type=float, default=30.0, help="seconds of each CPU window")
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds to wait for a first frame")
@@ -448,10 +493,11 @@ def main():
     bare_bin = os.path.join(build, "bench/bench_bare_window")
     needed = [client_bin, bare_bin, os.path.join(build, "core-standin")]
     if args.connected:
-        needed.append(os.path.join(build, "tests/ui/mirvalo_shots"))
+        needed += [os.path.join(build, "tests/ui/mirvalo_shots"), os.path.join(build, "bench/demo_world_server")]
     for path in needed:
         if not os.path.exists(path):
-            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo mcore bench_bare_window mirvalo_shots")
+            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo mcore bench_bare_window mirvalo_shots "
+                     "demo_world_server")
 
     work = tempfile.mkdtemp(prefix="mirvalo-bench-")
     env = dict(os.environ)
@@ -462,19 +508,27 @@ def main():
     os.chmod(work, 0o700)
     xvfb = None
     if args.platform == "xvfb":
-        xvfb, env["DISPLAY"] = start_xvfb()
+        xvfb, env["DISPLAY"] = start_xvfb(args.display)
         env["QT_QPA_PLATFORM"] = "xcb"
     else:
         env["QT_QPA_PLATFORM"] = "offscreen"
 
+    world = None
+    link = os.path.join(work, "demo-world.json")
+    outside = ["--demo-world", link] if args.connected else []
     bare = Program("bare window", [bare_bin])
-    client = Program("mirvalo", [client_bin, "--demo", "--signed-in"])
+    client = Program("mirvalo", [client_bin, "--demo", "--signed-in"] + outside)
     programs = [bare, client]
     others = []
     if args.compare:
         other_build = os.path.abspath(args.compare)
+        other_bin = os.path.join(other_build, "src/app/mirvalo")
+        other_env = dict(env, LD_LIBRARY_PATH=os.path.join(other_build, "core-standin"))
+        other_outside = outside if outside and knows_outside_world(other_bin, other_env) else []
+        if outside and not other_outside:
+            print(f"{other_bin} has no --demo-world: its demo world runs inside it and is counted")
         others.append(Program(f"mirvalo {os.path.basename(os.path.dirname(other_build)) or other_build}",
-                              [os.path.join(other_build, "src/app/mirvalo"), "--demo", "--signed-in"],
+                              [other_bin, "--demo", "--signed-in"] + other_outside,
                               library_dir=os.path.join(other_build, "core-standin")))
         programs += others
     animated = None
@@ -483,12 +537,20 @@ def main():
         animated = Program("animated win", [bare_bin, "--animated", picture, "--ring", ring])
         programs.append(animated)
         print(f"animated window over {picture}, ring at {ring}")
-    print("measured: the product in the demo world (--demo --signed-in), the window's first frame with the "
-          "main shell; the demo world's own start (its local service, household and certificates) runs in "
-          "the same process and is counted, its installer is made only when the release feed is first asked for")
+    if args.connected:
+        print("measured: the product in the demo world (--demo --signed-in), connected; the demo world's service, "
+              "exit probes, household and release feed run in a process of their own (demo_world_server) and are "
+              "not counted; the simulated Windows host and the stand-in core run in the client and are")
+    else:
+        print("measured: the product in the demo world (--demo --signed-in), the window's first frame with the "
+              "main shell; the demo world's own start (its local service, household and certificates) runs in "
+              "the same process and is counted, its installer is made only when the release feed is first asked "
+              "for")
     print(f"platform {args.platform}, {args.rounds} rounds, client {'connected' if args.connected else 'disconnected'}, load average {os.getloadavg()[0]:.2f}; "
           f"logs in {work}")
     try:
+        if args.connected:
+            world = start_demo_world(build, work, env, link, args.timeout)
         for round_index in range(args.rounds):
             # Alternate who goes first, so that neither always meets a warmer cache.
             order = programs if round_index % 2 == 0 else programs[::-1]
@@ -506,8 +568,9 @@ def main():
                 run_env = env
                 if program.library_dir:
                     run_env = dict(env, LD_LIBRARY_PATH=program.library_dir)
-                result = measure(Program(program.name, run_command, program is client or program in others),
-                                 run_env, log, args)
+                is_client = program is client or program in others
+                result = measure(Program(program.name, run_command, is_client), run_env, log, args,
+                                 connected=args.connected and is_client)
                 program.results.append(result)
                 print(f"round {round_index + 1} {program.name:16} first frame {result['start']:6.0f} ms, "
                       f"RSS {result['rss']:6.1f} MiB, CPU shown {result['cpu_shown']:.2f} % "
@@ -515,21 +578,31 @@ def main():
                       f"hidden {result['cpu_hidden']:.2f} %, minimised {result['cpu_minimised']:.2f} %"
                       + (f", second start {result['second_start']:.0f} ms" if "second_start" in result else "")
                       + f", load {load_average()}", flush=True)
-        paired = []
+        # Each client paired with the animated window, in turns, so that a --compare build meets the
+        # same load in the same minutes.
+        paired = {c.name: [] for c in (client, *others)}
         if animated is not None:
             for round_index in range(args.rounds):
-                profile = os.path.join(work, f"profile-paired-{round_index}.ini")
-                with open(profile, "w") as f:
-                    f.write("[General]\nm_win_autostart_init=true\nm_win_autoconnect=true\n")
-                paired.append(measure_paired(client.command + ["--profile", profile], animated.command, env, work,
-                                             round_index, args))
-                print(f"paired round {round_index + 1}: mirvalo {paired[-1]['mirvalo'][1]:.2f} %, "
-                      f"animated win {paired[-1]['animated win'][1]:.2f} % without llvmpipe, load {load_average()}",
-                      flush=True)
+                clients = (client, *others) if round_index % 2 == 0 else (*others, client)
+                for c in clients:
+                    profile = os.path.join(work, f"profile-paired-{round_index}.ini")
+                    with open(profile, "w") as f:
+                        f.write("[General]\nm_win_autostart_init=true\nm_win_autoconnect=true\n")
+                    run_env = dict(env, LD_LIBRARY_PATH=c.library_dir) if c.library_dir else env
+                    got = measure_paired(c.command + ["--profile", profile], animated.command, run_env, work,
+                                         round_index, args)
+                    paired[c.name].append(got)
+                    print(f"paired round {round_index + 1} {c.name:16} {got['mirvalo'][1]:.2f} %, "
+                          f"animated win {got['animated win'][1]:.2f} % without llvmpipe, "
+                          f"ratio {got['mirvalo'][1] / max(got['animated win'][1], 1e-9):.2f}, "
+                          f"load {load_average()}", flush=True)
         report(bare, client, others)
         if animated is not None:
-            report_connected(animated, client, paired)
+            for c in (client, *others):
+                report_connected(animated, c, paired[c.name])
     finally:
+        if world is not None:
+            world.stop()
         if xvfb is not None:
             xvfb.terminate()
             xvfb.wait()

@@ -2,6 +2,7 @@
 #include "app/startup_probe.h"
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
+#include "demo/demo_world_link.h"
 #include "mcore/mcore_adapter_state.h"
 #include "platform/memory_secret_store.h"
 #include "platform/protected_folder.h"
@@ -26,8 +27,7 @@ Q_IMPORT_QML_PLUGIN(MirvaloPlugin)
 namespace {
 
 // The demo account's session, put where the client looks for it at start.
-std::unique_ptr<mirvalo::MemorySecretStore> demoSession(mirvalo::DemoService& service) {
-    const QString token = service.openSession();
+std::unique_ptr<mirvalo::MemorySecretStore> demoSession(const QString& token) {
     auto secrets = std::make_unique<mirvalo::MemorySecretStore>();
     secrets->put(mirvalo::SessionStore::kTokenKey, token);
     return secrets;
@@ -98,8 +98,14 @@ int main(int argc, char* argv[]) {
         QStringLiteral("household"),
         QStringLiteral("With --demo: how the demo's Tavrin is found: mdns (default), sweep, old or none."),
         QStringLiteral("mode"), QStringLiteral("mdns"));
+    const QCommandLineOption outsideWorld(
+        QStringLiteral("demo-world"),
+        QStringLiteral("With --demo: the demo world's service, probes and household run in another process "
+                       "(demo_world_server), which described them in this file; the simulated machine and "
+                       "the core stay here."),
+        QStringLiteral("file"));
     parser.addOptions({profile, demo, signedIn, controlled, coreDelay, minimized, reportFrame, hideAfter,
-                       minimizeAfter, desktopShot, household, update});
+                       minimizeAfter, desktopShot, household, update, outsideWorld});
 
     // Before all else: one client per account and settings profile. A second start wakes the first
     // and ends without a window or an engine of its own.
@@ -194,6 +200,28 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    std::optional<mirvalo::DemoWorldLink> link;
+    if (parser.isSet(outsideWorld)) {
+        if (!parser.isSet(demo) || parser.isSet(controlled) || parser.isSet(update) ||
+            parser.isSet(household)) {
+            qCritical("--demo-world works only together with --demo; --controlled, --update and --household "
+                      "are then the demo world's own options");
+            return 1;
+        }
+        QString why;
+        link = mirvalo::DemoWorldLink::readFile(parser.value(outsideWorld), &why);
+        if (!link) {
+            qCritical("demo: %s is not a demo world's description (%s)",
+                      qPrintable(parser.value(outsideWorld)), qPrintable(why));
+            return 1;
+        }
+        if (parser.isSet(signedIn) && link->sessionToken.isEmpty()) {
+            qCritical(
+                "demo: --signed-in needs a demo world that opened a session (demo_world_server --signed-in)");
+            return 1;
+        }
+    }
+
     std::unique_ptr<mirvalo::DemoWorld> world;
     std::unique_ptr<mirvalo::MemorySecretStore> demoSecrets;
     mirvalo::AppContext::Options options;
@@ -201,7 +229,7 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(demo)) {
         // The demo world outlives the window that uses it.
         world = std::make_unique<mirvalo::DemoWorld>(QStringLiteral("mcore"), *householdMode);
-        if (!world->start()) {
+        if (!link && !world->start()) {
             qCritical("demo: the local service or the household could not open a port on loopback");
             return 1;
         }
@@ -209,7 +237,7 @@ int main(int argc, char* argv[]) {
         if (settingsFile.isEmpty()) {
             settingsFile = demoSettingsFile();
         }
-        options = mirvalo::demoOptions(*world, settingsFile);
+        options = mirvalo::demoOptions(*world, settingsFile, link ? *link : world->link());
         // The simulated machine outlives the demo's process, as a real one does: a demo ended by
         // kill -9 while connected is found as it was left at the next start.
         const QString machineFile = QDir(options.protectedDir).filePath(QStringLiteral("windows-host.json"));
@@ -222,12 +250,17 @@ int main(int argc, char* argv[]) {
         world->service.setControlled(parser.isSet(controlled));
         world->service.releases.setMode(*updateMode);
         if (parser.isSet(signedIn)) {
-            demoSecrets = demoSession(world->service);
+            demoSecrets = demoSession(link ? link->sessionToken : world->service.openSession());
             options.secrets = demoSecrets.get();
         }
-        qInfo("demo: service on %s; sign in as %s; letters at %s/mailbox",
-              qPrintable(world->service.origin()), qPrintable(mirvalo::DemoService::kEmail),
-              qPrintable(world->service.origin()));
+        if (link) {
+            qInfo("demo: the demo world's service is on %s, in another process",
+                  qPrintable(link->endpoints.apiBases[0]));
+        } else {
+            qInfo("demo: service on %s; sign in as %s; letters at %s/mailbox",
+                  qPrintable(world->service.origin()), qPrintable(mirvalo::DemoService::kEmail),
+                  qPrintable(world->service.origin()));
+        }
     }
     mirvalo::AppWindow window(std::move(options));
     window.setStartInTray(parser.isSet(minimized));

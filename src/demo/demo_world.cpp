@@ -58,11 +58,26 @@ DemoWorld::DemoWorld(QString library, DemoHousehold::Mode householdMode)
 
 void DemoWorld::addProbeRoutes() {
     probe.route("GET", QStringLiteral("/cdn-cgi/trace"),
-                [this](const LocalRequest&) { return trace(host.visibleV4()); });
+                [this](const LocalRequest&) { return trace(visible().v4); });
     probe.route("GET", QStringLiteral("/cdn-cgi/trace6"), [this](const LocalRequest&) {
-        const std::optional<QString> v6 = host.visibleV6();
+        const std::optional<QString> v6 = visible().v6;
         return v6 ? trace(*v6) : LocalReply::faulty(LocalReply::Fault::Drop);
     });
+}
+
+SimulatedWindowsHost::Visible DemoWorld::visible() const {
+    if (!_machineFile.isEmpty()) {
+        if (std::optional<SimulatedWindowsHost::Visible> seen =
+                SimulatedWindowsHost::visibleIn(_machineFile)) {
+            return *seen;
+        }
+    }
+    // Until the client has written its machine, that machine is as fresh as this world's own host.
+    return {host.visibleV4(), host.visibleV6()};
+}
+
+void DemoWorld::answerProbesFor(const QString& machineFile) {
+    _machineFile = machineFile;
 }
 
 bool DemoWorld::start() {
@@ -97,6 +112,16 @@ ServiceEndpoints DemoWorld::endpoints() const {
     e.codeSignIssuer = DemoCodeSigning::kRootName;
     e.codeSignAnchors = {service.releases.signingRoot()};
     return e;
+}
+
+DemoWorldLink DemoWorld::link() const {
+    DemoWorldLink link;
+    link.endpoints = endpoints();
+    link.botPage = service.botPage();
+    link.paymentPages = {service.paymentPage(QStringLiteral("basic")),
+                         service.paymentPage(QStringLiteral("standard")),
+                         service.paymentPage(QStringLiteral("family"))};
+    return link;
 }
 
 } // namespace mirvalo

@@ -2,6 +2,7 @@
 
 #include "demo/demo_household.h"
 #include "demo/demo_service.h"
+#include "demo/demo_world_link.h"
 #include "demo/local_http_server.h"
 #include "demo/simulated_windows_host.h"
 #include "platform/network_interfaces.h"
@@ -23,6 +24,11 @@ public:
     bool start();
     // Every address of the client pointed at this world.
     ServiceEndpoints endpoints() const;
+    // What a client needs to reach this world; `sessionToken` is left for the caller.
+    DemoWorldLink link() const;
+    // The exit probes answer for the machine whose state a client in another process keeps in
+    // `machineFile` (see SimulatedWindowsHost::keepStateIn), not for this world's own host.
+    void answerProbesFor(const QString& machineFile);
     // Appends `markup` to every text of the service's answers that the client shows a person
     // (names, titles, labels, questions and answers): a test's proof that none is read as markup.
     void dressTexts(const QString& markup);
@@ -39,6 +45,9 @@ public:
 
 private:
     void addProbeRoutes();
+    SimulatedWindowsHost::Visible visible() const;
+
+    QString _machineFile;
 };
 
 } // namespace mirvalo

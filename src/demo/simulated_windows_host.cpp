@@ -491,16 +491,33 @@ void SimulatedWindowsHost::saveState() {
                                            {QStringLiteral("command"), it->command},
                                            {QStringLiteral("arguments"), it->arguments}});
     }
+    const std::optional<QString> v6 = visibleV6();
     const QJsonObject state{{QStringLiteral("adapters"), adapterList},
                             {QStringLiteral("routes"), routeList},
                             {QStringLiteral("tasks"), tasks},
-                            {QStringLiteral("nextIndex"), _nextIndex}};
+                            {QStringLiteral("nextIndex"), _nextIndex},
+                            {QStringLiteral("visibleV4"), visibleV4()},
+                            {QStringLiteral("visibleV6"), v6 ? QJsonValue(*v6) : QJsonValue()}};
+    QByteArray text = QJsonDocument(state).toJson(QJsonDocument::Indented);
+    if (text == _savedState && QFile::exists(_stateFile))
+        return;
     // Whole or not at all: the client may be killed while it writes.
     QSaveFile file(_stateFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QJsonDocument(state).toJson(QJsonDocument::Indented));
-        file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit()) {
+        _savedState = std::move(text);
     }
+}
+
+std::optional<SimulatedWindowsHost::Visible> SimulatedWindowsHost::visibleIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonValue v4 = state.value(QStringLiteral("visibleV4"));
+    if (!v4.isString())
+        return std::nullopt;
+    const QJsonValue v6 = state.value(QStringLiteral("visibleV6"));
+    return Visible{v4.toString(), v6.isString() ? std::optional<QString>(v6.toString()) : std::nullopt};
 }
 
 void SimulatedWindowsHost::clientEnded() {

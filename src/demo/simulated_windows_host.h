@@ -109,6 +109,14 @@ public:
     // machine as it left it, with the adapter its core had up left behind as a crashed run leaves it.
     // Why the file could not be read, or none.
     std::optional<QString> keepStateIn(const QString& path);
+    // What the outside world saw of a machine when its state was last written to `path` by another
+    // process: the public IPv4 address, and the IPv6 one unless it was blocked or missing. None when
+    // the file cannot be read or holds no such record.
+    struct Visible {
+        QString v4;
+        std::optional<QString> v6;
+    };
+    static std::optional<Visible> visibleIn(const QString& path);
     // The client's process ended without its teardown: the adapter its core had up stays behind, no
     // longer the core's, and the routes stay with it.
     void clientEnded();
@@ -170,7 +178,8 @@ private:
     static constexpr int kFirstAdapterIndex = 40;
     int _nextIndex = kFirstAdapterIndex;
     QString _stateFile;
-    int _clientEpoch = 0; // moves when the client ends: its commands still on the way do nothing
+    QByteArray _savedState; // what the file holds: an unchanged state is not written again
+    int _clientEpoch = 0;   // moves when the client ends: its commands still on the way do nothing
 };
 
 } // namespace mirvalo

@@ -113,11 +113,15 @@ QString demoMachineFolder(const QString& settingsFile) {
 }
 
 AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
+    return demoOptions(world, std::move(settingsFile), world.link());
+}
+
+AppContext::Options demoOptions(DemoWorld& world, QString settingsFile, const DemoWorldLink& link) {
     AppContext::Options options;
     options.settingsFile = std::move(settingsFile);
     // The demo never touches the user's own keychain or network.
     options.memorySecrets = true;
-    options.endpoints = world.endpoints();
+    options.endpoints = link.endpoints;
     options.commands = &world.host;
     // The development stand-in, found on the library path that scripts/demo and the tests set.
     options.coreLibrary = world.coreLibrary;
@@ -126,10 +130,8 @@ AppContext::Options demoOptions(DemoWorld& world, QString settingsFile) {
     options.protectedDir = demoMachineFolder(options.settingsFile);
     QDir().mkpath(options.protectedDir);
     options.interfaces = &world.interfaces;
-    options.signInBotLink = world.service.botPage();
-    options.paymentLinks = PaymentLinks{world.service.paymentPage(QStringLiteral("basic")),
-                                        world.service.paymentPage(QStringLiteral("standard")),
-                                        world.service.paymentPage(QStringLiteral("family"))};
+    options.signInBotLink = link.botPage;
+    options.paymentLinks = PaymentLinks{link.paymentPages[0], link.paymentPages[1], link.paymentPages[2]};
     return options;
 }
 

@@ -14,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -538,13 +539,34 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(c->api.parentalUnlock(QStringLiteral("1234"))).ok);
     }
 
+    void exitProbeFollowsTheSimulatedRoutes_data() {
+        QTest::addColumn<bool>("outside");
+        QTest::newRow("the world beside the machine") << false;
+        // The service and probes in another process, the machine in the client's.
+        QTest::newRow("the world in a process of its own") << true;
+    }
     void exitProbeFollowsTheSimulatedRoutes() {
+        QFETCH(bool, outside);
+        QTemporaryDir dir;
+        const QString machineFile = dir.filePath(QStringLiteral("windows-host.json"));
         DemoWorld world;
+        DemoWorld client; // its host is the client's machine when the world is outside
+        SimulatedWindowsHost& host = outside ? client.host : world.host;
+        if (outside) {
+            world.answerProbesFor(machineFile);
+            QCOMPARE(host.keepStateIn(machineFile), std::nullopt);
+        }
         QVERIFY(world.start());
-        const ServiceEndpoints e = world.endpoints();
+        const std::optional<DemoWorldLink> link = DemoWorldLink::fromJson(world.link().toJson());
+        QVERIFY(link.has_value());
+        const ServiceEndpoints e = link->endpoints;
+        const auto command = [&host] { QCoro::waitFor(host.run(QStringLiteral("whoami"), {}, {})); };
         // No core loaded here: the traffic walks past any tunnel, so the home address shows.
-        QCOMPARE(traceIp(e.traceV4), world.host.homeV4);
-        world.host.coreState = [] {
+        QCOMPARE(traceIp(e.traceV4), host.homeV4);
+        command();
+        QCOMPARE(traceIp(e.traceV4), host.homeV4);
+        QCOMPARE(traceIp(e.traceV6), host.homeV6);
+        host.coreState = [] {
             McoreAdapterState s;
             s.running = true;
             s.tunUp = true;
@@ -552,13 +574,82 @@ private Q_SLOTS:
             s.generation = 1;
             return std::optional(s);
         };
-        world.host.syncCore();
-        const int tun = world.host.tunnelAdapterIndexes().value(0);
+        host.syncCore();
+        const int tun = host.tunnelAdapterIndexes().value(0);
         QVERIFY(tun > 0);
-        world.host.addRoute(QStringLiteral("0.0.0.0/1"), QStringLiteral("172.19.0.1"), tun);
-        world.host.addRoute(QStringLiteral("128.0.0.0/1"), QStringLiteral("172.19.0.1"), tun);
-        QCOMPARE(world.host.trafficIntoTunnel(), true);
-        QCOMPARE(traceIp(e.traceV4), world.host.exitV4);
+        host.addRoute(QStringLiteral("0.0.0.0/1"), QStringLiteral("172.19.0.1"), tun);
+        host.addRoute(QStringLiteral("128.0.0.0/1"), QStringLiteral("172.19.0.1"), tun);
+        host.addRoute(QStringLiteral("::/1"), {}, SimulatedWindowsHost::kLoopbackIndex);
+        host.addRoute(QStringLiteral("8000::/1"), {}, SimulatedWindowsHost::kLoopbackIndex);
+        QCOMPARE(host.trafficIntoTunnel(), true);
+        command(); // the machine as the outside world sees it is written with each command
+        QCOMPARE(traceIp(e.traceV4), host.exitV4);
+        QCOMPARE(browse(e.traceV6).ok(), false); // IPv6 is blocked beside the tunnel
+        // The core stops: its traffic leaves past the tunnel again.
+        host.coreState = [] { return std::optional(McoreAdapterState{}); };
+        command();
+        QCOMPARE(traceIp(e.traceV4), host.homeV4);
+    }
+
+    // What a client in another process reads of the world: every address and certificate, the
+    // pages it links to and the session opened for it.
+    void linkCarriesTheWholeWorld() {
+        DemoWorld world;
+        QVERIFY(world.start());
+        DemoWorldLink written = world.link();
+        written.sessionToken = world.service.openSession();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("world.json"));
+        QVERIFY(written.writeFile(path));
+        const std::optional<DemoWorldLink> read = DemoWorldLink::readFile(path);
+        QVERIFY(read.has_value());
+        QCOMPARE(read->toJson(), written.toJson());
+        QCOMPARE(read->endpoints.codeSignAnchors, written.endpoints.codeSignAnchors);
+        QCOMPARE(read->endpoints.extraCaCertificates, written.endpoints.extraCaCertificates);
+        QCOMPARE(read->endpoints.householdPort, written.endpoints.householdPort);
+        QCOMPARE(read->paymentPages[2], world.service.paymentPage(QStringLiteral("family")));
+        // The session opened over there signs the client in.
+        Client c(read->endpoints);
+        c.tp.secrets.put(SessionStore::kTokenKey, read->sessionToken);
+        const std::optional<Account> account = QCoro::waitFor(c.api.me());
+        QVERIFY(account.has_value());
+        QCOMPARE(account->uuid, std::optional<QString>(DemoService::kUuid));
+    }
+
+    void linkRefusesWhatIsNotWhole_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value"); // undefined: the key is dropped
+        QTest::newRow("no service") << QStringLiteral("apiBases") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("two bases") << QStringLiteral("apiBases") << QJsonValue(QJsonArray{"a", "b"});
+        QTest::newRow("a port out of range") << QStringLiteral("mdnsPort") << QJsonValue(70000);
+        QTest::newRow("a port as text")
+            << QStringLiteral("householdPort") << QJsonValue(QStringLiteral("80"));
+        QTest::newRow("a certificate that is not one")
+            << QStringLiteral("codeSignAnchors") << QJsonValue(QJsonArray{QStringLiteral("-----BEGIN junk")});
+        QTest::newRow("an entry without its address")
+            << QStringLiteral("fallbackEntries")
+            << QJsonValue(QJsonArray{QJsonObject{{"label", "a"}, {"autoOnly", false}}, QJsonObject{},
+                                     QJsonObject{}, QJsonObject{}});
+        QTest::newRow("no session field")
+            << QStringLiteral("sessionToken") << QJsonValue(QJsonValue::Undefined);
+    }
+    void linkRefusesWhatIsNotWhole() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        DemoWorld world;
+        QVERIFY(world.start());
+        QJsonObject object = QJsonDocument::fromJson(world.link().toJson()).object();
+        QVERIFY(object.contains(key));
+        if (value.isUndefined()) {
+            object.remove(key);
+        } else {
+            object.insert(key, value);
+        }
+        QString why;
+        QCOMPARE(DemoWorldLink::fromJson(QJsonDocument(object).toJson(), &why).has_value(), false);
+        QVERIFY2(why.contains(key), qPrintable(why));
+        QCOMPARE(DemoWorldLink::fromJson(world.link().toJson().chopped(3), &why).has_value(), false);
+        QVERIFY(!why.isEmpty());
     }
 };
 

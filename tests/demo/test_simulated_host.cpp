@@ -203,25 +203,39 @@ private Q_SLOTS:
         QVERIFY(!h.host.ipv6Blocked());
     }
 
+    // The machine file records them too, for exit probes served by another process.
     void visibleAddressesFollowTheRoutes() {
         Host h;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("windows-host.json"));
+        QCOMPARE(h.host.keepStateIn(file), std::nullopt);
+        QCOMPARE(SimulatedWindowsHost::visibleIn(file).has_value(), false); // nothing written yet
+        const auto fileAgrees = [&] {
+            const std::optional<SimulatedWindowsHost::Visible> seen = SimulatedWindowsHost::visibleIn(file);
+            return seen && seen->v4 == h.host.visibleV4() && seen->v6 == h.host.visibleV6();
+        };
         QCOMPARE(h.host.visibleV4(), h.host.homeV4);
         QCOMPARE(h.host.visibleV6(), std::optional<QString>(h.host.homeV6));
         h.tunUp();
         const QString idx = QString::number(h.tunIndexes().value(0));
+        QVERIFY(fileAgrees());
         for (const char* half : {"0.0.0.0", "128.0.0.0"}) {
             h.run(QStringLiteral("route"),
                   {"add", half, "mask", "128.0.0.0", "172.19.0.1", "metric", "1", "if", idx});
         }
         QCOMPARE(h.host.visibleV4(), h.host.exitV4);
+        QVERIFY(fileAgrees());
         for (const char* prefix : {"::/1", "8000::/1"}) {
             h.run(QStringLiteral("netsh"),
                   {"interface", "ipv6", "add", "route", prefix, "interface=1", "metric=1", "store=active"});
         }
         QCOMPARE(h.host.visibleV6(), std::nullopt);
+        QVERIFY(fileAgrees());
         h.host.homeV6.clear();
         h.core.running = false; // the core stopped: traffic no longer enters the tunnel
         QCOMPARE(h.host.visibleV4(), h.host.homeV4);
+        h.run(QStringLiteral("whoami"), {});
+        QVERIFY(fileAgrees());
     }
 
     void aRouteIsAddedOnce() {
