@@ -708,6 +708,16 @@ constexpr StringRow kRows[] = {
     {"link.noBrowser", "Эту ссылку не удалось открыть на этом компьютере. Скопируйте её и откройте в браузере или в Telegram.", "This computer could not open the link. Copy it and open it in a browser or in Telegram."},
     {"link.copy", "Копировать", "Copy"},
     {"link.copied", "Скопировано", "Copied"},
+
+    // leave.
+    {"leave.title", "Сохранить изменения?", "Save your changes?"},
+    {"leave.body", "Изменения ещё не сохранены. Если уйти сейчас, они пропадут.", "Your changes are not saved yet. If you leave now, they are lost."},
+    {"leave.save", "Сохранить", "Save"},
+    {"leave.discard", "Не сохранять", "Discard"},
+    {"leave.stay", "Остаться", "Stay"},
+    {"leave.draftTitle", "Отправить сообщение?", "Send your message?"},
+    {"leave.draftBody", "Сообщение ещё не отправлено. Если уйти сейчас, оно пропадёт.", "Your message is not sent yet. If you leave now, it is lost."},
+    {"leave.discardDraft", "Не отправлять", "Discard"},
 };
 // clang-format on
 

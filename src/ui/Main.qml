@@ -47,6 +47,27 @@ ApplicationWindow {
             if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back || altLeft || event.matches(StandardKey.Back))
                 event.accepted = window.back()
         }
+        // A pushed page takes the keys (opened by a click, it would leave them on the page under
+        // it); closing it gives them back to the control that opened it.
+        property int _depth: 1
+        property var _openers: []
+        onCurrentItemChanged: {
+            const page = currentItem
+            if (depth > _depth && page) {
+                _openers.push(window.activeFocusItem)
+                if (!page.activeFocus)
+                    page.forceActiveFocus()
+            } else if (depth < _depth) {
+                const opener = _openers.pop()
+                if (opener && opener.visible)
+                    opener.forceActiveFocus()
+                else if (page)
+                    page.forceActiveFocus()
+            }
+            if (depth <= 1)
+                _openers = []
+            _depth = depth
+        }
     }
     // The mouse's back button does the same, wherever the pointer is.
     MouseArea {
@@ -60,8 +81,36 @@ ApplicationWindow {
         const page = stack.currentItem
         if (stack.depth < 2 || stack.busy || !page || page.objectName === "authPage")
             return false
-        stack.pop()
+        window.leave(page, null)
         return true
+    }
+    // Leaves `page` once nothing of it would be lost (a page with unsaved edits asks first), then
+    // runs `next`.
+    function leave(page, next) {
+        const go = () => {
+            if (stack.currentItem === page)
+                stack.pop()
+            if (next)
+                next()
+        }
+        if (page.leaveAsk)
+            page.leaveAsk.leave(go)
+        else
+            go()
+    }
+    // The window is about to close: a page with unsaved edits keeps it open and asks; the window
+    // closes again once the edits are saved or dropped. True when it asked.
+    function holdClose() {
+        const page = stack.currentItem
+        if (!page || !page.leaveAsk || !page.leaveAsk.unsaved)
+            return false
+        window.leave(page, () => window.close())
+        return true
+    }
+    // Without the tray's runner the close reaches the window itself.
+    onClosing: (close) => {
+        if (window.holdClose())
+            close.accepted = false
     }
 
     Connections {

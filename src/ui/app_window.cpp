@@ -89,6 +89,11 @@ bool AppWindow::load() {
             _trayIcon = _ownTray.get();
         }
         _runner = std::make_unique<TrayRunner>(*shown, *_trayIcon);
+        _runner->holdsClose = [shown] {
+            QVariant held;
+            QMetaObject::invokeMethod(shown, "holdClose", Q_RETURN_ARG(QVariant, held));
+            return held.toBool();
+        };
         if (_startInTray) {
             _runner->startInTray();
         }

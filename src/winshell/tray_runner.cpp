@@ -144,6 +144,9 @@ bool TrayRunner::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     }
     event->ignore();
+    if (holdsClose && holdsClose()) {
+        return true;
+    }
     switch (_closeMode) {
     case 1:
         hideToTray();

@@ -39,6 +39,9 @@ public:
 
     // Ends the process on "quit"; tests record it instead.
     std::function<void()> onQuit;
+    // True when the window keeps itself open this time (it asks about unsaved edits first, and
+    // closes again once they are settled).
+    std::function<bool()> holdsClose;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

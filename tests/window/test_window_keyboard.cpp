@@ -1,8 +1,10 @@
 // The client in a keyboard user's hands: Tab walks the home screen with a visible ring and Enter
 // presses what it reached; Escape closes only the topmost layer (the app picker over the routing
 // page, the time picker over the parental editor); a parental time is set with the mouse wheel, the
-// arrow keys and typed digits.
+// arrow keys and typed digits. A page with unsaved edits asks before it is left, by every route.
 #include "theme/text_styles.h"
+#include "ui/screens/parental_edit_model.h"
+#include "ui/screens/support_model.h"
 #include "window/demo_client.h"
 
 #include <QGuiApplication>
@@ -37,6 +39,44 @@ bool ringShown(QQuickItem* item) {
     return false;
 }
 
+// The ways a user leaves a pushed page.
+enum class Route { Escape, BackArrow, AltLeft, MouseBack, CloseWindow };
+
+void leaveBy(DemoClient& c, Route route) {
+    switch (route) {
+    case Route::Escape:
+        QTest::keyClick(c.window(), Qt::Key_Escape);
+        break;
+    case Route::BackArrow:
+        QVERIFY(c.tap(QStringLiteral("pageBack")));
+        break;
+    case Route::AltLeft:
+        QTest::keyClick(c.window(), Qt::Key_Left, Qt::AltModifier);
+        break;
+    case Route::MouseBack:
+        QTest::mouseClick(c.window(), Qt::BackButton, Qt::NoModifier, QPoint(200, 300));
+        break;
+    case Route::CloseWindow:
+        c.window()->close();
+        break;
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Route)
+
+namespace {
+
+const QMap<QString, Qt::Key>& keyNames() {
+    static const QMap<QString, Qt::Key> names{
+        {QStringLiteral("Up"), Qt::Key_Up},       {QStringLiteral("Down"), Qt::Key_Down},
+        {QStringLiteral("Left"), Qt::Key_Left},   {QStringLiteral("Right"), Qt::Key_Right},
+        {QStringLiteral("Home"), Qt::Key_Home},   {QStringLiteral("End"), Qt::Key_End},
+        {QStringLiteral("PgUp"), Qt::Key_PageUp}, {QStringLiteral("PgDn"), Qt::Key_PageDown}};
+    return names;
+}
+
 } // namespace
 
 class TestWindowKeyboard : public QObject {
@@ -49,10 +89,225 @@ class TestWindowKeyboard : public QObject {
     }
 
 private Q_SLOTS:
+    // The parental editor of the first device.
+    static void openEditor(DemoClient& c) {
+        QVERIFY(c.tap(QStringLiteral("navAccount")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("accountParental")), kWait);
+        QVERIFY(c.press(QStringLiteral("accountParental")));
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("parentalDevice0")), kWait);
+        QVERIFY(c.press(QStringLiteral("parentalDevice0")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalEditPage"), kWait);
+    }
+
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         registerMirvaloFonts();
         QGuiApplication::setFont(mUiFont(14));
+    }
+
+    // Leaving the parental editor with an edit asks first, whatever the route: "stay" keeps the
+    // page and the edit, "discard" leaves, "save" saves and leaves; with no edit nothing asks. A
+    // closing window asks before its own question and goes on with it afterwards.
+    void unsavedEditsAskBeforeLeaving_data() {
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("no edit, Escape") << Route::Escape << false << QString();
+        QTest::newRow("no edit, closing") << Route::CloseWindow << false << QString();
+        QTest::newRow("Escape, stay") << Route::Escape << true << QStringLiteral("leaveStay");
+        QTest::newRow("Escape, Escape") << Route::Escape << true << QStringLiteral("Escape");
+        QTest::newRow("Escape, discard") << Route::Escape << true << QStringLiteral("leaveDiscard");
+        QTest::newRow("back arrow, save") << Route::BackArrow << true << QStringLiteral("leaveSave");
+        QTest::newRow("Alt+Left, stay") << Route::AltLeft << true << QStringLiteral("leaveStay");
+        QTest::newRow("mouse back, discard") << Route::MouseBack << true << QStringLiteral("leaveDiscard");
+        QTest::newRow("closing, stay") << Route::CloseWindow << true << QStringLiteral("leaveStay");
+        QTest::newRow("closing, discard") << Route::CloseWindow << true << QStringLiteral("leaveDiscard");
+    }
+    void unsavedEditsAskBeforeLeaving() {
+        QFETCH(Route, route);
+        QFETCH(bool, edit);
+        QFETCH(QString, answer);
+        DemoClient c;
+        signedIn(c);
+        openEditor(c);
+        auto* vm = c.shown(QStringLiteral("parentalEditPage"))->property("model").value<ParentalEditModel*>();
+        QVERIFY(vm != nullptr);
+        const bool weekdays = vm->property("wdOn").toBool();
+        if (edit) {
+            QVERIFY(c.tap(QStringLiteral("pcWeekdaysSwitch")));
+            QTRY_VERIFY(vm->unsaved());
+        }
+        QVERIFY(!vm->unsaved() || edit);
+
+        leaveBy(c, route);
+        const QString closeAsk = QStringLiteral("closeAskTray");
+        if (!edit) {
+            QVERIFY(!c.shown(QStringLiteral("leaveSave")));
+            if (route == Route::CloseWindow) {
+                QTRY_VERIFY_WITH_TIMEOUT(c.shown(closeAsk), kWait);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalPage"), kWait);
+            }
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("leaveSave")), kWait);
+        QCOMPARE(c.page(), QStringLiteral("parentalEditPage"));
+        QVERIFY(!c.shown(closeAsk));
+        // The question holds the keys: Tab stays inside it.
+        QTRY_COMPARE(c.focused(), QStringLiteral("leaveSave"));
+        if (answer == QLatin1String("Escape")) {
+            QTest::keyClick(c.window(), Qt::Key_Escape);
+        } else {
+            QVERIFY(c.tap(answer));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("leaveSave")), kWait);
+
+        if (answer == QLatin1String("leaveStay") || answer == QLatin1String("Escape")) {
+            QTest::qWait(50);
+            QCOMPARE(c.page(), QStringLiteral("parentalEditPage"));
+            QVERIFY(vm->unsaved());
+            QCOMPARE(vm->property("wdOn").toBool(), !weekdays);
+            QVERIFY(!c.shown(closeAsk));
+            QVERIFY(c.window()->isVisible());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalPage"), kWait);
+        if (route == Route::CloseWindow) {
+            // The window's own close goes on.
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(closeAsk), kWait);
+        }
+        // What the service holds now: the editor opens again on it.
+        QVERIFY(c.press(QStringLiteral("parentalDevice0")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalEditPage"), kWait);
+        vm = c.shown(QStringLiteral("parentalEditPage"))->property("model").value<ParentalEditModel*>();
+        QCOMPARE(vm->property("wdOn").toBool(), answer == QLatin1String("leaveSave") ? !weekdays : weekdays);
+        QVERIFY(!vm->unsaved());
+    }
+
+    // Arrow keys inside a list, a grid of tiles and segmented controls: each step is "key name of
+    // the control that has the focus after it". Tab enters the group at its current member and the
+    // next Tab leaves it; Shift+Tab comes back to where it was; Space activates the focused one.
+    void arrowsMoveInsideAGroup_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("enter");
+        QTest::addColumn<QStringList>("steps");
+        // The property that shows the focused member was activated.
+        QTest::addColumn<QString>("activated");
+        QTest::newRow("servers list")
+            << "servers"
+            << "serverTile_0" << QStringList{"Down serverTile_1",  "Down serverTile_2",
+                                             "End serverTile_9",   "Down serverTile_9",
+                                             "Up serverTile_8",    "Home serverTile_0",
+                                             "Right serverTile_0", "PgDn",
+                                             "PgUp serverTile_0",  "Down serverTile_1"}
+            << "server";
+        QTest::newRow("servers segments")
+            << "servers"
+            << "segInRussia"
+            << QStringList{"Right segAbroad", "Right segAbroad", "Left segInRussia", "Down segInRussia",
+                           "End segAbroad"}
+            << "selected";
+        QTest::newRow("routing mode tiles")
+            << "routing"
+            << "modeSmart" << QStringList{"Right modeAllVpn", "Left modeSmart", "End modeAllVpn"}
+            << "selected";
+        QTest::newRow("routing tabs")
+            << "routing"
+            << "tabApps" << QStringList{"Right tabServices", "Right tabSites", "Home tabApps", "End tabSites"}
+            << "open";
+        QTest::newRow("parental chips") << "parental"
+                                        << "pcPreset_youtube"
+                                        << QStringList{"Right pcPreset_tiktok", "Left pcPreset_youtube",
+                                                       "Down", "Up pcPreset_youtube", "End pcPreset_twitch"}
+                                        << "selected";
+    }
+    void arrowsMoveInsideAGroup() {
+        QFETCH(QString, screen);
+        QFETCH(QString, enter);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, activated);
+        DemoClient c;
+        signedIn(c);
+        if (screen == QLatin1String("servers")) {
+            QVERIFY(c.tap(QStringLiteral("navCountries")));
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("serverTile_9")), kWait);
+        } else if (screen == QLatin1String("routing")) {
+            QVERIFY(c.tap(QStringLiteral("homeRouting")));
+            QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("routingPage"), kWait);
+        } else {
+            openEditor(c);
+        }
+        QVERIFY(c.tabTo(enter));
+        QString at = enter;
+        for (const QString& step : steps) {
+            const QString key = step.section(QLatin1Char(' '), 0, 0);
+            const QString expected = step.section(QLatin1Char(' '), 1);
+            QTest::keyClick(c.window(), keyNames().value(key));
+            if (expected.isEmpty()) {
+                // Somewhere else in the group.
+                QVERIFY2(c.focused() != at && c.focused().section(QLatin1Char('_'), 0, 0) ==
+                                                  at.section(QLatin1Char('_'), 0, 0),
+                         qPrintable(step + QStringLiteral(": ") + c.focused()));
+            } else {
+                QVERIFY2(c.focused() == expected, qPrintable(step + QStringLiteral(": ") + c.focused()));
+            }
+            at = c.focused();
+            // The focused member is in view.
+            QQuickItem* item = c.window()->activeFocusItem();
+            const QRectF shown = item->mapRectToScene(item->boundingRect());
+            QVERIFY2(QRectF(QPointF(0, 0), QSizeF(c.window()->size())).contains(shown.center()),
+                     qPrintable(step));
+        }
+        // Tab leaves the group, Shift+Tab comes back to where it was.
+        QTest::keyClick(c.window(), Qt::Key_Tab);
+        QVERIFY2(c.focused().section(QLatin1Char('_'), 0, 0) != at.section(QLatin1Char('_'), 0, 0) ||
+                     !at.contains(QLatin1Char('_')),
+                 qPrintable(c.focused()));
+        QVERIFY(c.focused() != at);
+        QTest::keyClick(c.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(c.focused(), at);
+        // Space activates it, and the keys stay on it.
+        QTest::keyClick(c.window(), Qt::Key_Space);
+        if (activated == QLatin1String("server")) {
+            // The server is chosen and the home tab opens; the keys go to its tab on the bar.
+            QObject* shell = c.app->context().root().property("shell").value<QObject*>();
+            QTRY_COMPARE(shell->property("current").toMap().value(QStringLiteral("id")).toString(),
+                         at.section(QLatin1Char('_'), 1));
+            QTRY_COMPARE(c.focused(), QStringLiteral("navHome"));
+            return;
+        }
+        QTRY_VERIFY(c.window()->activeFocusItem() && c.focused() == at);
+        QTRY_VERIFY(c.shown(at)->property(qPrintable(activated)).toBool());
+    }
+
+    // The support page with a message typed and not sent asks the same: "send" sends it and leaves.
+    void anUnsentMessageAsksBeforeLeaving_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("stay") << QStringLiteral("leaveStay");
+        QTest::newRow("send") << QStringLiteral("leaveSave");
+        QTest::newRow("discard") << QStringLiteral("leaveDiscard");
+    }
+    void anUnsentMessageAsksBeforeLeaving() {
+        QFETCH(QString, answer);
+        DemoClient c;
+        signedIn(c);
+        QVERIFY(c.tap(QStringLiteral("homeSupport")));
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("supportPage"), kWait);
+        const QString text = QStringLiteral("keys-left-behind");
+        QVERIFY(c.type(QStringLiteral("supportInput"), text));
+        QTest::keyClick(c.window(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("leaveSave")), kWait);
+        QVERIFY(c.tap(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(!c.shown(QStringLiteral("leaveSave")), kWait);
+        if (answer == QLatin1String("leaveStay")) {
+            QTest::qWait(50);
+            QCOMPARE(c.page(), QStringLiteral("supportPage"));
+            QCOMPARE(c.text(QStringLiteral("supportInput")), text);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(c.page(), kShell, kWait);
+        QCOMPARE(c.world.service.supportMessagesWith(text).size(),
+                 answer == QLatin1String("leaveSave") ? 1 : 0);
     }
 
     // Tab reaches the ring, the routing card and the bottom bar, each with its ring; a click leaves

@@ -1,18 +1,38 @@
 import QtQuick
+import Mirvalo
 
 // Makes its content reachable by the keyboard (never focused on its own): Enter, Return or Space
-// activate it like a tap.
+// activate it like a tap. In a group of `arrows` the arrow keys move between the members and only
+// the group's current member is a Tab stop.
 Item {
     id: root
     signal tapped()
     // The corner radius of what it draws, for the focus ring.
     property real focusRadius: 12
+    property ArrowNav arrows: null
+    property ArrowNav _joined: null
 
-    activeFocusOnTab: enabled
+    function _join() {
+        if (_joined === arrows)
+            return
+        if (_joined)
+            _joined.remove(root)
+        _joined = arrows
+        if (arrows)
+            arrows.add(root)
+    }
+    onArrowsChanged: _join()
+    Component.onCompleted: _join()
+    Component.onDestruction: if (_joined) _joined.remove(root)
+
+    // The focused member stays a stop until it lets the focus go (Qt refuses to drop it sooner).
+    activeFocusOnTab: enabled && (!arrows || arrows.current === root || activeFocus)
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true
             root.tapped()
+        } else if (root.arrows && root.arrows.key(root, event.key, event.modifiers)) {
+            event.accepted = true
         }
     }
     MFocusRing { targetRadius: root.focusRadius }

@@ -157,6 +157,14 @@ Item {
                         Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         onTapped: if (root.shell) root.shell.tab = index
+                        // A tab that closed under the keys (a server chosen from the list opens the
+                        // home tab) leaves them on the bar's new tab, not nowhere.
+                        onActiveChanged: if (active) Qt.callLater(navItem.takeLostKeys)
+                        function takeLostKeys() {
+                            const holder = navItem.Window.activeFocusItem
+                            if (navItem.active && holder && !holder.activeFocusOnTab && KeyboardFocus.shown)
+                                navItem.forceActiveFocus(Qt.TabFocusReason)
+                        }
                         Accessible.role: Accessible.PageTab
                         Accessible.name: Texts.t(modelData.key)
                         Column {

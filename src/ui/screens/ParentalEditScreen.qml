@@ -14,17 +14,23 @@ Page {
     property var device: ({})
     property var presetList: []
     readonly property alias model: vm
+    // Asks before unsaved edits are left behind, by any route (the window's back keys too).
+    readonly property alias leaveAsk: leaveAsk
     signal saved()
 
     function close() {
-        if (StackView.view && StackView.view.depth > 1)
-            StackView.view.pop()
+        const view = StackView.view
+        if (view && view.depth > 1 && view.currentItem === page)
+            view.pop()
+    }
+    function leave() {
+        leaveAsk.leave(page.close)
     }
 
     background: MQuietBackground {}
     focus: true
-    Keys.onEscapePressed: page.close()
-    Keys.onBackPressed: page.close()
+    Keys.onEscapePressed: page.leave()
+    Keys.onBackPressed: page.leave()
 
     ParentalEditModel {
         id: vm
@@ -34,6 +40,26 @@ Page {
         onSaved: {
             page.saved()
             page.close()
+            leaveAsk.saved()
+        }
+        onErrorChanged: if (vm.error !== "") leaveAsk.saveFailed()
+    }
+
+    // The arrows move across the block chips as they wrap; Tab enters them once.
+    ArrowNav {
+        id: presetNav
+        layout: ArrowNav.Grid
+        view: flick
+    }
+
+    LeaveAskDialog {
+        id: leaveAsk
+        objectName: "leaveAsk"
+        unsaved: vm.unsaved && !vm.saving
+        onSaveRequested: {
+            vm.save()
+            if (!vm.saving)
+                leaveAsk.saveFailed()
         }
     }
 
@@ -156,7 +182,7 @@ Page {
         BackHeader {
             Layout.fillWidth: true
             title: vm.title
-            onBack: page.close()
+            onBack: page.leave()
         }
 
         Flickable {
@@ -292,6 +318,8 @@ Page {
                                     id: preset
                                     required property var modelData
                                     objectName: "pcPreset_" + modelData.id
+                                    readonly property bool selected: modelData.selected
+                                    arrows: presetNav
                                     width: presetRow.implicitWidth + 24
                                     height: 34
                                     onTapped: vm.togglePreset(modelData.id)
@@ -347,6 +375,9 @@ Page {
                                 textFormat: TextEdit.PlainText
                                 text: vm.sites
                                 onTextChanged: if (text !== vm.sites) vm.sites = text
+                                // Tab moves on, as in every other field (a site name has no tabs).
+                                Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                                Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                                 inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                                 wrapMode: TextEdit.Wrap
                                 color: MColors.text

@@ -32,6 +32,14 @@ Page {
         lang: Texts.code
         chipAreaWidth: page.columnWidth - 32
     }
+    // The arrows move along the two mode pills, the three tabs, the service rows and the chips of
+    // each list; Tab enters each group once.
+    ArrowNav { id: modeNav; layout: ArrowNav.Horizontal }
+    ArrowNav { id: tabNav; layout: ArrowNav.Horizontal }
+    ArrowNav { id: serviceNav; layout: ArrowNav.Vertical; view: list }
+    ArrowNav { id: vpnChipNav; layout: ArrowNav.Grid; view: list }
+    ArrowNav { id: directChipNav; layout: ArrowNav.Grid; view: list }
+
     AppPickerModel {
         id: pickerModel
         shell: page.shell
@@ -54,6 +62,9 @@ Page {
         property string title
         property string subtitle
         implicitHeight: pillColumn.implicitHeight + 24
+        arrows: modeNav
+        onSelectedChanged: if (selected) modeNav.preferred = pill
+        Component.onCompleted: if (selected) modeNav.preferred = pill
         Accessible.role: Accessible.RadioButton
         Accessible.checked: selected
         Accessible.name: title
@@ -109,6 +120,9 @@ Page {
         readonly property bool open: vm.tab === tabIndex
         implicitHeight: 38
         onTapped: vm.tab = tabIndex
+        arrows: tabNav
+        onOpenChanged: if (open) tabNav.preferred = tabButton
+        Component.onCompleted: if (open) tabNav.preferred = tabButton
         Accessible.role: Accessible.PageTab
         Accessible.name: label
         Rectangle {
@@ -164,6 +178,7 @@ Page {
             width: 30
             height: parent.height
             onTapped: vm.removeChip(chip.list, chip.entry)
+            arrows: chip.list.toLowerCase().indexOf("vpn") >= 0 ? vpnChipNav : directChipNav
             Accessible.role: Accessible.Button
             Accessible.name: chip.label
             // The close mark as two strokes: thousands of chips come and go while scrolling.
@@ -478,6 +493,7 @@ Page {
                         objectName: "service_" + rowItem.key
                         implicitHeight: Math.max(serviceText.implicitHeight, 28) + 20
                         onTapped: vm.toggleService(rowItem.key)
+                        arrows: serviceNav
                         Accessible.role: Accessible.CheckBox
                         Accessible.checked: rowItem.on
                         Accessible.name: rowItem.text
@@ -512,6 +528,8 @@ Page {
                         ToggleSwitch {
                             id: serviceSwitch
                             objectName: "serviceSwitch_" + rowItem.key
+                            // The row takes the keys: one Tab stop for the list, Space toggles.
+                            focusPolicy: Qt.NoFocus
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             checked: rowItem.on

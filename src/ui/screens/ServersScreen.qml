@@ -20,6 +20,16 @@ Item {
 
     readonly property bool wide: serversModel.isWide(width, height)
 
+    // The arrows move along the two segments and along the tiles; Tab enters each once.
+    ArrowNav {
+        id: segNav
+        layout: ArrowNav.Horizontal
+    }
+    ArrowNav {
+        id: tileNav
+        layout: ArrowNav.Vertical
+    }
+
     ServersModel {
         id: serversModel
         servers: root.servers
@@ -62,6 +72,9 @@ Item {
                         required property int index
                         readonly property bool selected: serversModel.seg === index
                         objectName: index === 0 ? "segInRussia" : "segAbroad"
+                        arrows: segNav
+                        onSelectedChanged: if (selected) segNav.preferred = segButton
+                        Component.onCompleted: if (selected) segNav.preferred = segButton
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         onTapped: serversModel.seg = index
@@ -112,6 +125,11 @@ Item {
         // A long subtitle wraps and the tile grows with it.
         implicitHeight: Math.max(64, tileContent.implicitHeight + 24)
         onTapped: row.locked ? root.lockedTapped(row.server) : root.select(row.server)
+        objectName: "serverTile_" + row.server.id
+        arrows: tileNav
+        readonly property bool chosen: row.selected && !row.locked
+        onChosenChanged: if (chosen) tileNav.preferred = tile
+        Component.onCompleted: if (chosen) tileNav.preferred = tile
         Appear {
             anchors.fill: parent
             delay: Math.min(tile.row.index, 8) * 45
@@ -297,9 +315,11 @@ Item {
     Component {
         id: tallBody
         PullList {
+            id: tallList
             objectName: "serversList"
             refreshing: root.refreshing
             onRefresh: root.refresh()
+            Component.onCompleted: tileNav.view = tallList
             Question { Layout.fillWidth: true; hintGap: 14 }
             Item { implicitHeight: 12 }
             Sections { Layout.fillWidth: true }
@@ -336,9 +356,11 @@ Item {
                 }
             }
             PullList {
+                id: wideList
                 objectName: "serversList"
                 refreshing: root.refreshing
                 onRefresh: root.refresh()
+                Component.onCompleted: tileNav.view = wideList
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 6

@@ -44,6 +44,9 @@ Column {
             Accessible.name: Texts.t("support.hint")
 
             Component.onCompleted: text = root.model.message
+            // Tab moves on to the send button rather than typing a tab into the message.
+            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             onTextChanged: root.model.message = text
 
             Keys.onPressed: (event) => {

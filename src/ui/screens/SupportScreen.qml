@@ -10,6 +10,8 @@ Item {
     id: page
     property SupportServices services
     readonly property alias model: supportModel
+    // Asks before a typed message is left unsent, by any route of the window's back navigation.
+    readonly property alias leaveAsk: leaveAsk
     // The header's back arrow, and the back keys pressed in the input (which would otherwise move
     // its cursor).
     signal back()
@@ -25,6 +27,25 @@ Item {
         id: supportModel
         services: page.services
         onFaqChanged: page.openTiles = ({})
+        // The send the question asked for ended: sent or queued leaves, a failure stays.
+        onSendingChanged: {
+            if (!sending)
+                unsaved ? leaveAsk.saveFailed() : leaveAsk.saved()
+        }
+    }
+    LeaveAskDialog {
+        id: leaveAsk
+        objectName: "leaveAsk"
+        unsaved: supportModel.unsaved
+        title: Texts.t("leave.draftTitle")
+        text: Texts.t("leave.draftBody")
+        saveLabel: Texts.t("support.send")
+        discardLabel: Texts.t("leave.discardDraft")
+        onSaveRequested: {
+            supportModel.send()
+            if (!supportModel.sending)
+                leaveAsk.saveFailed()
+        }
     }
     Component.onCompleted: {
         supportModel.start()

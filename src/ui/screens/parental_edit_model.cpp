@@ -12,7 +12,12 @@
 namespace mirvalo {
 
 ParentalEditModel::ParentalEditModel(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    for (auto changed : {&ParentalEditModel::valuesChanged, &ParentalEditModel::presetsChanged,
+                         &ParentalEditModel::pinChanged, &ParentalEditModel::deviceChanged}) {
+        connect(this, changed, this, &ParentalEditModel::editsChanged);
+    }
+}
 
 void ParentalEditModel::setShell(QObject* shell) {
     if (shell == _shell) {
@@ -62,6 +67,7 @@ void ParentalEditModel::setDevice(const QVariantMap& device) {
     _hasPin = rules.value(QStringLiteral("has_pin")) == QJsonValue(true);
     _pin.clear();
     _error.clear();
+    _stored = values();
     Q_EMIT deviceChanged();
     Q_EMIT valuesChanged();
     Q_EMIT presetsChanged();
@@ -135,6 +141,16 @@ void ParentalEditModel::setValues(const Values& v) {
     setPin(v.pin);
 }
 
+bool ParentalEditModel::unsaved() const {
+    // Compared as the service would get them: a window's hours count only while it is on, the
+    // order of the chosen groups and how the sites are separated do not count.
+    const auto sent = [](Values v) {
+        v.presets.sort();
+        return _rules(v, 0);
+    };
+    return sent(values()) != sent(_stored);
+}
+
 bool ParentalEditModel::_pinFormatOk(const QString& pin) {
     return pin.size() >= 4 && pin.size() <= kPinMax &&
            std::all_of(pin.begin(), pin.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -193,6 +209,7 @@ void ParentalEditModel::save() {
     }
     const QDateTime now = _clock ? _clock->now() : QDateTime::currentDateTime();
     _saving = true;
+    _sent = v;
     Q_EMIT savingChanged();
     _setError(QString());
     _send(_rules(v, now.offsetFromUtc() / 60));
@@ -211,6 +228,8 @@ QCoro::Task<void> ParentalEditModel::_send(QJsonObject rules) {
     if (result.ok) {
         // The PIN has done its work; nothing keeps it.
         _pin.clear();
+        _stored = _sent;
+        _stored.pin.clear();
         Q_EMIT pinChanged();
         _saving = false;
         Q_EMIT savingChanged();

@@ -41,6 +41,8 @@ class ParentalEditModel : public QObject {
     Q_PROPERTY(QString pin READ pin NOTIFY pinChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The values differ from what the service last had (a new PIN counts): leaving asks first.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY editsChanged)
 public:
     static constexpr int kPinMax = 8;
 
@@ -62,6 +64,7 @@ public:
     QString pin() const { return _pin; }
     bool saving() const { return _saving; }
     QString error() const { return _error; }
+    bool unsaved() const;
 
     Q_INVOKABLE void togglePreset(const QString& id);
     // A PIN of more than eight characters (a paste) is refused whole; false then.
@@ -102,6 +105,7 @@ Q_SIGNALS:
     void pinChanged();
     void savingChanged();
     void errorChanged();
+    void editsChanged();
     // Saved: the view shows "pc.saved" and closes the editor.
     void saved();
 
@@ -130,6 +134,9 @@ private:
     QString _pin;
     bool _saving = false;
     QString _error;
+    // What the service holds, as the editor first showed it or last saved it.
+    Values _stored;
+    Values _sent;
 };
 
 } // namespace mirvalo

@@ -31,7 +31,10 @@ QString cut(const QString& text, qsizetype length) {
 
 SupportModel::SupportModel(QObject* parent)
     : QObject(parent)
-    , _faq(FaqStore::builtIn()) {}
+    , _faq(FaqStore::builtIn()) {
+    connect(this, &SupportModel::messageChanged, this, &SupportModel::unsavedChanged);
+    connect(this, &SupportModel::sendingChanged, this, &SupportModel::unsavedChanged);
+}
 
 void SupportModel::setServices(SupportServices* services) {
     if (services == _services) {
@@ -148,17 +151,19 @@ QCoro::Task<void> SupportModel::_send(QString text) {
     if (!self) {
         co_return;
     }
-    _setSending(false);
     if (services) {
         _setQueued(services->queue().pendingCount());
     }
     if (!outcome.delivered && !outcome.stored) {
         // Neither sent nor saved: the text stays where the user can send it again.
+        _setSending(false);
         _setNotice(mt(QStringLiteral("acct.failedRetry")), true);
         co_return;
     }
-    _setNotice(mt(outcome.delivered ? QStringLiteral("support.sent") : QStringLiteral("support.offline")));
+    // Gone from the field before the send ends, so that its end shows nothing left unsent.
     setMessage(QString());
+    _setSending(false);
+    _setNotice(mt(outcome.delivered ? QStringLiteral("support.sent") : QStringLiteral("support.offline")));
 }
 
 void SupportModel::openTelegram() {

@@ -27,6 +27,8 @@ class SupportModel : public QObject {
     Q_PROPERTY(int maxLength READ maxLength CONSTANT)
     Q_PROPERTY(bool atLimit READ atLimit NOTIFY messageChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
+    // A message is typed and not on its way: leaving the page asks first.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged)
     // The last result line, empty when none; `noticeFailed` when the message went nowhere.
     Q_PROPERTY(QString notice READ notice NOTIFY noticeChanged)
     Q_PROPERTY(bool noticeFailed READ noticeFailed NOTIFY noticeChanged)
@@ -46,6 +48,7 @@ public:
     int maxLength() const;
     bool atLimit() const;
     bool sending() const { return _sending; }
+    bool unsaved() const { return !_sending && !_message.trimmed().isEmpty(); }
     QString notice() const { return _notice; }
     bool noticeFailed() const { return _noticeFailed; }
     int queued() const { return _queued; }
@@ -70,6 +73,7 @@ Q_SIGNALS:
     void servicesChanged();
     void versionChanged();
     void messageChanged();
+    void unsavedChanged();
     void sendingChanged();
     void noticeChanged();
     void queuedChanged();
