@@ -1,7 +1,10 @@
 // Frames of the routing screen with 5,000 sites in each list, in an offscreen window: scrolling the
 // sites tab, adding and removing a site, switching tabs, and searching 5,000 applications in the
 // picker. Each input is timed from just before it is applied to the end of the frame that shows
-// it; the report counts frames over 16 ms and the worst one, as the median of three rounds.
+// it; the report counts frames over 16 ms and the worst one, as the median of three rounds. Chips
+// are made between frames: beside the opening of the sites tab goes the time until every chip line
+// in view is shown, and the frames on the way. Goal: the sites tab opens in under 16 ms in every
+// round.
 //
 //   bench_routing_screen [rounds]
 #include "routing/routing_controller.h"
@@ -104,6 +107,20 @@ private:
     QQuickWindow& _window;
 };
 
+// Chip lines in view whose chips are still being made.
+int pendingChipLines(QQuickItem* item, QQuickItem& list) {
+    int pending = 0;
+    if (item->objectName() == QLatin1String("chipLine") && item->property("active").toBool() &&
+        item->property("status").toInt() != 1) {
+        const qreal y = item->mapToItem(&list, QPointF(0, 0)).y();
+        pending += y + item->height() > 0 && y < list.height() ? 1 : 0;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        pending += pendingChipLines(child, list);
+    }
+    return pending;
+}
+
 QString startApps(int count) {
     QJsonArray items;
     for (int i = 0; i < count; ++i) {
@@ -116,7 +133,13 @@ QString startApps(int count) {
 
 void round(Bench& bench, RoutingScreenModel& vm, AppPickerModel& picker, QQuickItem& list,
            RoutingController& routing) {
+    QElapsedTimer opened;
+    opened.start();
     bench.record("open the sites tab", bench.frame([&vm] { vm.setTab(RoutingScreenModel::Sites); }));
+    for (int i = 0; i < 200 && pendingChipLines(&list, list) > 0; ++i) {
+        bench.record("frames as chips come", bench.frame([] {}));
+    }
+    bench.record("chips in view shown", Frame{double(opened.nsecsElapsed()) / 1e6, 0});
     bench.settle(100);
     // A fast drag down through the first list and into the second, then back up.
     for (int i = 0; i < 150; ++i) {
@@ -213,6 +236,8 @@ int main(int argc, char* argv[]) {
     QQuickWindow window;
     window.resize(420, 760);
     QQmlEngine engine;
+    // As the application's engine has it: what is made asynchronously is made between frames.
+    engine.setIncubationController(window.incubationController());
     const std::unique_ptr<QObject> object =
         test::createInlineQml(engine, "import QtQuick\nimport Mirvalo\nRoutingScreen {}\n");
     auto* page = qobject_cast<QQuickItem*>(object.get());
@@ -259,5 +284,14 @@ int main(int argc, char* argv[]) {
     }
     std::printf("(median of %d rounds; load average %.1f on %d cores)\n", rounds, load[0],
                 QThread::idealThreadCount());
+    QString each;
+    int over = 0;
+    for (const Tally& t : results["open the sites tab"]) {
+        each += QStringLiteral("%1%2").arg(each.isEmpty() ? "" : ", ").arg(t.worstMs, 0, 'f', 1);
+        over += t.worstMs > kBudgetMs ? 1 : 0;
+    }
+    std::printf("goal: open the sites tab (5,000 sites a list) under 16 ms in every round: %s ms; %d of %d "
+                "over: %s\n",
+                qPrintable(each), over, rounds, over == 0 ? "met" : "MISSED");
     return 0;
 }

@@ -295,6 +295,40 @@ private Q_SLOTS:
         QCOMPARE(shown, routing.sitesVpn());
     }
 
+    // The site lists are laid out a slice a turn while another tab is open: what the sites tab
+    // then shows is what laying them out at once gives, also when the lists changed half-way.
+    void sitesLaidOutAhead() {
+        test::TestPlatform tp;
+        RoutingController routing(tp.settings);
+        QStringList sites;
+        for (int i = 0; i < 4500; ++i) {
+            sites << QStringLiteral("https://shop%1.example-store.ru/a").arg(i);
+        }
+        routing.addSites(sites, true);
+        routing.addSites(sites.mid(0, 2500).replaceInStrings(QStringLiteral("shop"), QStringLiteral("d")),
+                         false);
+        RoutingScreenModel ahead;
+        ahead.setChipAreaWidth(356);
+        ahead.attach(&routing);
+        // A turn or two: part of the lists is laid out, then they change under it.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        routing.removeSite(sites.at(10));
+        routing.addSite(QStringLiteral("late.example.org"), true);
+        routing.addSite(QStringLiteral("d20.example.com"), true);
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+        }
+        ahead.setTab(RoutingScreenModel::Sites);
+
+        RoutingScreenModel atOnce;
+        atOnce.setChipAreaWidth(356);
+        atOnce.attach(&routing);
+        atOnce.setTab(RoutingScreenModel::Sites);
+        QCOMPARE(ahead.pageRows(), atOnce.pageRows());
+        QVERIFY(ahead.pageRows().size() > 1000);
+    }
+
     // A 100 kB entry, markup, a line break and direction marks show as one line of plain text
     // within the card.
     void chipLabels_data() {

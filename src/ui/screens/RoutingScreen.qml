@@ -182,18 +182,23 @@ Page {
             Accessible.role: Accessible.Button
             Accessible.name: chip.label
             // The close mark as two strokes: thousands of chips come and go while scrolling.
-            Repeater {
-                model: [45, -45]
-                delegate: Rectangle {
-                    required property int modelData
-                    anchors.centerIn: parent
-                    width: 11
-                    height: 1.6
-                    radius: 0.8
-                    rotation: modelData
-                    antialiasing: true
-                    color: MColors.mint
-                }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 11
+                height: 1.6
+                radius: 0.8
+                rotation: 45
+                antialiasing: true
+                color: MColors.mint
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 11
+                height: 1.6
+                radius: 0.8
+                rotation: -45
+                antialiasing: true
+                color: MColors.mint
             }
             MouseArea {
                 anchors.fill: parent
@@ -244,7 +249,12 @@ Page {
                 required property bool cardLast
 
                 width: ListView.view.width
-                height: kind === "gap" ? size : body.height + (cardFirst ? 16 : 0)
+                // A chip line has its height before its chips come.
+                height: kind === "gap" ? size : kind === "chips" ? 40 : body.height + (cardFirst ? 16 : 0)
+                // Set a turn after the row was made: what waits for it is made between frames.
+                property bool settled: false
+                function settle() { settled = true }
+                Component.onCompleted: Qt.callLater(settle)
 
                 // The row's slice of the exceptions card.
                 Item {
@@ -276,7 +286,6 @@ Page {
                         case "info": return infoRow
                         case "sub": return subRow
                         case "add": return addRow
-                        case "chips": return chipsRow
                         case "empty": return emptyRow
                         case "note": return noteRow
                         case "service": return serviceRow
@@ -286,6 +295,18 @@ Page {
                         default: return null
                         }
                     }
+                }
+
+                // Chips are made between frames, not in the frame that shows the row: a tab of
+                // thousands of sites opens at once and its chips follow a frame or two later.
+                Loader {
+                    objectName: "chipLine"
+                    x: body.x
+                    y: body.y
+                    width: body.width
+                    asynchronous: true
+                    active: rowItem.kind === "chips" && rowItem.settled
+                    sourceComponent: chipsRow
                 }
 
                 Component {

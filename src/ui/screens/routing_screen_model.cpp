@@ -48,6 +48,8 @@ PageRowPtr sub(bool vpn) {
 RoutingScreenModel::RoutingScreenModel(QObject* parent)
     : QObject(parent)
     , _flow(mUiFont(12)) {
+    _prepare.setInterval(0);
+    QObject::connect(&_prepare, &QTimer::timeout, this, &RoutingScreenModel::_prepareSites);
     _rebuild();
 }
 
@@ -226,6 +228,34 @@ void RoutingScreenModel::_chips(QList<PageRowPtr>& rows, const QString& list, co
     rows.append(c.rows);
 }
 
+void RoutingScreenModel::_prepareSites() {
+    // About a millisecond of measuring a turn: the page's own frames go on meanwhile.
+    constexpr qsizetype kSlice = 1000;
+    if (!_routing || _tab == Sites) {
+        _prepare.stop();
+        return;
+    }
+    for (const bool vpn : {true, false}) {
+        const QString& list = vpn ? kSitesVpn : kSitesDirect;
+        const QStringList& entries = vpn ? _routing->sitesVpn() : _routing->sitesDirect();
+        const ChipList& c = _lists[list];
+        qsizetype done = 0;
+        if (c.area == _chipAreaWidth) {
+            const qsizetype common = std::min(c.entries.size(), entries.size());
+            while (done < common && c.entries[done] == entries[done]) {
+                ++done;
+            }
+        }
+        if (entries.isEmpty() || (done == entries.size() && c.entries.size() == entries.size())) {
+            continue;
+        }
+        QList<PageRowPtr> unused;
+        _chips(unused, list, entries.mid(0, std::min(entries.size(), done + kSlice)));
+        return;
+    }
+    _prepare.stop();
+}
+
 void RoutingScreenModel::_sitesBody(QList<PageRowPtr>& rows) {
     for (const bool vpn : {true, false}) {
         if (!vpn) {
@@ -309,6 +339,9 @@ void RoutingScreenModel::_rebuild() {
     rows.append(shared(std::move(end)));
     rows.append(gap(24, QStringLiteral("bottom"), false));
     _rows.setRows(std::move(rows));
+    if (_routing && _tab != Sites) {
+        _prepare.start();
+    }
 }
 
 QList<PageRow> RoutingScreenModel::pageRows() const {

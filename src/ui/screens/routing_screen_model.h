@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtQml/qqml.h>
 
 namespace mirvalo {
@@ -83,6 +84,9 @@ private:
     void _sitesBody(QList<PageRowPtr>& rows);
     void _servicesBody(QList<PageRowPtr>& rows);
     void _appsBody(QList<PageRowPtr>& rows);
+    // Lays out a slice more of the site lists' chips while another tab is open; stops when both
+    // are laid out, so that opening the sites tab finds them ready.
+    void _prepareSites();
 
     QPointer<QObject> _shell;
     QPointer<RoutingController> _routing;
@@ -103,6 +107,7 @@ private:
         QList<PageRowPtr> rows;
     };
     QHash<QString, ChipList> _lists;
+    QTimer _prepare;
 };
 
 } // namespace mirvalo
