@@ -69,13 +69,12 @@ public:
         : world(QStringLiteral("mcore"), household) {}
 
     bool start() { return world.start() && open(); }
-    // Already signed in to the demo account: the window opens on the main shell.
-    bool startSignedIn() {
+    // Already signed in to that demo account: the window opens on the main shell.
+    bool startSignedIn(const QString& email = DemoService::kEmail) {
         if (!world.start()) {
             return false;
         }
-        const QString token = world.service.openSession();
-        secrets.put(SessionStore::kTokenKey, token);
+        secrets.put(SessionStore::kTokenKey, world.service.openSession(email));
         return open();
     }
 
@@ -88,6 +87,9 @@ public:
         if (!firstRun) {
             // Autostart was turned on by an earlier start: its note does not cover the flows.
             QSettings(settingsFile, QSettings::IniFormat).setValue(WinAutostart::kInitKey, true);
+        }
+        if (!lang.isEmpty()) {
+            QSettings(settingsFile, QSettings::IniFormat).setValue(QStringLiteral("mirvalo_lang"), lang);
         }
         AppContext::Options options = demoOptions(world, settingsFile);
         options.secrets = &secrets;
@@ -286,6 +288,8 @@ public:
 
     // The very first start of the client on this machine: it turns autostart on and says so.
     bool firstRun = false;
+    // The language the user chose ("ru", "en"), stored before each start; empty: as stored.
+    QString lang;
     DemoWorld world;
     QTemporaryDir dir;
     MemorySecretStore secrets;

@@ -1,6 +1,5 @@
 // Service texts carrying markup and an image on a local server: every screen shows them as they
 // stand, and nothing asks that server for the image.
-#include "auth/session_store.h"
 #include "theme/text_styles.h"
 #include "window/demo_client.h"
 
@@ -83,11 +82,8 @@ private Q_SLOTS:
 
         DemoClient c;
         c.world.dressTexts(markup);
-        QVERIFY(c.world.start());
-        c.secrets.put(SessionStore::kTokenKey, c.world.service.openSession(email));
-        QSettings(c.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-            .setValue(QStringLiteral("mirvalo_lang"), lang);
-        QVERIFY(c.open());
+        c.lang = lang;
+        QVERIFY(c.startSignedIn(email));
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), kShell, kWait);
 
         int carrying = 0;

@@ -1,7 +1,6 @@
 // The live window resized through the sizes users have, on every tab and pushed page, with every
 // dialog and sheet of the screen open in turn, for each demo account in both languages: the client
 // survives every step. Its size and position outlive a restart.
-#include "auth/session_store.h"
 #include "i18n/mstrings.h"
 #include "support/qml_warnings.h"
 #include "theme/text_styles.h"
@@ -155,12 +154,9 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, lang);
         DemoClient c;
-        QVERIFY(c.world.start());
-        c.secrets.put(SessionStore::kTokenKey, c.world.service.openSession(email));
-        QSettings(c.dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat)
-            .setValue(QStringLiteral("mirvalo_lang"), lang);
+        c.lang = lang;
         gWarnings.clear();
-        QVERIFY(c.open());
+        QVERIFY(c.startSignedIn(email));
         walkEveryScreen(c, kSizes);
         // A layout that feeds back into itself is a fault even when the window survives it.
         const QStringList loops = gWarnings.filter(QStringLiteral("Binding loop"));

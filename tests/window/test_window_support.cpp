@@ -2,7 +2,6 @@
 // driven the way a user does it: a message sent once, a message queued while support fails and sent
 // once after a restart, the hidden diagnostic switch, and the legal pages. The support page has no
 // control of its own to leave it: Escape, Alt+Left and the mouse's back button close it.
-#include "auth/session_store.h"
 #include "content/support_queue.h"
 #include "diag/diag_log.h"
 #include "i18n/mstrings.h"
@@ -25,11 +24,6 @@ namespace {
 
 const QString kShell = QStringLiteral("mainShellPage");
 const QString kSupport = QStringLiteral("supportPage");
-
-// The demo account's session, stored as the client looks for it at start.
-void signedIn(DemoClient& c) {
-    c.secrets.put(SessionStore::kTokenKey, c.world.service.openSession());
-}
 
 SupportModel* supportModel(DemoClient& c) {
     QQuickItem* page = c.shown(kSupport);
@@ -78,9 +72,7 @@ private Q_SLOTS:
     // Home → support → the demo's FAQ → a message, received once; Escape leads back.
     void aMessageGoesOnce() {
         DemoClient c;
-        QVERIFY(c.world.start());
-        signedIn(c);
-        QVERIFY(c.open());
+        QVERIFY(c.startSignedIn());
         openSupport(c);
         SupportModel* model = supportModel(c);
         QVERIFY(model);
@@ -125,10 +117,8 @@ private Q_SLOTS:
     // on the same profile, and the message arrives once, before the page is even opened.
     void aQueuedMessageGoesOnceAfterARestart() {
         DemoClient c;
-        QVERIFY(c.world.start());
-        signedIn(c);
         c.world.service.supportFailing = true;
-        QVERIFY(c.open());
+        QVERIFY(c.startSignedIn());
         openSupport(c);
         const QString text = QStringLiteral("Nothing works on the train");
         QVERIFY(c.type(QStringLiteral("supportInput"), text));
@@ -163,9 +153,7 @@ private Q_SLOTS:
     // and the home screen's send card → "Turn off".
     void sevenTapsTurnOnDiagnostics() {
         DemoClient c;
-        QVERIFY(c.world.start());
-        signedIn(c);
-        QVERIFY(c.open());
+        QVERIFY(c.startSignedIn());
         openAccount(c);
         QCOMPARE(c.text(QStringLiteral("aboutVersionText")),
                  QStringLiteral(MIRVALO_VERSION " · ") + mt(QStringLiteral("legal.build"), {{"n", "119"}}));
@@ -212,9 +200,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(bool, draft);
         DemoClient c;
-        QVERIFY(c.world.start());
-        signedIn(c);
-        QVERIFY(c.open());
+        QVERIFY(c.startSignedIn());
         openAccount(c);
         QVERIFY(c.tap(row));
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("legalPage"), kWait);

@@ -2,7 +2,6 @@
 // release, "Later" puts it off and a newer one is offered again; "Update" downloads the signed
 // installer with its progress, takes the tunnel down, has the simulated host start it silently and
 // ends the client with 0. An installer signed by another publisher runs nowhere and leaves nothing.
-#include "auth/session_store.h"
 #include "i18n/mstrings.h"
 #include "theme/text_styles.h"
 #include "update/update_check.h"
@@ -23,10 +22,6 @@ using namespace mirvalo::test;
 namespace {
 
 const QString kShell = QStringLiteral("mainShellPage");
-
-void signedIn(DemoClient& c, const QString& email = DemoService::kEmail) {
-    c.secrets.put(SessionStore::kTokenKey, c.world.service.openSession(email));
-}
 
 // The host's starts of an installer.
 QList<SimulatedWindowsHost::Call> installerStarts(const DemoClient& c) {
@@ -59,8 +54,7 @@ private Q_SLOTS:
         QList<int> exits;
         c.exit = [&exits](int code) { exits << code; };
         c.world.service.releases.setMode(DemoReleases::Mode::optional);
-        signedIn(c);
-        QVERIFY(c.start());
+        QVERIFY(c.startSignedIn());
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), kShell, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("updateBanner")), kWait);
         QCOMPARE(
@@ -108,8 +102,7 @@ private Q_SLOTS:
         QList<int> exits;
         c.exit = [&exits](int code) { exits << code; };
         c.world.service.releases.setMode(DemoReleases::Mode::broken);
-        signedIn(c);
-        QVERIFY(c.start());
+        QVERIFY(c.startSignedIn());
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("updateBanner")), kWait);
         QSignalSpy notices(c.app->context().root().shell(), &MainShell::messageRequested);
         QVERIFY(c.press(QStringLiteral("updateNow")));
@@ -132,8 +125,7 @@ private Q_SLOTS:
 
     void trialBanner() {
         DemoClient c;
-        signedIn(c, QStringLiteral("trial2@mirvalo.test"));
-        QVERIFY(c.start());
+        QVERIFY(c.startSignedIn(QStringLiteral("trial2@mirvalo.test")));
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("trialBanner")), kWait);
         QCOMPARE(c.text(QStringLiteral("trialBannerTitle")),
                  mt(QStringLiteral("trial.bannerLeft"), {{QStringLiteral("d"), QStringLiteral("2")}}));
