@@ -718,6 +718,10 @@ constexpr StringRow kRows[] = {
     {"leave.draftTitle", "Отправить сообщение?", "Send your message?"},
     {"leave.draftBody", "Сообщение ещё не отправлено. Если уйти сейчас, оно пропадёт.", "Your message is not sent yet. If you leave now, it is lost."},
     {"leave.discardDraft", "Не отправлять", "Discard"},
+    // What a screen reader says for controls that show an icon or a mark instead of words.
+    {"reader.locked", "Недоступно", "Locked"},
+    {"reader.addSite", "Добавить сайт", "Add the site"},
+    {"reader.removeSite", "Убрать {site}", "Remove {site}"},
 };
 // clang-format on
 

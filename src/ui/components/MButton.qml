@@ -23,9 +23,7 @@ MFocusTap {
         NumberAnimation { duration: 110; easing.type: Easing.OutQuad }
     }
 
-    Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: root.tapped()
 
     Rectangle {
         anchors.fill: parent

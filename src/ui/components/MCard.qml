@@ -10,6 +10,8 @@ MFocusTap {
 
     // Only a tappable card takes the keyboard; its content (buttons, fields) always stays usable.
     activeFocusOnTab: tappable
+    // A card that only holds other things is no control of its own.
+    Accessible.ignored: !tappable
     // Sized by the content that shows: a hidden alternative (a card with two looks) takes no room,
     // where `childrenRect` would keep the height of the taller one.
     implicitWidth: _extent(true) + 32

@@ -4,6 +4,8 @@ import Mirvalo
 // Makes its content reachable by the keyboard (never focused on its own): Enter, Return or Space
 // activate it like a tap. In a group of `arrows` the arrow keys move between the members and only
 // the group's current member is a Tab stop.
+// A screen reader reads it as a button (a kind of control may say otherwise) under the
+// `Accessible.name` each use gives it: the words it shows, or what its icon means.
 Item {
     id: root
     signal tapped()
@@ -27,6 +29,9 @@ Item {
 
     // The focused member stays a stop until it lets the focus go (Qt refuses to drop it sooner).
     activeFocusOnTab: enabled && (!arrows || arrows.current === root || activeFocus)
+    Accessible.role: Accessible.Button
+    Accessible.focusable: enabled
+    Accessible.onPressAction: root.tapped()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

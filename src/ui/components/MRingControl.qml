@@ -35,9 +35,7 @@ MFocusTap {
     implicitWidth: size
     implicitHeight: size
 
-    Accessible.role: Accessible.Button
     Accessible.name: Texts.t("ring.semantics", { state: root.word.toLowerCase() })
-    Accessible.onPressAction: root.tapped()
 
     function _followStatus() {
         if (status === 2 && _previousStatus !== 2 && _previousStatus !== -1 && _moving) {

@@ -46,16 +46,22 @@ Popup {
     }
 
     // One wheel: the arrows, the mouse wheel, a click on a value and typed digits choose; Enter
-    // confirms the picker.
-    component Wheel: Tumbler {
+    // confirms the picker. The wheel itself takes the focus and is what a screen reader reads, a
+    // spin box with its value (the toolkit would read a bare tumbler as nothing in particular).
+    component Wheel: Item {
         id: wheel
+        property alias model: tumbler.model
+        property alias currentIndex: tumbler.currentIndex
+        readonly property alias count: tumbler.count
+        // For the reader: the value and its range.
+        readonly property int value: currentIndex
+        readonly property int from: 0
+        readonly property int to: count - 1
         // The digits typed so far, for a two-digit value.
         property string typed: ""
-        visibleItemCount: 5
         implicitWidth: 72
         implicitHeight: 190
         activeFocusOnTab: true
-        wrap: true
         function step(by) {
             wheel.currentIndex = (wheel.currentIndex + by + wheel.count) % wheel.count
         }
@@ -86,19 +92,32 @@ Popup {
             onWheel: (event) => wheel.step(event.angleDelta.y > 0 ? -1 : 1)
         }
         Accessible.role: Accessible.SpinBox
+        Accessible.focusable: true
+        Accessible.onIncreaseAction: wheel.step(1)
+        Accessible.onDecreaseAction: wheel.step(-1)
         MFocusRing { targetRadius: 10 }
-        delegate: Component {
-            Text {
-                id: valueText
-                textFormat: Text.PlainText
-                required property int index
-                TapHandler { onTapped: valueText.Tumbler.tumbler.currentIndex = valueText.index }
-                text: (index < 10 ? "0" : "") + index
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font: MStyles.mono(index === wheel.currentIndex ? 26 : 20, index === wheel.currentIndex ? 600 : 400)
-                color: index === wheel.currentIndex ? MColors.gold : MColors.mint
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2 + 0.5)
+        Tumbler {
+            id: tumbler
+            anchors.fill: parent
+            visibleItemCount: 5
+            wrap: true
+            focusPolicy: Qt.NoFocus
+            activeFocusOnTab: false
+            // The wheel around it speaks for it.
+            Accessible.ignored: true
+            delegate: Component {
+                Text {
+                    id: valueText
+                    textFormat: Text.PlainText
+                    required property int index
+                    TapHandler { onTapped: valueText.Tumbler.tumbler.currentIndex = valueText.index }
+                    text: (index < 10 ? "0" : "") + index
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font: MStyles.mono(index === wheel.currentIndex ? 26 : 20, index === wheel.currentIndex ? 600 : 400)
+                    color: index === wheel.currentIndex ? MColors.gold : MColors.mint
+                    opacity: 1.0 - Math.abs(Tumbler.displacement) / (tumbler.visibleItemCount / 2 + 0.5)
+                }
             }
         }
     }

@@ -34,6 +34,7 @@ AccountDialogFrame {
         objectName: "acctEditField"
         Layout.fillWidth: true
         hint: dialog.edit ? dialog.edit.hint : ""
+        label: dialog.title
         text: dialog.edit ? dialog.edit.text : ""
         secret: !!dialog.edit && dialog.edit.obscure
         revealed: dialog.revealed

@@ -39,6 +39,7 @@ AccountDialogFrame {
         visible: dialog.step === 1
         Layout.fillWidth: true
         hint: "name@example.com"
+        label: Texts.t("acct.email")
         text: dialog.change ? dialog.change.address : ""
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
         enabled: !dialog.busy
@@ -51,6 +52,7 @@ AccountDialogFrame {
         visible: dialog.step === 2
         Layout.fillWidth: true
         hint: "000000"
+        label: Texts.t("acct.code6")
         text: dialog.change ? dialog.change.code : ""
         maximumLength: 6
         inputMethodHints: Qt.ImhDigitsOnly

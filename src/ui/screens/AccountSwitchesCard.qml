@@ -41,6 +41,8 @@ MCard {
         AccountSwitch {
             id: toggle
             Layout.alignment: Qt.AlignVCenter
+            Accessible.name: line.title
+            Accessible.description: line.body
             onToggle: (on) => line.toggled(on)
         }
     }

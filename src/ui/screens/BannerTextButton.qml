@@ -10,9 +10,7 @@ MFocusTap {
 
     implicitWidth: word.implicitWidth + 16
     implicitHeight: Math.max(32, word.implicitHeight + 12)
-    Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.onPressAction: root.tapped()
 
     Text {
         textFormat: Text.PlainText

@@ -217,6 +217,7 @@ Item {
             Layout.fillWidth: true
             tappable: true
             onTapped: root.openServers()
+            Accessible.name: Texts.t("home.exitCountry") + ": " + homeModel.countryName
             Item {
                 width: parent.width
                 implicitHeight: Math.max(38, countryColumn.implicitHeight)
@@ -265,6 +266,8 @@ Item {
             Layout.fillWidth: true
             tappable: true
             onTapped: root.openRouting()
+            Accessible.name: Texts.t("home.routing")
+            Accessible.description: Texts.t("home.configure")
             ColumnLayout {
                 width: parent.width
                 spacing: 0
@@ -361,6 +364,7 @@ Item {
                     implicitWidth: badgeText.implicitWidth + 20
                     implicitHeight: badgeText.implicitHeight + 8
                     onTapped: root.badgeTapped()
+                    Accessible.name: root.badge
                     Rectangle {
                         anchors.fill: parent
                         radius: height / 2
@@ -383,6 +387,7 @@ Item {
                     implicitWidth: 34
                     implicitHeight: 34
                     onTapped: root.openSupport()
+                    Accessible.name: Texts.t("support.title")
                     Rectangle {
                         anchors.fill: parent
                         radius: 10

@@ -167,6 +167,8 @@ Item {
                         }
                         Accessible.role: Accessible.PageTab
                         Accessible.name: Texts.t(modelData.key)
+                        Accessible.selectable: true
+                        Accessible.selected: active
                         Column {
                             anchors.centerIn: parent
                             spacing: 3

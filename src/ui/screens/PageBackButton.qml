@@ -10,9 +10,7 @@ MFocusTap {
     implicitWidth: 44
     implicitHeight: 44
     onTapped: root.back()
-    Accessible.role: Accessible.Button
     Accessible.name: Texts.t("acct.back")
-    Accessible.onPressAction: root.back()
     MIcon {
         anchors.centerIn: parent
         name: "back"

@@ -8,6 +8,9 @@ import Mirvalo
 // success the editor closes and the list reloads.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: vm.title
+    Accessible.name: title
     // The MainShell, whose service client and clock the editor uses.
     property QtObject shell
     // The device record of the list ({id, title, platform, rules}) and the list's presets.
@@ -138,6 +141,7 @@ Page {
             }
             ToggleSwitch {
                 objectName: windowRow.name + "Switch"
+                label: windowRow.label
                 checked: windowRow.on
                 onToggled: windowRow.toggled(checked)
             }
@@ -231,6 +235,7 @@ Page {
                         }
                         ToggleSwitch {
                             objectName: "pcEnabled"
+                            label: Texts.t("pc.enable")
                             checked: vm.enabled
                             onToggled: vm.enabled = checked
                         }
@@ -372,6 +377,8 @@ Page {
                             TextArea {
                                 id: sites
                                 objectName: "pcSites"
+                                Accessible.name: Texts.t("pc.sites")
+                                Accessible.description: Texts.t("pc.sitesHint")
                                 textFormat: TextEdit.PlainText
                                 text: vm.sites
                                 onTextChanged: if (text !== vm.sites) vm.sites = text
@@ -430,6 +437,7 @@ Page {
                             echoMode: TextInput.Password
                             inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
                             hint: Texts.t(vm.hasPin ? "pc.pinChangeHint" : "pc.pinHint")
+                            label: Texts.t("pc.pinTitle")
                             // A paste of more than eight characters is refused whole, never cut.
                             onTextEdited: {
                                 if (!vm.setPin(text))

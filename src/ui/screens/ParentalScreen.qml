@@ -8,6 +8,9 @@ import Mirvalo
 // from the editor load it again.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: Texts.t("pc.title")
+    Accessible.name: title
     // The MainShell, whose service client the list uses.
     property QtObject shell
     readonly property alias model: vm

@@ -8,6 +8,9 @@ import Mirvalo
 // lists grow. Every change goes to the routing controller at once through the view model.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: Texts.t("home.routing")
+    Accessible.name: title
     // The MainShell, whose routing controller and command runner the screen uses.
     property QtObject shell
 
@@ -125,6 +128,8 @@ Page {
         Component.onCompleted: if (open) tabNav.preferred = tabButton
         Accessible.role: Accessible.PageTab
         Accessible.name: label
+        Accessible.selectable: true
+        Accessible.selected: open
         Rectangle {
             anchors.fill: parent
             radius: 10
@@ -179,8 +184,7 @@ Page {
             height: parent.height
             onTapped: vm.removeChip(chip.list, chip.entry)
             arrows: chip.list.toLowerCase().indexOf("vpn") >= 0 ? vpnChipNav : directChipNav
-            Accessible.role: Accessible.Button
-            Accessible.name: chip.label
+            Accessible.name: Texts.t("reader.removeSite", { site: chip.label })
             // The close mark as two strokes: thousands of chips come and go while scrolling.
             Rectangle {
                 anchors.centerIn: parent
@@ -429,6 +433,7 @@ Page {
                             width: parent.width - 42 - 8
                             height: 42
                             hint: "example.com"
+                            label: Texts.t(rowItem.vpn ? "route.alwaysVpn" : "route.alwaysDirect")
                             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                             text: rowItem.vpn ? vm.vpnInput : vm.directInput
                             onTextEdited: rowItem.vpn ? vm.vpnInput = text : vm.directInput = text
@@ -440,8 +445,8 @@ Page {
                             width: 42
                             height: 42
                             onTapped: vm.addSite(rowItem.vpn)
-                            Accessible.role: Accessible.Button
-                            Accessible.name: "+"
+                            Accessible.name: Texts.t("reader.addSite")
+                            Accessible.description: Texts.t(rowItem.vpn ? "route.alwaysVpn" : "route.alwaysDirect")
                             Rectangle {
                                 anchors.fill: parent
                                 radius: 10
@@ -551,6 +556,7 @@ Page {
                             objectName: "serviceSwitch_" + rowItem.key
                             // The row takes the keys: one Tab stop for the list, Space toggles.
                             focusPolicy: Qt.NoFocus
+                            Accessible.ignored: true
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             checked: rowItem.on

@@ -6,8 +6,12 @@ import Mirvalo
 TextField {
     id: field
     property string hint
+    // What the field is for, as a screen reader names it: the caption shown near it, or the hint.
+    property string label: hint
 
     placeholderText: hint
+    Accessible.name: label
+    Accessible.description: label !== hint ? hint : ""
     placeholderTextColor: MColors.mint
     color: MColors.text
     selectionColor: MColors.alpha(MColors.gold, 0.35)

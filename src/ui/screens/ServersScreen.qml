@@ -78,6 +78,10 @@ Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         onTapped: serversModel.seg = index
+                        // One of two: read as a choice that is on or off.
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.checked: selected
+                        Accessible.name: Texts.t(modelData)
                         Rectangle {
                             anchors.fill: parent
                             radius: 9
@@ -130,6 +134,11 @@ Item {
         readonly property bool chosen: row.selected && !row.locked
         onChosenChanged: if (chosen) tileNav.preferred = tile
         Component.onCompleted: if (chosen) tileNav.preferred = tile
+        // The servers are one choice; a locked one says so after its name.
+        Accessible.role: Accessible.RadioButton
+        Accessible.checked: row.selected
+        Accessible.name: row.title
+        Accessible.description: (row.locked ? Texts.t("reader.locked") + ". " : "") + row.subtitle
         Appear {
             anchors.fill: parent
             delay: Math.min(tile.row.index, 8) * 45

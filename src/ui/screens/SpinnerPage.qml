@@ -5,6 +5,9 @@ import Mirvalo
 // Shown while the stored session is being read, and while a sign-out takes the tunnel down.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: Texts.t("app.name")
+    Accessible.name: title
     // A line under the spinner; none while the session is read.
     property string note
     background: Rectangle { color: MColors.bg }

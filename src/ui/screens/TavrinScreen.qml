@@ -431,6 +431,7 @@ Item {
                     objectName: "tavrinAddr"
                     Layout.fillWidth: true
                     hint: tavrin.addrHint
+                    label: Texts.t("tavrin.addrLabel")
                     font: MStyles.mono(13)
                     topPadding: 11
                     bottomPadding: 11
@@ -847,6 +848,7 @@ Item {
                 objectName: "renameField"
                 Layout.fillWidth: true
                 hint: Texts.t("tavrin.renameHint")
+                label: Texts.t("tavrin.renameTitle")
                 maximumLength: 32
                 enabled: !tavrin.renameSaving
                 onTextEdited: tavrin.renameEdited()

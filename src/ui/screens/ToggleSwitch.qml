@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Mirvalo
 
-// The switch of the routing and parental screens: a gold thumb on a tinted track when on.
+// The switch of the routing and parental screens: a gold thumb on a tinted track when on. `label`
+// is what it turns on, as a screen reader names it.
 Switch {
     id: control
+    property string label
     padding: 0
     implicitWidth: 46
     implicitHeight: 28
@@ -29,7 +31,6 @@ Switch {
         }
     }
     contentItem: Item {}
-    Accessible.role: Accessible.CheckBox
-    Accessible.checked: checked
+    Accessible.name: label
     MFocusRing { targetRadius: 14 }
 }

@@ -45,6 +45,7 @@ ColumnLayout {
             revealed: !tab.vm.obscure
             toggleObjectName: "authPasswordEye"
             hint: Texts.t("auth.passHint2")
+            label: Texts.t("auth.password")
             text: tab.vm.password
             onTextChanged: if (text !== tab.vm.password) tab.vm.password = text
             onRevealToggled: tab.vm.toggleObscure()
@@ -120,6 +121,7 @@ ColumnLayout {
         SignInCodeField {
             id: codeField
             objectName: "authEmailCode"
+            label: Texts.t("auth.emailCodeLabel")
             Layout.topMargin: -4
             text: tab.vm.code
             onTextChanged: if (text !== tab.vm.code) tab.vm.code = text

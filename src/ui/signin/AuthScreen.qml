@@ -6,6 +6,9 @@ import Mirvalo
 // The sign-in screen: four tabs, every way to a session, and the activation overlay.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: authVm.tab === 0 ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
+    Accessible.name: title
     objectName: "authPage"
 
     required property SignInServices services
@@ -37,10 +40,13 @@ Page {
 
     background: MQuietBackground {}
 
-    component AuthTab: Button {
+    // A tab button, so that a screen reader reads a tab (the toolkit keeps a control's own role).
+    component AuthTab: TabButton {
         id: tabButton
         required property int tabIndex
         readonly property bool selected: authVm.tab === tabIndex
+        // The model says which tab is open.
+        checkable: false
         text: tabBar.labels[tabIndex]
         Layout.fillWidth: true
         Layout.preferredWidth: 1
@@ -54,8 +60,9 @@ Page {
         // The tabs are one segmented control: the arrows move between them.
         Keys.onLeftPressed: tabBar.step(tabIndex, -1)
         Keys.onRightPressed: tabBar.step(tabIndex, 1)
-        Accessible.role: Accessible.PageTab
         Accessible.name: text
+        Accessible.selectable: true
+        Accessible.selected: selected
         contentItem: Text {
             textFormat: Text.PlainText
             text: tabButton.text
@@ -219,6 +226,7 @@ Page {
                     font: MStyles.mono(15, 600)
                     hintFont: MStyles.ui(14)
                     hint: Texts.t("auth.inviteHint")
+                    label: Texts.t("auth.inviteLabel")
                     inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                     text: authVm.invite
                     onTextChanged: if (text !== authVm.invite) authVm.invite = text

@@ -24,6 +24,7 @@ ColumnLayout {
                 objectName: "authName"
                 Layout.fillWidth: true
                 hint: Texts.t("auth.yourNameHint")
+                label: Texts.t("auth.yourName")
                 text: tab.vm.name
                 onTextChanged: if (text !== tab.vm.name) tab.vm.name = text
                 onAccepted: regEmail.forceActiveFocus()
@@ -54,6 +55,7 @@ ColumnLayout {
         revealed: !tab.vm.obscure
         toggleObjectName: "authPasswordEye"
         hint: Texts.t("auth.passHint")
+        label: Texts.t("auth.password")
         text: tab.vm.password
         onTextChanged: if (text !== tab.vm.password) tab.vm.password = text
         onRevealToggled: tab.vm.toggleObscure()

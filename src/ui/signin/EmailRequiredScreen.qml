@@ -6,6 +6,9 @@ import Mirvalo
 // Shown instead of the main shell while the account has no e-mail address.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: Texts.t("email.reqTitle")
+    Accessible.name: title
     objectName: "emailRequiredPage"
 
     required property SignInServices services
@@ -76,6 +79,7 @@ Page {
                 focus: visible
                 Layout.fillWidth: true
                 hint: "name@example.com"
+                label: "Email"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 text: vm.email
                 onTextChanged: if (text !== vm.email) vm.email = text

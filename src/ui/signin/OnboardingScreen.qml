@@ -6,6 +6,9 @@ import Mirvalo
 // The first page without a session: two ways into the sign-in screen.
 Page {
     id: page
+    // A screen reader names the page by its title (the toolkit reads a page as a tab).
+    title: Texts.t("app.name")
+    Accessible.name: title
     objectName: "onboardingPage"
 
     signal start()

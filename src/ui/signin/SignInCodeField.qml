@@ -18,4 +18,5 @@ SignInField {
     hintFont: MStyles.ui(15)
     inputMethodHints: Qt.ImhDigitsOnly
     hint: Texts.t("auth.codeHint")
+    label: Texts.t("auth.codeLabel")
 }

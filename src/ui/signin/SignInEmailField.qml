@@ -6,5 +6,6 @@ import Mirvalo
 SignInField {
     Layout.fillWidth: true
     hint: "name@example.com"
+    label: "Email"
     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
 }

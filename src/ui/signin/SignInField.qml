@@ -9,6 +9,8 @@ import Mirvalo
 TextField {
     id: field
     property string hint
+    // What the field is for, as a screen reader names it: the caption shown above it, or the hint.
+    property string label: hint
     // The hint keeps the text font's family and size unless told otherwise (spaced code digits
     // would make a long hint overflow).
     property font hintFont: field.font
@@ -28,6 +30,8 @@ TextField {
     topPadding: 15
     bottomPadding: 15
     verticalAlignment: TextInput.AlignVCenter
+    Accessible.name: label
+    Accessible.description: label !== hint ? hint : ""
 
     background: Rectangle {
         implicitWidth: 200
