@@ -81,6 +81,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: statusColumn.implicitHeight
             layer.enabled: true
+            layer.mipmap: true // see MainShellView's navigation bar
             Column {
                 id: statusColumn
                 width: parent.width
@@ -179,6 +180,7 @@ Item {
         spacing: 12
         // One texture: the ring above or beside them redraws the window on every frame of its loop.
         layer.enabled: true
+        layer.mipmap: true // see MainShellView's navigation bar
         Notice {
             objectName: "homeNoTraffic"
             visible: homeModel.noTrafficCard
@@ -339,6 +341,7 @@ Item {
             implicitHeight: root.wide ? 54 : 64
             // One texture, as the status lines and the cards.
             layer.enabled: true
+            layer.mipmap: true // see MainShellView's navigation bar
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 20

@@ -127,7 +127,10 @@ Item {
         Rectangle {
             objectName: "shellNav"
             // Drawn from one texture: the home ring redraws the window on every frame of its loop.
+            // Mipmapped, as every still layer: Mesa's software rasteriser ends its frame early for
+            // each further plain layer texture one frame samples, and not for a mipmapped one.
             layer.enabled: true
+            layer.mipmap: true
             Layout.fillWidth: true
             implicitHeight: 64
             color: MColors.bg2
