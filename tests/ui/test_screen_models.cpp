@@ -9,6 +9,8 @@
 #include "ui/screens/servers_model.h"
 
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 using namespace mirvalo;
 
@@ -193,6 +195,63 @@ private Q_SLOTS:
         model.setDownMbps(down);
         model.setUpMbps(up);
         QCOMPARE(model.chipText(), text);
+    }
+
+    // A change reaches only the groups whose shown value it changes: a new rate redraws the chip,
+    // not the sentence, the cards or the routing rows.
+    void shownGroupsNotifyOnlyWhenTheyChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("notified");
+        QTest::newRow("a new rate") << "down 12.3" << QStringList{"chip"};
+        QTest::newRow("a rate shown with the same decimal") << "down 0.04" << QStringList{};
+        QTest::newRow("a new ping") << "ping 42" << QStringList{"chip"};
+        QTest::newRow("no traffic") << "health noTraffic" << QStringList{"status", "chip", "cards"};
+        QTest::newRow("another country") << "server fr" << QStringList{"status", "country"};
+        QTest::newRow("access to russia")
+            << "server ru" << QStringList{"status", "cards", "country", "routeRows"};
+        QTest::newRow("all through the vpn") << "allVpn" << QStringList{"routeRows"};
+        QTest::newRow("the same server again") << "server de" << QStringList{};
+    }
+    void shownGroupsNotifyOnlyWhenTheyChange() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, notified);
+        HomeModel model;
+        model.setServer(server(2, "Germany", "de"));
+        model.setStatus(int(VpnStatus::connected));
+        model.setHealth(int(TunnelHealth::ok));
+        model.setDownMbps(0.01);
+        const QList<std::pair<QString, const char*>> groups{{"status", SIGNAL(statusChanged())},
+                                                            {"chip", SIGNAL(chipChanged())},
+                                                            {"cards", SIGNAL(cardsChanged())},
+                                                            {"country", SIGNAL(countryChanged())},
+                                                            {"routeRows", SIGNAL(routeRowsChanged())}};
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (const auto& group : groups) {
+            spies.push_back(std::make_unique<QSignalSpy>(&model, group.second));
+        }
+        const QString value = change.section(' ', 1);
+        if (change.startsWith("down")) {
+            model.setDownMbps(value.toDouble());
+        } else if (change.startsWith("ping")) {
+            model.setPingMs(value.toInt());
+        } else if (change.startsWith("health")) {
+            model.setHealth(int(TunnelHealth::noTraffic));
+        } else if (value == "fr") {
+            model.setServer(server(3, "France", "fr"));
+        } else if (value == "ru") {
+            model.setServer(server(4, "Access to Russia", "ru3"));
+        } else if (value == "de") {
+            model.setServer(server(2, "Germany", "de"));
+        } else {
+            model.setAllVpn(true);
+        }
+        QStringList actual;
+        for (size_t i = 0; i < spies.size(); ++i) {
+            if (!spies[i]->isEmpty()) {
+                actual << groups[qsizetype(i)].first;
+            }
+        }
+        QCOMPARE(actual, notified);
     }
 
     void routeRows_data() {

@@ -27,6 +27,35 @@ template <typename T> void HomeModel::assign(T& field, const T& value) {
     }
     field = value;
     Q_EMIT changed();
+    notifyShown();
+}
+
+HomeModel::Shown HomeModel::shown() const {
+    return {statusText(), statusRole(), chipVisible(), chipText(), noTrafficCard(),
+            ruWarning(),  flagCode(),   countryName(), routeRows()};
+}
+
+void HomeModel::notifyShown() {
+    Shown now = shown();
+    // The first change notifies every group: what the screen read before is not known here.
+    const Shown was = _shown.value_or(Shown{});
+    const bool first = !_shown;
+    _shown = now;
+    if (first || now.statusText != was.statusText || now.statusRole != was.statusRole) {
+        Q_EMIT statusChanged();
+    }
+    if (first || now.chipVisible != was.chipVisible || now.chipText != was.chipText) {
+        Q_EMIT chipChanged();
+    }
+    if (first || now.noTrafficCard != was.noTrafficCard || now.ruWarning != was.ruWarning) {
+        Q_EMIT cardsChanged();
+    }
+    if (first || now.flagCode != was.flagCode || now.countryName != was.countryName) {
+        Q_EMIT countryChanged();
+    }
+    if (first || now.routeRows != was.routeRows) {
+        Q_EMIT routeRowsChanged();
+    }
 }
 
 void HomeModel::setServer(const QVariantMap& server) {

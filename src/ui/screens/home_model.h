@@ -4,6 +4,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqml.h>
+#include <optional>
 
 namespace mirvalo {
 
@@ -27,16 +28,18 @@ class HomeModel : public QObject {
     Q_PROPERTY(bool parentalClosed MEMBER _parentalClosed WRITE setParentalClosed NOTIFY changed)
     Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY changed)
 
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString statusRole READ statusRole NOTIFY changed)
-    Q_PROPERTY(bool chipVisible READ chipVisible NOTIFY changed)
-    Q_PROPERTY(QString chipText READ chipText NOTIFY changed)
-    Q_PROPERTY(bool noTrafficCard READ noTrafficCard NOTIFY changed)
-    Q_PROPERTY(bool ruWarning READ ruWarning NOTIFY changed)
-    Q_PROPERTY(QString flagCode READ flagCode NOTIFY changed)
-    Q_PROPERTY(QString countryName READ countryName NOTIFY changed)
+    // What the screen shows. Each group notifies only when what it shows changes, so that a new
+    // rate reaching the chip leaves the sentence, the cards and the routing rows alone.
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    Q_PROPERTY(QString statusRole READ statusRole NOTIFY statusChanged)
+    Q_PROPERTY(bool chipVisible READ chipVisible NOTIFY chipChanged)
+    Q_PROPERTY(QString chipText READ chipText NOTIFY chipChanged)
+    Q_PROPERTY(bool noTrafficCard READ noTrafficCard NOTIFY cardsChanged)
+    Q_PROPERTY(bool ruWarning READ ruWarning NOTIFY cardsChanged)
+    Q_PROPERTY(QString flagCode READ flagCode NOTIFY countryChanged)
+    Q_PROPERTY(QString countryName READ countryName NOTIFY countryChanged)
     // [{label, value, role}] of the routing card.
-    Q_PROPERTY(QVariantList routeRows READ routeRows NOTIFY changed)
+    Q_PROPERTY(QVariantList routeRows READ routeRows NOTIFY routeRowsChanged)
 public:
     using QObject::QObject;
 
@@ -72,11 +75,31 @@ public:
     Q_INVOKABLE static qreal wideRingSize(qreal bodyHeight);
 
 Q_SIGNALS:
+    // An input changed.
     void changed();
+    void statusChanged();
+    void chipChanged();
+    void cardsChanged();
+    void countryChanged();
+    void routeRowsChanged();
 
 private:
+    // What was last shown, to tell which groups an input's change reached.
+    struct Shown {
+        QString statusText;
+        QString statusRole;
+        bool chipVisible = false;
+        QString chipText;
+        bool noTrafficCard = false;
+        bool ruWarning = false;
+        QString flagCode;
+        QString countryName;
+        QVariantList routeRows;
+    };
     template <typename T> void assign(T& field, const T& value);
     bool connectedWith(int health) const;
+    Shown shown() const;
+    void notifyShown();
 
     QVariantMap _server;
     int _status = 0;
@@ -88,6 +111,7 @@ private:
     bool _allVpn = false;
     bool _parentalClosed = false;
     QString _lang;
+    std::optional<Shown> _shown;
 };
 
 } // namespace mirvalo
