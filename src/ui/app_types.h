@@ -3,6 +3,7 @@
 // C++ types of the lower layers as QML sees them.
 
 #include "app/root_state.h"
+#include "platform/link_fallback.h"
 
 #include <QtQml/qqml.h>
 
@@ -13,6 +14,13 @@ struct RootStateForeign {
     QML_FOREIGN(mirvalo::RootState)
     QML_NAMED_ELEMENT(RootState)
     QML_UNCREATABLE("Made by the composition root")
+};
+
+struct LinkFallbackForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::LinkFallback)
+    QML_NAMED_ELEMENT(LinkFallback)
+    QML_UNCREATABLE("Made by the model that opens the link")
 };
 
 struct UpdatePromptForeign {

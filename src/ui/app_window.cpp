@@ -34,6 +34,7 @@ AppWindow::AppWindow(AppContext::Options options)
         [context](const QString& link) { return openExternal(link, context->links()); });
     if (!options.signInBotLink.isEmpty())
         _signIn->botLink = options.signInBotLink;
+    _signIn->clipboard = &_context->clipboard();
     _support = std::make_unique<SupportServices>(SupportServices::Deps{
         _context->api(), _context->supportQueue(), _context->faq(), _context->lang(), _context->links(),
         platform.system, platform.clock, &_context->diag(), platform.endpoints.supportBotLink,

@@ -1,6 +1,6 @@
 // Renders each screen in both palettes and both languages, in the tall, the wide and the smallest
 // window (360×640), to PNG files, with animations off. For review: mirvalo_shots <output folder>
-// [name prefix].
+// [name prefix] [other sizes, e.g. 380x660,1600x1000].
 // The sign-in screens run their real view models against a local fake service; each shot first
 // brings its view model to the state it shows. The main shell's dialogs, plan sheet and send card
 // come from the real MainShell over a fake service on 127.0.0.1, made afresh for every picture; the
@@ -405,11 +405,29 @@ bool diagCardShown(ShellScene& scene, QQuickItem* root) {
     return true;
 }
 
+// The three usual windows by name, any other by its size.
 QString sizeName(const QSize& size) {
-    if (size.width() > size.height()) {
+    if (size == QSize(1100, 640)) {
         return QStringLiteral("wide");
     }
-    return size.width() < 400 ? QStringLiteral("narrow") : QStringLiteral("tall");
+    if (size == QSize(420, 760) || size == QSize(360, 640)) {
+        return size.width() < 400 ? QStringLiteral("narrow") : QStringLiteral("tall");
+    }
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// "380x660,1600x1000" → those sizes; empty or unreadable → none.
+QList<QSize> sizesNamed(const QString& list) {
+    QList<QSize> sizes;
+    for (const QString& one : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList wh = one.split(QLatin1Char('x'));
+        const int w = wh.value(0).toInt();
+        const int h = wh.size() == 2 ? wh.value(1).toInt() : 0;
+        if (w > 0 && h > 0) {
+            sizes << QSize(w, h);
+        }
+    }
+    return sizes;
 }
 
 std::vector<Screen> shellScreens() {
@@ -1505,6 +1523,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setFont(mUiFont(14));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    // Other window sizes than the usual three, e.g. "380x660".
+    const QList<QSize> asked = argc > 3 ? sizesNamed(QString::fromLocal8Bit(argv[3])) : QList<QSize>();
     QDir().mkpath(out);
 
     // The product's own periods: a shot must not see a poll fire between its steps.
@@ -1549,9 +1569,8 @@ int main(int argc, char* argv[]) {
     for (Screen& screen : householdScreens()) {
         screens.push_back(std::move(screen));
     }
-    const QSize tall(420, 760);
-    const QSize wide(1100, 640);
-    const QSize narrow(360, 640);
+    const QList<QSize> sizes =
+        asked.isEmpty() ? QList<QSize>{QSize(420, 760), QSize(1100, 640), QSize(360, 640)} : asked;
 
     // Outlive the view that shows them.
     std::unique_ptr<ShellScene> scene;
@@ -1581,7 +1600,7 @@ int main(int argc, char* argv[]) {
             ui.theme.setModeName(QString::fromLatin1(palette));
             for (const char* language : {"ru", "en"}) {
                 ui.lang.setLangName(QString::fromLatin1(language));
-                for (const QSize& size : {tall, wide, narrow}) {
+                for (const QSize& size : sizes) {
                     view.setSource(QUrl());
                     view.engine()->clearComponentCache();
                     endScene();

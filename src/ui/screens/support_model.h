@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/faq_item.h"
-#include "ui/screens/link_fallback.h"
+#include "platform/link_fallback.h"
 #include "ui/screens/support_services.h"
 
 #include <QCoroTask>

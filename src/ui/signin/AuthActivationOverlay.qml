@@ -117,6 +117,11 @@ Item {
                     label: Texts.t("auth.activateCta")
                     onClicked: overlay.vm.openActivationBot()
                 }
+                MLinkCopy {
+                    objectName: "activationBotCopy"
+                    Layout.fillWidth: true
+                    fallback: overlay.vm.unopened
+                }
                 SignInNote { text: Texts.t("auth.activateHelp") }
                 RowLayout {
                     Layout.fillWidth: true

@@ -18,6 +18,11 @@ ColumnLayout {
         text: Texts.t("auth.openBotCode")
         onClicked: tab.vm.openBotForCode()
     }
+    MLinkCopy {
+        objectName: "authBotCodeCopy"
+        Layout.fillWidth: true
+        fallback: tab.vm.unopened
+    }
     SignInCaption { text: Texts.t("auth.codeLabel") }
     SignInCodeField {
         objectName: "authBotCode"

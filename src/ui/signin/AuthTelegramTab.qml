@@ -39,6 +39,11 @@ ColumnLayout {
             text: Texts.t("auth.tgOpenAgain")
             onClicked: tab.vm.openTelegramAgain()
         }
+        MLinkCopy {
+            objectName: "authTelegramCopy"
+            Layout.fillWidth: true
+            fallback: tab.vm.unopened
+        }
         SignInLink {
             objectName: "authTelegramCancel"
             Layout.topMargin: -6

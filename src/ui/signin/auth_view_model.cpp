@@ -81,6 +81,7 @@ void AuthViewModel::_switchTab(AuthTab tab) {
     _tgNonce.reset();
     _tgLink.reset();
     _linkFailed = false;
+    _unopened.clear();
     _emailCodeMode = false;
     _emailCodeSent = false;
     _setError(QString());
@@ -103,8 +104,16 @@ void AuthViewModel::_stopTimers() {
 }
 
 void AuthViewModel::_open(const QString& link) {
-    if (_services) {
-        _set(_linkFailed, !_services->open(link));
+    if (!_services) {
+        return;
+    }
+    const bool opened = _services->open(link);
+    _set(_linkFailed, !opened);
+    // Pressing again would fail the same way: the link goes where the user can take it.
+    if (opened) {
+        _unopened.clear();
+    } else {
+        _unopened.offer(link, _services->clipboard);
     }
 }
 

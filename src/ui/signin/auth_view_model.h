@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/results.h"
+#include "platform/link_fallback.h"
 #include "ui/signin/sign_in_form.h"
 
 #include <QCoroTask>
@@ -28,6 +29,8 @@ class AuthViewModel : public SignInForm {
     Q_PROPERTY(bool tgWaiting READ tgWaiting NOTIFY changed)
     // The last link could not be handed to the system.
     Q_PROPERTY(bool linkFailed READ linkFailed NOTIFY changed)
+    // That link, to be copied and opened by hand (when there is a clipboard).
+    Q_PROPERTY(LinkFallback* unopened READ unopened CONSTANT)
     Q_PROPERTY(bool activating READ activating NOTIFY changed)
     // The tunnel note of the overlay; empty unless the temporary tunnel is coming up.
     Q_PROPERTY(QString tunnelNote READ visibleTunnelNote NOTIFY changed)
@@ -67,6 +70,7 @@ public:
     const std::optional<QString>& tgNonce() const { return _tgNonce; }
     const std::optional<QString>& tgLink() const { return _tgLink; }
     bool linkFailed() const { return _linkFailed; }
+    LinkFallback* unopened() { return &_unopened; }
     bool activating() const { return _activating; }
     const std::optional<QString>& activateLink() const { return _activateLink; }
     const std::optional<QString>& tunnelNoteText() const { return _tunnelNote; }
@@ -164,6 +168,7 @@ private:
     std::optional<QString> _tgLink;
     QTimer _tgTimeout;
     bool _linkFailed = false;
+    LinkFallback _unopened;
     bool _activating = false;
     std::optional<QString> _activateLink;
     std::optional<QString> _tunnelNote;

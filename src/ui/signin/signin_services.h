@@ -11,6 +11,7 @@
 
 namespace mirvalo {
 
+class Clipboard;
 class MirvaloApi;
 class RefInvite;
 class SessionStore;
@@ -38,6 +39,8 @@ public:
     QString botLink = QStringLiteral("https://t.me/Mirvalo_bot");
     // The bot's link that asks it for a connection code.
     QString botCodeLink() const;
+    // Where a link the system could not open is copied to; none: such a link is only reported.
+    Clipboard* clipboard = nullptr;
 
     bool open(const QString& link) const;
 

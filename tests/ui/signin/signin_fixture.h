@@ -6,6 +6,7 @@
 #include "auth/device_id.h"
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
+#include "platform/clipboard.h"
 #include "support/fake_service.h"
 #include "support/test_platform.h"
 #include "ui/signin/signin_services.h"
@@ -32,6 +33,7 @@ struct SignInFixture {
                                                         opened << link;
                                                         return openerWorks;
                                                     });
+        services->clipboard = &clipboard;
     }
 
     QString storedToken() const { return platform.secrets.value(SessionStore::kTokenKey); }
@@ -59,6 +61,7 @@ struct SignInFixture {
     FakeVpn vpn;
     QStringList opened;
     bool openerWorks = true;
+    MemoryClipboard clipboard;
     std::unique_ptr<SignInServices> services;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 using namespace mirvalo;
 using namespace mirvalo::test;
@@ -129,6 +130,56 @@ private Q_SLOTS:
         vm->openTelegramAgain();
         QCOMPARE(f->opened, (QStringList{kDeepLink, kDeepLink}));
         QVERIFY(!vm->linkFailed());
+    }
+
+    // Every bot link of the screen that the system could not open stays offered, to be copied and
+    // opened by hand; opened at last, or another tab, the offer goes.
+    void aBotLinkThatCannotOpenCanBeCopied_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("one-tap Telegram") << "telegram" << kDeepLink;
+        QTest::newRow("bot code") << "code"
+                                  << "https://t.me/Mirvalo_bot?start=code";
+        QTest::newRow("activation") << "activation" << kActivateLink;
+    }
+    void aBotLinkThatCannotOpenCanBeCopied() {
+        QFETCH(QString, way);
+        QFETCH(QString, link);
+        f->openerWorks = false;
+        auto vm = make();
+        const std::function<void()> open = [&vm, way] {
+            if (way == QLatin1String("telegram")) {
+                vm->openTelegramAgain();
+            } else if (way == QLatin1String("code")) {
+                vm->openBotForCode();
+            } else {
+                vm->openActivationBot();
+            }
+        };
+        if (way == QLatin1String("telegram")) {
+            startTelegram(*vm);
+        } else if (way == QLatin1String("code")) {
+            vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+            open();
+        } else {
+            registerNeedingActivation(*vm);
+            open();
+        }
+        QCOMPARE(vm->unopened()->link(), link);
+        QVERIFY(!vm->unopened()->copied());
+        vm->unopened()->copy();
+        QCOMPARE(f->clipboard.text(), link);
+        QVERIFY(vm->unopened()->copied());
+        f->openerWorks = true;
+        open();
+        QCOMPARE(vm->unopened()->link(), QString());
+        if (way != QLatin1String("activation")) {
+            f->openerWorks = false;
+            open();
+            QVERIFY(!vm->unopened()->link().isEmpty());
+            vm->switchTab(int(AuthViewModel::AuthTab::email));
+            QCOMPARE(vm->unopened()->link(), QString());
+        }
     }
 
     void nothingInTwoMinutesEndsTheWait() {

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqml.h>
 
 namespace mirvalo {
 
@@ -12,8 +11,6 @@ class Clipboard;
 // it, so the step it leads to is never lost behind "try again later".
 class LinkFallback : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Made by the view model that opens the link")
     // Empty while there is nothing to offer.
     Q_PROPERTY(QString link READ link NOTIFY changed)
     // True once the link went to the clipboard (until another is offered).

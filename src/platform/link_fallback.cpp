@@ -1,4 +1,4 @@
-#include "ui/screens/link_fallback.h"
+#include "platform/link_fallback.h"
 
 #include "platform/clipboard.h"
 
