@@ -121,8 +121,8 @@ void AppContext::makeUpdates(std::function<void(int)> exit) {
         return _updater->run(
             std::move(info), [this] { return _vpn->disconnect(false); }, std::move(progress));
     };
-    _updates = std::make_unique<UpdatePrompt>(*_updateCheck, run,
-                                              [this](const QString& url) { openExternal(url, *_links); });
+    _updates = std::make_unique<UpdatePrompt>(
+        *_updateCheck, run, [this](const QString& url) { return openExternal(url, *_links); }, _clipboard);
 }
 
 RootState::Hooks AppContext::rootHooks() {
@@ -155,6 +155,7 @@ RootState::Hooks AppContext::rootHooks() {
                              [this] { _root->shellLogout(); },
                              _diag.get()};
         deps.updates = _updates.get();
+        deps.clipboard = _clipboard;
         auto shell = std::make_unique<MainShell>(std::move(deps));
         flushSupportOnShellLoad(*shell);
         return shell;

@@ -453,7 +453,13 @@ void MainShell::dropRefusedUpdate() {
 }
 
 void MainShell::openLink(const QString& url) {
-    openExternal(url, _d.links);
+    _open(url);
+}
+
+bool MainShell::_open(const QString& url) {
+    const bool opened = openExternal(url, _d.links);
+    _unopened.settle(url, opened, _d.clipboard);
+    return opened;
 }
 
 void MainShell::hideTrialBanner() {

@@ -3,6 +3,7 @@
 #include "api/account.h"
 #include "api/server_item.h"
 #include "app/plan_table.h"
+#include "platform/link_fallback.h"
 #include "platform/platform.h"
 #include "update/update_info.h"
 
@@ -57,6 +58,9 @@ class MainShell : public QObject {
     Q_PROPERTY(QObject* diag READ diagObject CONSTANT)
     // The optional update the banner offers: its version and release page, or empty.
     Q_PROPERTY(QVariantMap update READ updateModel NOTIFY updateChanged)
+    // A link the system could not open (Telegram linking, a payment page, the release page), to be
+    // copied and opened by hand.
+    Q_PROPERTY(LinkFallback* unopened READ unopened CONSTANT)
 
 public:
     struct Deps {
@@ -74,6 +78,8 @@ public:
         DiagLog* diag = nullptr;
         // The root's update prompt: the pending optional update, its dismissal and the installation.
         UpdatePrompt* updates = nullptr;
+        // Where an unopened link is copied to; none: such a link is only reported.
+        Clipboard* clipboard = nullptr;
     };
 
     static inline const QString kSelectedServerKey = QStringLiteral("m_selected_server_id");
@@ -127,8 +133,9 @@ public:
     // Why the last installer was refused, for the banner's notice; and the offer of it goes.
     QString updateRefusal() const;
     void dropRefusedUpdate();
-    // Opens a link in the system browser; errors are ignored.
+    // Opens a link in the system browser; one that does not open is offered in `unopened`.
     void openLink(const QString& url);
+    LinkFallback* unopened() { return &_unopened; }
 
     // What the tabs call.
     Q_INVOKABLE void toggle();
@@ -205,6 +212,8 @@ private:
     void _setCurrent(const ServerItem& server);
     bool _tunnelUp() const; // connected or connecting
     void _reconnectNow();
+    // Opens `url`; false, and the link offered to be copied, when the system did not take it.
+    bool _open(const QString& url);
 
     Deps _d;
     int _tab = 0;
@@ -222,6 +231,7 @@ private:
     std::optional<QDateTime> _lastResumeRefresh;
     QTimer _parentalTimer;
     bool _linking = false;
+    LinkFallback _unopened;
     bool _started = false;
 };
 

@@ -51,7 +51,7 @@ QVariantList MainShell::plansModel() const {
 bool MainShell::choosePlan(const QString& plan) {
     for (const PlanRow& row : planTable(_d.paymentLinks)) {
         if (row.plan == plan) {
-            return openExternal(row.url, _d.links);
+            return _open(row.url);
         }
     }
     return false;
@@ -79,11 +79,18 @@ QCoro::Task<void> MainShell::_attachTelegram() {
         _showMessage(mt(QStringLiteral("tg.startFailed")), _d.platform.timing.shellBarDefault);
         co_return;
     }
-    // A link the system did not take cannot be confirmed: waiting would only hide that.
-    if (!openExternal(start->deepLink, _d.links)) {
+    // A link the system did not take is confirmed only if the user opens it by hand (here or on a
+    // phone): with nowhere to copy it to, waiting would only hide the failure.
+    if (!_open(start->deepLink) && _unopened.link().isEmpty()) {
         _showMessage(mt(QStringLiteral("tg.startFailed")), _d.platform.timing.shellBarDefault);
         co_return;
     }
+    // The offer of this link ends with its wait.
+    const auto forget = qScopeGuard([self, link = start->deepLink] {
+        if (self && self->_unopened.link() == link) {
+            self->_unopened.clear();
+        }
+    });
     for (int poll = 0; poll < kLinkPolls; ++poll) {
         co_await QCoro::sleepFor(_d.platform.timing.telegramLinkPollInterval);
         if (!self) {

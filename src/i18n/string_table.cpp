@@ -708,6 +708,8 @@ constexpr StringRow kRows[] = {
     {"link.noBrowser", "Эту ссылку не удалось открыть на этом компьютере. Скопируйте её и откройте в браузере или в Telegram.", "This computer could not open the link. Copy it and open it in a browser or in Telegram."},
     {"link.copy", "Копировать", "Copy"},
     {"link.copied", "Скопировано", "Copied"},
+    {"link.title", "Ссылка не открылась", "The link did not open"},
+    {"link.close", "Закрыть", "Close"},
 
     // leave.
     {"leave.title", "Сохранить изменения?", "Save your changes?"},

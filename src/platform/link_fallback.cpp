@@ -22,6 +22,14 @@ void LinkFallback::clear() {
     }
 }
 
+void LinkFallback::settle(const QString& link, bool opened, Clipboard* clipboard) {
+    if (opened) {
+        clear();
+    } else {
+        offer(link, clipboard);
+    }
+}
+
 void LinkFallback::copy() {
     if (_link.isEmpty() || _clipboard == nullptr) {
         return;

@@ -23,7 +23,9 @@ public:
 
     // Shows `link`, to be copied into `clipboard` (null: nothing to copy into, nothing shown).
     void offer(const QString& link, Clipboard* clipboard);
-    void clear();
+    Q_INVOKABLE void clear();
+    // After an attempt to open `link`: nothing left to offer when it opened, else the link.
+    void settle(const QString& link, bool opened, Clipboard* clipboard);
     Q_INVOKABLE void copy();
 
 Q_SIGNALS:

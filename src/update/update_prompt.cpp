@@ -8,12 +8,13 @@
 
 namespace mirvalo {
 
-UpdatePrompt::UpdatePrompt(UpdateCheck& check, Run run, std::function<void(const QString&)> openExternal,
-                           QObject* parent)
+UpdatePrompt::UpdatePrompt(UpdateCheck& check, Run run, std::function<bool(const QString&)> openExternal,
+                           Clipboard* clipboard, QObject* parent)
     : QObject(parent)
     , _check(check)
     , _run(std::move(run))
-    , _openExternal(std::move(openExternal)) {}
+    , _openExternal(std::move(openExternal))
+    , _clipboard(clipboard) {}
 
 void UpdatePrompt::maybeCheck(UpdateTrigger trigger) {
     switch (trigger) {
@@ -112,9 +113,7 @@ QCoro::Task<void> UpdatePrompt::_runMandatory() {
         // The Part's failure path: the release page; the dialog now says to save and open the file.
         _browserPath = true;
         Q_EMIT mandatoryChanged();
-        if (_openExternal) {
-            _openExternal(info.htmlUrl);
-        }
+        _unopened.settle(info.htmlUrl, _openExternal && _openExternal(info.htmlUrl), _clipboard);
     }
 }
 

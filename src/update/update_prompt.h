@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/link_fallback.h"
 #include "update/update_info.h"
 
 #include <QCoroTask>
@@ -28,13 +29,17 @@ class UpdatePrompt : public QObject {
     Q_PROPERTY(bool installing READ installing NOTIFY installingChanged)
     // A run of the mandatory update failed and its release page opened in the browser.
     Q_PROPERTY(bool browserPath READ browserPath NOTIFY mandatoryChanged)
+    // That release page when the system could not open it, to be copied.
+    Q_PROPERTY(LinkFallback* unopened READ unopened CONSTANT)
 public:
     using Progress = std::function<void(double)>;
     // The installation: `Updater::run` with the tunnel's disconnect before the installer starts.
     using Run = std::function<QCoro::Task<UpdateOutcome>(UpdateInfo, Progress)>;
 
-    UpdatePrompt(UpdateCheck& check, Run run, std::function<void(const QString&)> openExternal,
-                 QObject* parent = nullptr);
+    // `openExternal` tells whether the system took the link; one it did not is offered to be copied
+    // into `clipboard` (none: only the dialog's text says where to go).
+    UpdatePrompt(UpdateCheck& check, Run run, std::function<bool(const QString&)> openExternal,
+                 Clipboard* clipboard = nullptr, QObject* parent = nullptr);
 
     // The root's one hook.
     void maybeCheck(UpdateTrigger trigger);
@@ -63,6 +68,7 @@ public:
 
     bool installing() const { return _installing; }
     bool browserPath() const { return _browserPath; }
+    LinkFallback* unopened() { return &_unopened; }
     // The installer of `version` is about to start (the Updater's hook).
     void installerStarting(const QString& version);
     // The installer of `version` was refused: put off until a newer version, and the offer goes.
@@ -85,7 +91,9 @@ private:
 
     UpdateCheck& _check;
     Run _run;
-    std::function<void(const QString&)> _openExternal;
+    std::function<bool(const QString&)> _openExternal;
+    Clipboard* _clipboard = nullptr;
+    LinkFallback _unopened;
     bool _updateOffered = false;
     bool _mandatoryUpdateOpen = false;
     std::optional<UpdateInfo> _pendingUpdate;

@@ -77,7 +77,7 @@ struct ShellWorld {
     MainShell& start() {
         shell = std::make_unique<MainShell>(
             MainShell::Deps{tp.platform(), api, vpn, routing, parental, notice, refInvite, opener, process,
-                            PaymentLinks{}, [this] { ++logouts; }, nullptr, updates});
+                            PaymentLinks{}, [this] { ++logouts; }, nullptr, updates, clipboard});
         shell->initState();
         return *shell;
     }
@@ -105,6 +105,8 @@ struct ShellWorld {
     int logouts = 0;
     // The root's update prompt, when a test gives one.
     UpdatePrompt* updates = nullptr;
+    // Where unopened links go, when a test gives one.
+    Clipboard* clipboard = nullptr;
     std::unique_ptr<MainShell> shell;
 };
 

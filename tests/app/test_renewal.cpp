@@ -1,5 +1,6 @@
 // Renewal, the plan sheet, Telegram linking, locked servers and the link opener.
 #include "i18n/mstrings.h"
+#include "platform/clipboard.h"
 #include "shell_world.h"
 
 #include <QSignalSpy>
@@ -7,6 +8,7 @@
 
 using namespace mirvalo;
 using namespace mirvalo::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -167,6 +169,57 @@ private Q_SLOTS:
         QCOMPARE(bar[0][0].toString(), mt(QStringLiteral("tg.startFailed")));
         QCOMPARE(w.service.count(kPoll), 0);
         QVERIFY(!shell.linking());
+    }
+
+    // With a clipboard, every shell link the system could not open is offered to be copied; the
+    // Telegram linking then waits for the confirmation all the same (the link may be opened by hand,
+    // on a phone too) and the offer ends with the wait.
+    void aLinkThatCannotOpenCanBeCopied_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("Telegram linking") << "telegram"
+                                          << "https://t.me/mirvalo_bot?start=n1";
+        QTest::newRow("a plan") << "plan" << PaymentLinks{}.family;
+        QTest::newRow("the release page") << "release"
+                                          << "https://example.test/releases/v2";
+    }
+    void aLinkThatCannotOpenCanBeCopied() {
+        QFETCH(QString, way);
+        QFETCH(QString, link);
+        ShellWorld w;
+        MemoryClipboard clipboard;
+        w.clipboard = &clipboard;
+        w.account();
+        w.service.json("POST", kStart, QJsonObject{{"deep_link", link}, {"nonce", "n1"}});
+        w.service.script("POST", kPoll, {pollAnswer("pending"), pollAnswer("pending"), pollAnswer("ok")});
+        w.opener.accept = false;
+        MainShell& shell = w.started();
+        QSignalSpy bar(&shell, &MainShell::messageRequested);
+        if (way == QLatin1String("telegram")) {
+            // Slow enough polls to see the offer while the wait runs.
+            w.tp.timing.telegramLinkPollInterval = 250ms;
+            shell.attachTelegram();
+            QTRY_VERIFY(!shell.unopened()->link().isEmpty());
+            QVERIFY(shell.linking());
+        } else if (way == QLatin1String("plan")) {
+            QVERIFY(!shell.choosePlan(QStringLiteral("family")));
+        } else {
+            shell.openLink(link);
+        }
+        QCOMPARE(shell.unopened()->link(), link);
+        QVERIFY(bar.isEmpty());
+        shell.unopened()->copy();
+        QCOMPARE(clipboard.text(), link);
+        if (way == QLatin1String("telegram")) {
+            QTRY_VERIFY(!shell.linking());
+            QCOMPARE(w.service.count(kPoll), 3);
+            QCOMPARE(bar[0][0].toString(), mt(QStringLiteral("tg.linked")));
+        } else {
+            // Opened at last: nothing left to copy.
+            w.opener.accept = true;
+            shell.openLink(link);
+        }
+        QCOMPARE(shell.unopened()->link(), QString());
     }
 
     void linkingStopsSilentlyWhenTheShellGoes() {

@@ -24,7 +24,7 @@ constexpr Group kGroups[] = {
     {"legal", 11}, {"tavrin", 83},  {"ref", 9},      {"trial", 10},    {"tile", 5},      {"pc", 49},
     {"notice", 4}, {"tray", 9},     {"closeAsk", 4}, {"closeTray", 2}, {"autostart", 7}, {"autoconnect", 2},
     {"err", 15},   {"vpn", 19},     {"evict", 4},    {"faq", 8},       {"diag", 12},     {"plan", 5},
-    {"org", 3},    {"link", 3},     {"leave", 8},    {"reader", 3},
+    {"org", 3},    {"link", 5},     {"leave", 8},    {"reader", 3},
 };
 
 QString key(const StringRow& row) {
@@ -48,7 +48,7 @@ class TestStringTable : public QObject {
 private Q_SLOTS:
     void groupsInOrderWithTheirSizes() {
         const auto rows = stringTable();
-        QCOMPARE(rows.size(), size_t(635));
+        QCOMPARE(rows.size(), size_t(637));
         size_t at = 0;
         for (const Group& group : kGroups) {
             for (int i = 0; i < group.count; ++i, ++at) {

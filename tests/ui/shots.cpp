@@ -129,6 +129,7 @@ struct ShellScene {
         MainShell::Deps deps{w.tp.platform(), w.api,    w.vpn,     w.routing,      w.parental, w.notice,
                              w.refInvite,     w.opener, w.process, PaymentLinks{}, [] {},      &diag};
         deps.updates = &updates;
+        deps.clipboard = &clipboard;
         w.shell = std::make_unique<MainShell>(std::move(deps));
         w.shell->initState();
     }
@@ -141,7 +142,9 @@ struct ShellScene {
     MemoryClipboard clipboard;
     AccountServices accountServices;
     UpdateCheck check{w.tp.platform()};
-    UpdatePrompt updates{check, noInstall, [](const QString&) {}};
+    // Whether the system opens the release page.
+    bool pageOpens = true;
+    UpdatePrompt updates{check, noInstall, [this](const QString&) { return pageOpens; }, &clipboard};
 };
 
 // The account tab over a scripted shell and the fake service: `setup` before the view is made
@@ -241,7 +244,7 @@ bool authTab(QQuickItem* root, int tab) {
 
 const QString kShotEmail = QStringLiteral("vera.ivanova@example.org");
 
-std::vector<Screen> signInScreens() {
+std::vector<Screen> signInScreens(test::SignInFixture& signIn) {
     std::vector<Screen> screens;
     screens.push_back({"onboarding", "onboarding"});
     screens.push_back({"auth-signup", "auth", 0, 0, [](QQuickItem* root) { return authTab(root, 0); }});
@@ -277,6 +280,18 @@ std::vector<Screen> signInScreens() {
                            vm->setCode(QStringLiteral("4829"));
                            vm->verifyCode();
                            return !vm->error().isEmpty();
+                       }});
+    // The bot's link that the system could not open, with its Copy control.
+    screens.push_back({"auth-code-nolink", "auth", 0, 0, [&signIn](QQuickItem* root) {
+                           auto* vm = viewModel<AuthViewModel>(root);
+                           if (!vm) {
+                               return false;
+                           }
+                           vm->switchTab(2);
+                           signIn.openerWorks = false;
+                           vm->openBotForCode();
+                           signIn.openerWorks = true;
+                           return !vm->unopened()->link().isEmpty();
                        }});
     screens.push_back({"auth-email", "auth", 0, 0, [](QQuickItem* root) {
                            auto* vm = viewModel<AuthViewModel>(root);
@@ -524,6 +539,24 @@ std::vector<Screen> shellScreens() {
     screens.push_back({"update-banner-42", "main", 0, 0, {}, QJsonObject{}, updateBanner(0.42)});
     screens.push_back({"update-mandatory", "main", 0, 0, {}, QJsonObject{}, mandatory(std::nullopt)});
     screens.push_back({"update-mandatory-downloading", "main", 0, 0, {}, QJsonObject{}, mandatory(0.42)});
+    // A failed run whose release page the system could not open: the page to copy.
+    screens.push_back(
+        {"update-mandatory-nolink", "main", 0, 0, {}, QJsonObject{}, [](ShellScene& scene, QQuickItem* root) {
+             scene.pageOpens = false;
+             scene.updates.showMandatory(shotRelease(), std::nullopt);
+             if (!waitUntil([root] { return popupOpen(root, "mandatoryUpdateDialog"); })) {
+                 return false;
+             }
+             scene.updates.updateMandatory();
+             return waitUntil([&scene] { return !scene.updates.unopened()->link().isEmpty(); });
+         }});
+    // Telegram linking whose link the system could not open: the link to copy, over the home tab.
+    screens.push_back(
+        {"shell-link-copy", "main", 0, 0, {}, QJsonObject{}, [](ShellScene& scene, QQuickItem* root) {
+             scene.w.opener.accept = false;
+             scene.w.shell->openLink(QStringLiteral("https://t.me/Mirvalo_bot?start=link-5f2c9a"));
+             return waitUntil([root] { return popupOpen(root, "linkCopyDialog"); });
+         }});
     // The scenes' clock stands at 2026-06-01 12:00 UTC.
     const auto trial = [](const char* expiresAt) {
         return QJsonObject{{"is_trial", true}, {"expires_at", expiresAt}};
@@ -1555,7 +1588,7 @@ int main(int argc, char* argv[]) {
     for (Screen& screen : accountScreens()) {
         screens.push_back(std::move(screen));
     }
-    for (Screen& screen : signInScreens()) {
+    for (Screen& screen : signInScreens(signIn)) {
         screens.push_back(std::move(screen));
     }
     RoutingScene routingScene;

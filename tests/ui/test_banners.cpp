@@ -2,6 +2,7 @@
 #include "../app/shell_world.h"
 #include "demo/local_http_server.h"
 #include "i18n/mstrings.h"
+#include "platform/clipboard.h"
 #include "ui/screens/trial_banner_model.h"
 #include "ui/screens/update_banner_model.h"
 #include "update/update_check.h"
@@ -80,12 +81,18 @@ struct PromptWorld {
     UpdateOutcome outcome = UpdateOutcome::failed;
     QList<UpdateInfo> runs;
     QStringList opened;
+    bool openerWorks = true;
+    MemoryClipboard clipboard;
     UpdatePrompt prompt{check,
                         [this](UpdateInfo info, UpdatePrompt::Progress progress) {
                             runs << info;
                             return gatedRun(&gate, outcome, std::move(progress));
                         },
-                        [this](const QString& url) { opened << url; }};
+                        [this](const QString& url) {
+                            opened << url;
+                            return openerWorks;
+                        },
+                        &clipboard};
 };
 
 } // namespace
@@ -255,6 +262,22 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.prompt.downloading());
         QVERIFY(w.prompt.mandatoryOpen()); // it stays
         QCOMPARE(w.opened, QStringList{"https://example.test/r/v1.2.0"});
+        QCOMPARE(w.prompt.unopened()->link(), QString());
+    }
+
+    // A failed mandatory run whose release page the system could not open offers it to be copied.
+    void anUnopenedReleasePageCanBeCopied() {
+        PromptWorld w;
+        w.openerWorks = false;
+        w.offer(QStringLiteral("v1.2.0"), QStringLiteral("1.3"));
+        w.trigger(UpdateTrigger::start);
+        QTRY_VERIFY(w.prompt.mandatoryOpen());
+        w.prompt.updateMandatory();
+        Q_EMIT w.gate.opened();
+        QTRY_VERIFY(w.prompt.browserPath());
+        QCOMPARE(w.prompt.unopened()->link(), QStringLiteral("https://example.test/r/v1.2.0"));
+        w.prompt.unopened()->copy();
+        QCOMPARE(w.clipboard.text(), QStringLiteral("https://example.test/r/v1.2.0"));
     }
 
     // The optional banner: a second press mid-download is ignored; a failure returns to idle with

@@ -5,6 +5,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
+#include "platform/clipboard.h"
 #include "qml_ui.h"
 #include "routing/route_mode.h"
 #include "theme/m_colors.h"
@@ -72,9 +73,9 @@ struct ShellView {
         // Message bars stay long enough to be read.
         w.tp.timing.shellBarShort = w.tp.timing.shellBarDefault = w.tp.timing.shellBarLong = 10s;
         w.account(std::move(account));
-        w.shell = std::make_unique<MainShell>(
-            MainShell::Deps{w.tp.platform(), w.api, w.vpn, w.routing, w.parental, w.notice, w.refInvite,
-                            w.opener, w.process, PaymentLinks{}, [this] { ++w.logouts; }, &diag});
+        w.shell = std::make_unique<MainShell>(MainShell::Deps{
+            w.tp.platform(), w.api, w.vpn, w.routing, w.parental, w.notice, w.refInvite, w.opener, w.process,
+            PaymentLinks{}, [this] { ++w.logouts; }, &diag, nullptr, &clipboard});
         w.shell->initState();
         if (!QTest::qWaitFor([this] { return !w.shell->loading(); }, 15000)) {
             qWarning("the main shell did not finish loading");
@@ -167,6 +168,7 @@ struct ShellView {
     Ui ui;
     ShellWorld w;
     DiagLog diag{w.tp.platform()};
+    MemoryClipboard clipboard;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> view;
@@ -241,6 +243,28 @@ private Q_SLOTS:
         QVERIFY(v.click(qPrintable(tile)));
         QCOMPARE(v.w.opener.opened, QStringList{link});
         QTRY_VERIFY(!v.opened("planSheet"));
+        QCOMPARE(gWarnings, QStringList());
+    }
+
+    // A payment page the system could not open: a dialog over the tab shows it with Copy; closed,
+    // the offer goes, and the next link that fails shows again.
+    void unopenedPlanLinkCanBeCopied() {
+        ShellView v(QJsonObject{{"telegram_id", 5}, {"plan", "standard"}});
+        QVERIFY(v.view);
+        v.w.opener.accept = false;
+        for (int round = 0; round < 2; ++round) {
+            v.shell().onRenew();
+            QTRY_VERIFY(v.opened("planSheet"));
+            QVERIFY(v.click("planTile_family"));
+            QTRY_VERIFY(v.opened("linkCopyDialog"));
+            QVERIFY(v.textsIn("shellLinkCopy").contains(PaymentLinks{}.family));
+            QVERIFY(v.click("linkCopy"));
+            QCOMPARE(v.clipboard.text(), PaymentLinks{}.family);
+            QVERIFY(v.click("linkCopyClose"));
+            QTRY_VERIFY(!v.opened("linkCopyDialog"));
+            QCOMPARE(v.shell().unopened()->link(), QString());
+            v.clipboard.setText(QString());
+        }
         QCOMPARE(gWarnings, QStringList());
     }
 

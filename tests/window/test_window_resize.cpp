@@ -113,7 +113,7 @@ class TestWindowResize : public QObject {
         }
         QObject* shell = c.app->context().root().property("shell").value<QObject*>();
         QVERIFY(shell != nullptr);
-        makeDialogs(c.shown(kShell), {"evict", "tgLink", "locked", "plan"});
+        makeDialogs(c.shown(kShell), {"evict", "tgLink", "locked", "plan", "linkCopy"});
         for (int tab = 0; tab < 4; ++tab) {
             shell->setProperty("tab", tab);
             QTRY_COMPARE(shell->property("tab").toInt(), tab);

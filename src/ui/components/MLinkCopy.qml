@@ -26,8 +26,8 @@ ColumnLayout {
             objectName: "linkCopyText"
             Layout.fillWidth: true
             textFormat: Text.PlainText
-            elide: Text.ElideMiddle
-            maximumLineCount: 1
+            // All of it shows, to be checked by eye against what was pasted.
+            wrapMode: Text.WrapAnywhere
             text: root.fallback ? root.fallback.link : ""
             font: MStyles.mono(12)
             color: MColors.text

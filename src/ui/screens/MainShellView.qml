@@ -292,7 +292,7 @@ Item {
     function made(name) {
         if (!madeDialogs[name]) {
             const components = { evict: evictComponent, tgLink: tgLinkComponent, locked: lockedComponent,
-                                 plan: planComponent }
+                                 plan: planComponent, linkCopy: linkCopyComponent }
             madeDialogs[name] = components[name].createObject(root)
         }
         return madeDialogs[name]
@@ -386,6 +386,40 @@ Item {
                     lockedDialog.close()
                     root.shell.onRenew()
                 }
+            }
+        }
+    }
+
+    // A link the system could not open (Telegram linking, a payment page, the release page): shown
+    // with a Copy control, from whichever tab asked for it.
+    readonly property bool linkUnopened: !!shell && !!shell.unopened && shell.unopened.link !== ""
+    onLinkUnopenedChanged: {
+        if (linkUnopened)
+            made("linkCopy").open()
+        else if (madeDialogs.linkCopy)
+            madeDialogs.linkCopy.close()
+    }
+    Component {
+        id: linkCopyComponent
+        AccountDialogFrame {
+            id: linkCopyDialog
+            objectName: "linkCopyDialog"
+            title: Texts.t("link.title")
+            onOpened: linkCopyClose.forceActiveFocus()
+            // Closed by the user: the next link that fails is offered afresh.
+            onClosed: if (root.shell && root.shell.unopened) root.shell.unopened.clear()
+            MLinkCopy {
+                objectName: "shellLinkCopy"
+                Layout.fillWidth: true
+                fallback: root.shell ? root.shell.unopened : null
+            }
+            buttons: MButton {
+                id: linkCopyClose
+                objectName: "linkCopyClose"
+                Layout.fillWidth: linkCopyDialog.stacked
+                outlined: true
+                label: Texts.t("link.close")
+                onTapped: linkCopyDialog.close()
             }
         }
     }

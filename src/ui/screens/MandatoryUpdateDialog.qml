@@ -26,6 +26,12 @@ MDialog {
         : Texts.t("update.mandatoryAuto")
     onOpened: updateButton.forceActiveFocus()
 
+    // The release page the system could not open: with it the buttons stack, so it takes the width.
+    MLinkCopy {
+        objectName: "mandatoryUpdateCopy"
+        Layout.fillWidth: dialog.stacked
+        fallback: dialog.prompt ? dialog.prompt.unopened : null
+    }
     MButton {
         id: updateButton
         objectName: "mandatoryUpdate"

@@ -110,11 +110,7 @@ void AuthViewModel::_open(const QString& link) {
     const bool opened = _services->open(link);
     _set(_linkFailed, !opened);
     // Pressing again would fail the same way: the link goes where the user can take it.
-    if (opened) {
-        _unopened.clear();
-    } else {
-        _unopened.offer(link, _services->clipboard);
-    }
+    _unopened.settle(link, opened, _services->clipboard);
 }
 
 void AuthViewModel::_finish() {

@@ -343,6 +343,26 @@ private Q_SLOTS:
         QVERIFY(*sizes.cbegin() >= 9 && *sizes.cbegin() <= 13);
     }
 
+    // A bot link the system could not open shows with its Copy control, which copies it.
+    void anUnopenedLinkShowsItsCopyControl() {
+        QQuickItem* page = show(QStringLiteral("AuthScreen.qml"));
+        QVERIFY(page);
+        auto* vm = page->findChild<AuthViewModel*>();
+        QVERIFY(vm);
+        vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+        auto* copy = page->findChild<QQuickItem*>(QStringLiteral("authBotCodeCopy"));
+        QVERIFY(copy);
+        QVERIFY(!copy->isVisible());
+        f->openerWorks = false;
+        vm->openBotForCode();
+        QTRY_VERIFY(copy->isVisible());
+        auto* button = copy->findChild<QQuickItem*>(QStringLiteral("linkCopy"));
+        QVERIFY(button);
+        QVERIFY(QMetaObject::invokeMethod(button, "tapped"));
+        QCOMPARE(f->clipboard.text(), f->services->botCodeLink());
+        QCOMPARE(gWarnings, QStringList());
+    }
+
     // Styling is for the view to draw: a plain text never shows a tag of it ("<b>", "</font>").
     void noTextShowsItsMarkup_data() { addStates(); }
     void noTextShowsItsMarkup() {
