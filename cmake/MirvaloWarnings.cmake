@@ -15,6 +15,7 @@ function(mirvalo_library area)
   target_include_directories(mirvalo_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(mirvalo_${area} PUBLIC ${ARG_DEPS})
   mirvalo_warnings(mirvalo_${area})
+  mirvalo_use_pch(mirvalo_${area})
 endfunction()
 
 # One QtTest executable registered with CTest.
@@ -23,8 +24,14 @@ function(mirvalo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test mirvalo_test_support ${ARG_DEPS})
   mirvalo_warnings(${name})
+  mirvalo_use_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;LC_ALL=C.UTF-8"
     TIMEOUT 300)
+  foreach(cost IN LISTS MIRVALO_TEST_COSTS)
+    if(cost MATCHES "^${name}:([0-9]+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
 endfunction()

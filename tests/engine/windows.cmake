@@ -3,6 +3,7 @@ add_library(mirvalo_windows_world STATIC
   ${CMAKE_CURRENT_LIST_DIR}/test_windows_world.h ${CMAKE_CURRENT_LIST_DIR}/test_windows_world.cpp)
 target_link_libraries(mirvalo_windows_world PUBLIC mirvalo_engine_windows mirvalo_simhost mirvalo_fake_mcore)
 mirvalo_warnings(mirvalo_windows_world)
+mirvalo_use_pch(mirvalo_windows_world)
 
 foreach(concern routes connect core verify stress bypass safety recovery)
   if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_windows_${concern}.cpp)
