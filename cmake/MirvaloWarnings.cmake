@@ -18,20 +18,37 @@ function(mirvalo_library area)
   mirvalo_use_pch(mirvalo_${area})
 endfunction()
 
-# One QtTest executable registered with CTest.
+# One QtTest executable registered with CTest. SHARES n: ctest runs it as n tests at once, each
+# taking its share of the rows of a long table (tests/support/test_share.h); the first keeps the
+# name, the others are <name>_share2 … <name>_share<n>.
 function(mirvalo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARES" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test mirvalo_test_support ${ARG_DEPS})
   mirvalo_warnings(${name})
   mirvalo_use_pch(${name})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;LC_ALL=C.UTF-8"
-    TIMEOUT 300)
-  foreach(cost IN LISTS MIRVALO_TEST_COSTS)
-    if(cost MATCHES "^${name}:([0-9]+)$")
-      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+  set(cost 0)
+  foreach(entry IN LISTS MIRVALO_TEST_COSTS)
+    if(entry MATCHES "^${name}:([0-9]+)$")
+      set(cost ${CMAKE_MATCH_1})
     endif()
   endforeach()
+  set(shares 1)
+  if(ARG_SHARES)
+    set(shares ${ARG_SHARES})
+  endif()
+  set(tests)
+  foreach(share RANGE 1 ${shares})
+    set(test ${name})
+    if(share GREATER 1)
+      set(test ${name}_share${share})
+    endif()
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;LC_ALL=C.UTF-8;MIRVALO_TEST_SHARE=${share}/${shares}"
+      TIMEOUT 300 COST ${cost})
+    list(APPEND tests ${test})
+  endforeach()
+  # Helpers that add to a test's properties reach every share through this.
+  set_target_properties(${name} PROPERTIES MIRVALO_TESTS "${tests}")
 endfunction()

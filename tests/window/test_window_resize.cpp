@@ -3,6 +3,7 @@
 // survives every step. Its size and position outlive a restart.
 #include "i18n/mstrings.h"
 #include "support/qml_warnings.h"
+#include "support/test_share.h"
 #include "theme/text_styles.h"
 #include "ui/window_placement.h"
 #include "window/demo_client.h"
@@ -141,9 +142,13 @@ private Q_SLOTS:
     void everyScreenSurvivesResizing_data() {
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("lang");
+        int row = 0;
         for (const char* account :
              {"demo", "expired", "trial", "member", "admin", "unlimited", "new", "child", "tg", "trial2"}) {
             for (const char* lang : {"ru", "en"}) {
+                if (!inShare(row++)) {
+                    continue;
+                }
                 QTest::addRow("%s-%s", account, lang)
                     << QStringLiteral("%1@mirvalo.test").arg(QLatin1String(account))
                     << QString::fromLatin1(lang);
