@@ -51,6 +51,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QQmlEngine>
@@ -86,6 +87,32 @@ bool waitUntil(const std::function<bool()>& reached) {
         settle(10);
     }
     return true;
+}
+
+// Gives the keyboard focus to the item whose name starts with `name` the way a user does, with Tab
+// presses, so that its focus ring shows as it does for keyboard focus only.
+bool tabTo(QQuickItem* root, const QString& name) {
+    QQuickWindow* window = root->window();
+    window->requestActivate();
+    if (!waitUntil([window] { return window->isActive(); })) {
+        return false;
+    }
+    for (int i = 0; i < 80; ++i) {
+        for (QQuickItem* at = window->activeFocusItem(); at != nullptr; at = at->parentItem()) {
+            if (!at->objectName().isEmpty()) {
+                if (at->objectName().startsWith(name)) {
+                    return true;
+                }
+                break;
+            }
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QGuiApplication::sendEvent(window, &press);
+        QGuiApplication::sendEvent(window, &release);
+    }
+    qWarning("Tab never reached %s", qPrintable(name));
+    return false;
 }
 
 // An installation that ends at once; the shots set the looks of a running one themselves.
@@ -825,6 +852,10 @@ std::vector<Screen> routingScreens(RoutingScene& scene) {
             },
             true, true));
     add("parental-banner", "parental-banner", {});
+    // The focus ring on a switch, as a Tab leaves it.
+    const Prepare editor = parentalEditShot(scene, [](ParentalEditModel&) {});
+    add("focus-switch", "parental-edit",
+        [editor](QQuickItem* root) { return editor(root) && tabTo(root, QStringLiteral("pcEnabled")); });
     return screens;
 }
 
@@ -1579,6 +1610,11 @@ int main(int argc, char* argv[]) {
         {"home-ru", "home-ru", 4, 0},
         {"servers", "servers"},
         {"servers-abroad", "servers-abroad"},
+        // The focus ring on a button and on a tile, as a Tab leaves it.
+        {"focus-button", "gallery", 0, 0,
+         [](QQuickItem* root) { return tabTo(root, QStringLiteral("galleryButton")); }},
+        {"focus-tile", "servers", 0, 0,
+         [](QQuickItem* root) { return tabTo(root, QStringLiteral("serverTile")); }},
         {"shell", "shell", 2, 2},
         {"shell-message", "shell-message", 1, 0},
     };
