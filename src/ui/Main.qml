@@ -54,15 +54,21 @@ ApplicationWindow {
         onCurrentItemChanged: {
             const page = currentItem
             if (depth > _depth && page) {
-                _openers.push(window.activeFocusItem)
+                // The new page may have taken the keys already as it came in.
+                const below = stack.get(depth - 2)
+                const opener = [window._focusNow, window._focusBefore].find(item => window.within(item, below))
+                _openers.push(opener ?? null)
                 if (!page.activeFocus)
                     page.forceActiveFocus()
             } else if (depth < _depth) {
                 const opener = _openers.pop()
-                if (opener && opener.visible)
-                    opener.forceActiveFocus()
-                else if (page)
-                    page.forceActiveFocus()
+                // Once the page under is shown again.
+                Qt.callLater(() => {
+                    if (opener && opener.visible)
+                        opener.forceActiveFocus(Qt.TabFocusReason)
+                    else if (stack.currentItem === page && page)
+                        page.forceActiveFocus()
+                })
             }
             if (depth <= 1)
                 _openers = []
@@ -74,6 +80,21 @@ ApplicationWindow {
         anchors.fill: parent
         acceptedButtons: Qt.BackButton
         onClicked: window.back()
+    }
+
+    // The last two holders of the keys: an opener is found among them once its page has come.
+    property Item _focusNow: null
+    property Item _focusBefore: null
+    onActiveFocusItemChanged: {
+        _focusBefore = _focusNow
+        _focusNow = activeFocusItem
+    }
+    function within(item, ancestor) {
+        for (let at = item; at && ancestor; at = at.parent) {
+            if (at === ancestor)
+                return true
+        }
+        return false
     }
 
     // The general back navigation: closes a page the shell pushed; false when there is none.

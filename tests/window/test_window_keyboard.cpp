@@ -280,6 +280,58 @@ private Q_SLOTS:
         QTRY_VERIFY(c.shown(at)->property(qPrintable(activated)).toBool());
     }
 
+    // A page, dialog or sheet opened from the keyboard puts the keys where the user types first, and
+    // Escape gives them back to the control that opened it. Steps: "tap X" (the mouse), "open X"
+    // (Tab to X, then Enter).
+    void focusLandsOnTheFirstFieldAndGoesBack_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("first");
+        // Empty: nothing to go back to.
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("sign-in") << false << QStringList{"tap onboardingHaveAccount"} << "authEmail"
+                                 << "";
+        QTest::newRow("support page") << true << QStringList{"open homeSupport"} << "supportInput"
+                                      << "homeSupport";
+        QTest::newRow("routing page") << true << QStringList{"open homeRouting"} << "routingPage"
+                                      << "homeRouting";
+        QTest::newRow("app picker") << true << QStringList{"tap homeRouting", "tap tabApps", "open pickApps"}
+                                    << "pickerSearch"
+                                    << "pickApps";
+        QTest::newRow("account edit dialog")
+            << true << QStringList{"tap navAccount", "open acctProfile_name"} << "acctEditField"
+            << "acctProfile_name";
+    }
+    void focusLandsOnTheFirstFieldAndGoesBack() {
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, first);
+        QFETCH(QString, opener);
+        DemoClient c;
+        if (signedIn) {
+            TestWindowKeyboard::signedIn(c);
+        } else {
+            QVERIFY(c.start());
+            QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+        }
+        for (const QString& step : steps) {
+            const QString name = step.section(QLatin1Char(' '), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(name), kWait);
+            if (step.startsWith(QLatin1String("tap"))) {
+                QVERIFY(c.tap(name));
+            } else {
+                QVERIFY(c.tabTo(name));
+                QTest::keyClick(c.window(), Qt::Key_Return);
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(c.focused(), first, kWait);
+        if (opener.isEmpty()) {
+            return;
+        }
+        QTest::keyClick(c.window(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(c.focused(), opener, kWait);
+    }
+
     // The support page with a message typed and not sent asks the same: "send" sends it and leaves.
     void anUnsentMessageAsksBeforeLeaving_data() {
         QTest::addColumn<QString>("answer");

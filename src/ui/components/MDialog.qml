@@ -36,6 +36,19 @@ Dialog {
     // Holds the focus while open, so Escape closes the dialog and nothing under it.
     focus: true
     closePolicy: Popup.CloseOnEscape
+    // Where the keys go when it opens: by default its last button, the one that answers. A dialog
+    // with a field (or a risky last button) names its own.
+    property Item initialFocus: null
+    onOpened: {
+        let first = dialog.initialFocus
+        for (let i = buttonGrid.children.length - 1; !first && i >= 0; --i) {
+            const button = buttonGrid.children[i]
+            if (button.visible && button.enabled && button.activeFocusOnTab)
+                first = button
+        }
+        if (first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
     // The text lines up with the title and the buttons.
     leftPadding: 20
     rightPadding: 20

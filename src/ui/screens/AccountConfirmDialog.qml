@@ -22,7 +22,11 @@ MDialog {
     }
     onClosed: if (!answered && source && source.confirm.title !== undefined) source.answerConfirm(false)
 
+    // A risky action is never one Enter away.
+    initialFocus: ask.danger === true ? cancelButton : null
+
     MButton {
+        id: cancelButton
         objectName: "acctConfirmCancel"
         Layout.fillWidth: dialog.stacked
         outlined: true

@@ -29,6 +29,8 @@ Popup {
             picker.sheetOpen = true
     }
     onClosed: if (picker) picker.sheetOpen = false
+    // The user came to find an application: the keys go to the search.
+    onOpened: search.forceActiveFocus(Qt.TabFocusReason)
 
     Overlay.modal: Rectangle {
         color: MColors.alpha(MColors.ink, 0.6)

@@ -59,6 +59,12 @@ Popup {
         id: sheetContent
         ColumnLayout {
             spacing: 0
+            // The tiles are a list to the arrow keys; the keys start on the first.
+            ArrowNav {
+                id: planNav
+                layout: ArrowNav.Vertical
+            }
+            Component.onCompleted: Qt.callLater(() => { if (planNav.current) planNav.current.forceActiveFocus(Qt.TabFocusReason) })
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
@@ -85,6 +91,7 @@ Popup {
                     required property var modelData
                     required property int index
                     objectName: "planTile_" + tile.modelData.plan
+                    arrows: planNav
                     Layout.fillWidth: true
                     Layout.topMargin: tile.index > 0 ? 10 : 0
                     implicitWidth: tileRow.implicitWidth + 32

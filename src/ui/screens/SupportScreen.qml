@@ -51,8 +51,10 @@ Item {
         supportModel.start()
         enteredTimer.start()
     }
-    // Keys go to the page, so that the window's back keys reach it.
-    StackView.onActivated: forceActiveFocus()
+    // The keys go to the message, where the user came to type (the window's back keys still reach
+    // the page through it).
+    property Item messageField: null
+    StackView.onActivated: (page.messageField ?? page).forceActiveFocus()
     Timer {
         id: enteredTimer
         interval: 8 * 40 + 420
@@ -210,6 +212,7 @@ Item {
                         }
                         SupportInput {
                             Layout.fillWidth: true
+                            Component.onCompleted: page.messageField = input
                             Layout.topMargin: 14
                             model: supportModel
                             onBackRequested: page.back()

@@ -811,7 +811,10 @@ Item {
                 color: MColors.mint
             }
         }
+        // Deleting is never one Enter away.
+        initialFocus: deleteCancel
         TextAction {
+            id: deleteCancel
             objectName: "deleteCancel"
             Layout.fillWidth: deleteDialog.stacked
             label: Texts.t("acct.cancel")

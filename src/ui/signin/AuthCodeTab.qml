@@ -8,6 +8,9 @@ ColumnLayout {
     // The screen's AuthViewModel.
     required property QtObject vm
     spacing: 10
+    function focusFirst() {
+        codeField.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     SignInBody { text: Texts.t("auth.codeIntro") }
     SignInLink {
@@ -25,6 +28,7 @@ ColumnLayout {
     }
     SignInCaption { text: Texts.t("auth.codeLabel") }
     SignInCodeField {
+        id: codeField
         objectName: "authBotCode"
         Layout.topMargin: -4
         text: tab.vm.code

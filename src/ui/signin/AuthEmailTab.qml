@@ -21,6 +21,9 @@ ColumnLayout {
             field.forceActiveFocus()
     }
     onStepChanged: Qt.callLater(tab.focusStep)
+    function focusFirst() {
+        focusStep()
+    }
 
     ColumnLayout {
         visible: !tab.vm.emailCodeMode

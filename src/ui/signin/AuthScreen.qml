@@ -31,6 +31,15 @@ Page {
         onActivationCancelled: page.activationCancelled()
     }
     Component.onCompleted: authVm.start()
+    // The keys go where the user types first: the open tab's first field (the Telegram tab has
+    // none; its page keeps them).
+    StackView.onActivated: if (!page.resumeActivation) Qt.callLater(page.focusForm)
+    function focusForm() {
+        const forms = [signUpForm, null, codeForm, emailForm]
+        const form = forms[authVm.tab]
+        if (form)
+            form.focusFirst()
+    }
 
     // A new tab's form fades in while it slides from 6 % of its width on the right.
     onTabChanged: {
@@ -170,6 +179,7 @@ Page {
                 }
 
                 AuthSignUpTab {
+                    id: signUpForm
                     vm: page.authModel
                     visible: authVm.tab === 0
                     Layout.fillWidth: true
@@ -180,11 +190,13 @@ Page {
                     Layout.fillWidth: true
                 }
                 AuthCodeTab {
+                    id: codeForm
                     vm: page.authModel
                     visible: authVm.tab === 2
                     Layout.fillWidth: true
                 }
                 AuthEmailTab {
+                    id: emailForm
                     vm: page.authModel
                     visible: authVm.tab === 3
                     Layout.fillWidth: true

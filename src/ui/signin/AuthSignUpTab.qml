@@ -8,6 +8,9 @@ ColumnLayout {
     // The screen's AuthViewModel.
     required property QtObject vm
     spacing: 10
+    function focusFirst() {
+        nameField.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     GridLayout {
         Layout.fillWidth: true
@@ -21,6 +24,7 @@ ColumnLayout {
             spacing: 6
             SignInCaption { text: Texts.t("auth.yourName") }
             SignInField {
+                id: nameField
                 objectName: "authName"
                 Layout.fillWidth: true
                 hint: Texts.t("auth.yourNameHint")
