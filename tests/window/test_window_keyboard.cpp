@@ -88,7 +88,6 @@ class TestWindowKeyboard : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("homeRing")), kWait);
     }
 
-private Q_SLOTS:
     // The parental editor of the first device.
     static void openEditor(DemoClient& c) {
         QVERIFY(c.tap(QStringLiteral("navAccount")));
@@ -99,6 +98,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalEditPage"), kWait);
     }
 
+private Q_SLOTS:
     void initTestCase() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         registerMirvaloFonts();
@@ -411,12 +411,7 @@ private Q_SLOTS:
     void parentalTimeByWheelAndKeys() {
         DemoClient c;
         signedIn(c);
-        QVERIFY(c.tap(QStringLiteral("navAccount")));
-        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("accountParental")), kWait);
-        QVERIFY(c.press(QStringLiteral("accountParental")));
-        QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("parentalDevice0")), kWait);
-        QVERIFY(c.press(QStringLiteral("parentalDevice0")));
-        QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalEditPage"), kWait);
+        openEditor(c);
         QVERIFY(c.tap(QStringLiteral("pcWeekdaysSwitch")));
         QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("pcWeekdaysFrom")), kWait);
 
