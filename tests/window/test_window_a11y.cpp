@@ -145,6 +145,7 @@ class TestWindowA11y : public QObject {
 
     // What the looks of one row found, each line under the state it was found in.
     QStringList faults;
+    QSet<QString> reported;
 
     // Reads the window as it is now.
     void look(DemoClient& c, const QString& state) {
@@ -164,7 +165,11 @@ class TestWindowA11y : public QObject {
         unoffered(c.window()->contentItem(), reading.controls, found);
         found.removeDuplicates();
         for (const QString& line : std::as_const(found)) {
-            faults << state + QStringLiteral(": ") + line;
+            // Once per row: a page stays under the popups opened over it.
+            if (!reported.contains(line)) {
+                reported.insert(line);
+                faults << state + QStringLiteral(": ") + line;
+            }
         }
     }
 
@@ -251,6 +256,42 @@ class TestWindowA11y : public QObject {
             QVERIFY(c.press(QStringLiteral("authEmailCodeLink")));
             QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authCodeEmail")), kWait);
             lookWithPopups(c, QStringLiteral("signIn code form"), seen);
+        } else if (screen == QLatin1String("activation")) {
+            // A new account waits for its confirmation in the bot.
+            QVERIFY(c.start());
+            QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("onboardingPage"), kWait);
+            QVERIFY(c.press(QStringLiteral("onboardingStart")));
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("authName")), kWait);
+            QVERIFY(c.type(QStringLiteral("authName"), QStringLiteral("Ann")));
+            QVERIFY(c.type(QStringLiteral("authRegEmail"), QStringLiteral("ann.new@mirvalo.test")));
+            QVERIFY(c.type(QStringLiteral("authRegPassword"), QStringLiteral("ann-pass-2024")));
+            QVERIFY(c.press(QStringLiteral("authRegister")));
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("activationCheck")), kWait);
+            lookWithPopups(c, screen, seen);
+        } else if (screen == QLatin1String("update")) {
+            // A newer release: the banner; one this version cannot go without: the window's dialog.
+            for (const DemoReleases::Mode mode :
+                 {DemoReleases::Mode::optional, DemoReleases::Mode::mandatory}) {
+                DemoClient one;
+                one.lang = c.lang;
+                one.world.service.releases.setMode(mode);
+                signedIn(one, email);
+                const bool mandatory = mode == DemoReleases::Mode::mandatory;
+                if (mandatory) {
+                    QTRY_VERIFY_WITH_TIMEOUT(
+                        [&one] {
+                            const auto* dialog =
+                                one.window()->findChild<QObject*>(QStringLiteral("mandatoryUpdateDialog"));
+                            return dialog != nullptr && dialog->property("opened").toBool();
+                        }(),
+                        kWait);
+                } else {
+                    QTRY_VERIFY_WITH_TIMEOUT(one.shown(QStringLiteral("updateBanner")), kWait);
+                }
+                lookWithPopups(
+                    one, screen + (mandatory ? QStringLiteral(" mandatory") : QStringLiteral(" banner")),
+                    seen);
+            }
         } else if (screen == QLatin1String("emailRequired")) {
             QVERIFY(c.startSignedIn(QStringLiteral("tg@mirvalo.test")));
             QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("emailRequiredPage"), kWait);
@@ -330,6 +371,8 @@ class TestWindowA11y : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // The release feed compares with this version.
+        QGuiApplication::setApplicationVersion(QStringLiteral(MIRVALO_VERSION));
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         registerMirvaloFonts();
         QGuiApplication::setFont(mUiFont(14));
@@ -344,6 +387,8 @@ private Q_SLOTS:
             {QStringLiteral("onboarding"), {}},
             {QStringLiteral("signIn"), {}},
             {QStringLiteral("emailRequired"), {}},
+            {QStringLiteral("activation"), {}},
+            {QStringLiteral("update"), demo},
             {QStringLiteral("home"), demo},
             {QStringLiteral("home"), QStringLiteral("trial2@mirvalo.test")},
             {QStringLiteral("servers"), demo},
@@ -374,6 +419,7 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(QString, lang);
         faults.clear();
+        reported.clear();
         DemoClient c;
         c.lang = lang;
         visit(c, screen, email);
