@@ -431,6 +431,78 @@ private Q_SLOTS:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 faults, listed above").arg(faults.size())));
     }
+
+    // A screen reader's toggle on a switch changes what the switch stands for, and toggles it back;
+    // its press on a choice chooses it.
+    void aReaderActsOnAControl_data() {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        // The item whose property holds the value the control shows, and that property.
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("property");
+        const QString toggle = QAccessibleActionInterface::toggleAction();
+        QTest::newRow("account switch")
+            << QStringLiteral("account") << QStringLiteral("acctCloseToTray") << toggle
+            << QStringLiteral("acctSwitchesCard") << QStringLiteral("extras.closeToTray");
+        QTest::newRow("routing service row") << QStringLiteral("routing") << QStringLiteral("service_banks")
+                                             << toggle << QString() << QString();
+        QTest::newRow("parental switch")
+            << QStringLiteral("parental") << QStringLiteral("pcEnabled") << toggle
+            << QStringLiteral("parentalEditPage") << QStringLiteral("model.enabled");
+        QTest::newRow("servers segment")
+            << QStringLiteral("servers") << QStringLiteral("segAbroad")
+            << QAccessibleActionInterface::pressAction() << QString() << QString();
+    }
+    void aReaderActsOnAControl() {
+        QFETCH(QString, screen);
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        QFETCH(QString, holder);
+        QFETCH(QString, property);
+        DemoClient c;
+        signedIn(c, DemoService::kEmail);
+        if (screen == QLatin1String("account") || screen == QLatin1String("servers")) {
+            shell(c)->setProperty("tab", screen == QLatin1String("account") ? 3 : 1);
+        } else if (screen == QLatin1String("routing")) {
+            pushed(c, "routingRequested", QStringLiteral("routingPage"));
+            QVERIFY(c.press(QStringLiteral("tabServices")));
+        } else {
+            pushed(c, "parentalRequested", QStringLiteral("parentalPage"));
+            QTRY_VERIFY_WITH_TIMEOUT(c.shown(QStringLiteral("parentalDevice0")), kWait);
+            QVERIFY(c.press(QStringLiteral("parentalDevice0")));
+            QTRY_COMPARE_WITH_TIMEOUT(c.page(), QStringLiteral("parentalEditPage"), kWait);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(c.shown(control), kWait);
+        QAccessible::setActive(true);
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(c.shown(control));
+        QVERIFY(reader != nullptr && reader->actionInterface() != nullptr);
+        QVERIFY2(reader->actionInterface()->actionNames().contains(action),
+                 qPrintable(reader->actionInterface()->actionNames().join(QLatin1Char(','))));
+        // What the control shows, and what it stands for (the model behind it, where it has one).
+        const auto value = [&] {
+            if (holder.isEmpty()) {
+                return QVariant(reader->state().checked);
+            }
+            QVariant at = QVariant::fromValue(static_cast<QObject*>(c.shown(holder)));
+            for (const QString& name : property.split(QLatin1Char('.'))) {
+                QObject* object = at.value<QObject*>();
+                at = object != nullptr ? object->property(qPrintable(name)) : QVariant();
+            }
+            return at;
+        };
+        const bool before = reader->state().checked;
+        const QVariant held = value();
+        QVERIFY(held.isValid());
+        reader->actionInterface()->doAction(action);
+        QTRY_COMPARE_WITH_TIMEOUT(bool(reader->state().checked), !before, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(value().toBool(), !held.toBool(), kWait);
+        if (action == QAccessibleActionInterface::toggleAction()) {
+            reader->actionInterface()->doAction(action);
+            QTRY_COMPARE_WITH_TIMEOUT(bool(reader->state().checked), before, kWait);
+            QTRY_COMPARE_WITH_TIMEOUT(value().toBool(), held.toBool(), kWait);
+        }
+    }
 };
 
 QTEST_MAIN(TestWindowA11y)

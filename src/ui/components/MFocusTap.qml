@@ -32,6 +32,9 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.focusable: enabled
     Accessible.onPressAction: root.tapped()
+    // A reader's toggle is a tap too (left alone, the toolkit would flip a `checked` it finds and
+    // bypass the control's own handling).
+    Accessible.onToggleAction: root.tapped()
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
             event.accepted = true

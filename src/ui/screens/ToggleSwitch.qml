@@ -32,5 +32,10 @@ Switch {
     }
     contentItem: Item {}
     Accessible.name: label
+    // A reader's toggle is the user's: the toolkit's own would flip `checked` without `toggled()`.
+    Accessible.onToggleAction: {
+        control.toggle()
+        control.toggled()
+    }
     MFocusRing { targetRadius: 14 }
 }
