@@ -12,6 +12,7 @@
 #include "ui/app_window.h"
 #include "winshell/win_autostart.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSettings>
@@ -49,6 +50,19 @@ inline void collect(QQuickItem* item, const QString& name, QList<QQuickItem*>& f
     }
     for (QQuickItem* child : item->childItems()) {
         collect(child, name, found);
+    }
+}
+
+// Every popup (dialog, sheet) under `item`: pages made by a view have no object parent, so the
+// walk goes through the visual children.
+inline void collectPopups(QQuickItem* item, QList<QPointer<QObject>>& popups) {
+    for (QObject* o : item->children()) {
+        if (o->inherits("QQuickPopup") && !popups.contains(o)) {
+            popups << o;
+        }
+    }
+    for (QQuickItem* child : item->childItems()) {
+        collectPopups(child, popups);
     }
 }
 

@@ -118,19 +118,6 @@ void unoffered(QQuickItem* item, const QSet<QObject*>& controls, QStringList& fo
     }
 }
 
-// Every popup (dialog, sheet) under `item`: pages made by a view have no object parent, so the
-// walk goes through the visual children.
-void collectPopups(QQuickItem* item, QList<QPointer<QObject>>& popups) {
-    for (QObject* o : item->children()) {
-        if (o->inherits("QQuickPopup") && !popups.contains(o)) {
-            popups << o;
-        }
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collectPopups(child, popups);
-    }
-}
-
 } // namespace
 
 // Dialogs that show only what a question puts in them: opened bare they are blank, so they are

@@ -30,18 +30,6 @@ const QList<QSize> kSizes{{360, 640},   {380, 660},  {420, 760}, {1100, 640},
 // With a popup open: the extremes and a step between.
 const QList<QSize> kPopupSizes{{1600, 1000}, {360, 640}, {420, 760}};
 
-// Every popup (dialog, sheet) under `item`: pages made by a view have no object parent, so the
-// walk goes through the visual children.
-void collectPopups(QQuickItem* item, QList<QPointer<QObject>>& popups) {
-    for (QObject* o : item->children()) {
-        if (o->inherits("QQuickPopup") && !popups.contains(o)) {
-            popups << o;
-        }
-    }
-    for (QQuickItem* child : item->childItems()) {
-        collectPopups(child, popups);
-    }
-}
 // The dialogs a view makes only when first wanted, made now so the walk opens them too.
 void makeDialogs(QObject* view, std::initializer_list<const char*> names) {
     for (const char* name : names) {
