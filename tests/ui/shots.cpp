@@ -1162,7 +1162,12 @@ std::vector<Screen> householdScreens() {
             if (!settledModel(m)) {
                 return false;
             }
-            m.setAddr(QStringLiteral("127.0.9.201"));
+            // Typed into the field, as a user does: the field shows the address that was tried.
+            QQuickItem* field = root->findChild<QQuickItem*>(QStringLiteral("tavrinAddr"));
+            if (!field) {
+                return false;
+            }
+            field->setProperty("text", QStringLiteral("127.0.9.201"));
             m.checkManual();
             return waitUntil([&m] { return !m.findError().isEmpty(); }) && showItem(root, "tavrinFindError");
         }));
