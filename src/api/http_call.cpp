@@ -207,7 +207,7 @@ QCoro::Task<HttpResult> performRequest(QNetworkAccessManager* manager, HttpReque
     connectTimer.start(timeouts.connect);
     wholeTimer.start(timeouts.deadline());
 
-    co_await ReplyEnd(reply.data());
+    co_await replyEnd(reply.data());
 
     HttpResult result;
     if (!reply) {

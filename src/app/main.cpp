@@ -6,6 +6,7 @@
 #include "mcore/mcore_adapter_state.h"
 #include "platform/memory_secret_store.h"
 #include "platform/protected_folder.h"
+#include "platform/signal_wait.h"
 #include "theme/text_styles.h"
 #include "ui/app_window.h"
 #include "winshell/single_instance.h"
@@ -146,6 +147,8 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    // Coroutines of objects that went with the window end before the application does.
+    const mirvalo::PendingWaitsEnd pendingWaitsEnd;
     // The window goes to the tray, not away: only "quit" ends the client.
     QApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));

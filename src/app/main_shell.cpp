@@ -13,7 +13,7 @@
 #include "routing/routing_controller.h"
 #include "update/update_prompt.h"
 
-#include <QCoroTimer>
+#include "platform/signal_wait.h"
 #include <QDebug>
 #include <QGuiApplication>
 #include <QPointer>
@@ -219,7 +219,7 @@ QCoro::Task<void> MainShell::_load() {
             if (account || !self) {
                 break;
             }
-            co_await QCoro::sleepFor(pause);
+            co_await pauseFor(this, pause);
             if (!self) {
                 co_return;
             }
@@ -292,7 +292,7 @@ QCoro::Task<void> MainShell::_winAutoconnect() {
     QPointer<MainShell> self(this);
     try {
         for (int i = 0; i < 6 && !_account; ++i) {
-            co_await QCoro::sleepFor(_d.platform.timing.accountReloadPeriod);
+            co_await pauseFor(this, _d.platform.timing.accountReloadPeriod);
             if (!self) {
                 co_return;
             }

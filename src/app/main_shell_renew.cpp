@@ -4,7 +4,7 @@
 #include "app/open_link.h"
 #include "i18n/mstrings.h"
 
-#include <QCoroTimer>
+#include "platform/signal_wait.h"
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -92,7 +92,7 @@ QCoro::Task<void> MainShell::_attachTelegram() {
         }
     });
     for (int poll = 0; poll < kLinkPolls; ++poll) {
-        co_await QCoro::sleepFor(_d.platform.timing.telegramLinkPollInterval);
+        co_await pauseFor(this, _d.platform.timing.telegramLinkPollInterval);
         if (!self) {
             co_return;
         }

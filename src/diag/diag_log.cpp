@@ -1,8 +1,7 @@
 #include "diag/diag_log.h"
 
 #include "diag/redact.h"
-
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
 
 #include <exception>
 
@@ -96,8 +95,9 @@ QCoro::Task<> DiagLog::disable(bool flush) {
         // An upload already running took only the older lines; the rest, this line included, go
         // after it.
         if (_flushing) {
-            co_await qCoro(this, &DiagLog::flushFinished, _platform.timing.diagRunningFlushWait);
-            if (!self) {
+            const WaitEnd end =
+                co_await untilSignal(this, &DiagLog::flushFinished, _platform.timing.diagRunningFlushWait);
+            if (end == WaitEnd::gone || !self) {
                 co_return;
             }
         }

@@ -1,9 +1,11 @@
 #include "engine/host_resolver.h"
 
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
+
 #include <QHostInfo>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace mirvalo {
 
@@ -11,16 +13,24 @@ namespace {
 // Turns the callback of QHostInfo into a signal that a coroutine can await with a limit.
 class LookupWaiter : public QObject {
     Q_OBJECT
+public:
+    void take(const QHostInfo& answer) {
+        info = answer;
+        Q_EMIT done();
+    }
+    std::optional<QHostInfo> info;
 Q_SIGNALS:
-    void done(const QHostInfo& info);
+    void done();
 };
 } // namespace
 
 QCoro::Task<ResolveResult> SystemHostResolver::resolveIPv4(QString host, Ms limit) {
     auto waiter = std::make_unique<LookupWaiter>();
     LookupWaiter* w = waiter.get();
-    const int id = QHostInfo::lookupHost(host, w, [w](const QHostInfo& info) { Q_EMIT w->done(info); });
-    const auto info = co_await qCoro(w, &LookupWaiter::done, limit);
+    const int id = QHostInfo::lookupHost(host, w, [w](const QHostInfo& info) { w->take(info); });
+    const WaitEnd end = co_await untilSignal(w, &LookupWaiter::done, limit);
+    Q_UNUSED(end);
+    const std::optional<QHostInfo>& info = waiter->info;
     if (!info) {
         QHostInfo::abortHostLookup(id);
         co_return ResolveResult{

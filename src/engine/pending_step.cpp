@@ -1,6 +1,7 @@
 #include "engine/pending_step.h"
 
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
+
 #include <QPointer>
 
 namespace mirvalo {
@@ -16,8 +17,8 @@ QCoro::Task<bool> PendingStep::wait(Ms limit) {
     if (_done)
         co_return true;
     QPointer<PendingStep> self(this);
-    co_await qCoro(this, &PendingStep::finished, limit);
-    co_return self && self->_done;
+    const WaitEnd end = co_await untilSignal(this, &PendingStep::finished, limit);
+    co_return end != WaitEnd::gone&& self && self->_done;
 }
 
 QCoro::Task<> PendingStep::track(QCoro::Task<> task, std::shared_ptr<PendingStep> step) {

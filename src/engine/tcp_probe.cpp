@@ -1,6 +1,7 @@
 #include "engine/tcp_probe.h"
 
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
+
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <memory>
@@ -41,7 +42,8 @@ QCoro::Task<bool> connectWithin(QTcpSocket* socket, QString host, quint16 port, 
         const Ms left = limit - Ms(clock.elapsed());
         if (left <= Ms(0))
             break;
-        co_await qCoro(&wake, &SocketWake::woke, left);
+        const WaitEnd end = co_await untilSignal(&wake, &SocketWake::woke, left);
+        Q_UNUSED(end);
     }
     co_return socket->state() == QAbstractSocket::ConnectedState;
 }
@@ -94,7 +96,8 @@ QCoro::Task<TcpAnswer> tcpExchange(QString host, quint16 port, QByteArray reques
             answer.error = QStringLiteral("no complete answer within %1 ms").arg(readLimit.count());
             break;
         }
-        co_await qCoro(&wake, &SocketWake::woke, left);
+        const WaitEnd end = co_await untilSignal(&wake, &SocketWake::woke, left);
+        Q_UNUSED(end);
     }
     socket->abort();
     co_return answer;

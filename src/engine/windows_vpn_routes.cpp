@@ -10,7 +10,7 @@
 #include "routing/routing_controller.h"
 #include "routing/routing_rules.h"
 
-#include <QCoroTimer>
+#include "platform/signal_wait.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -167,7 +167,7 @@ QCoro::Task<std::optional<int>> WindowsVpnController::_resolveTunIndex(QList<int
             _log(QStringLiteral("tun: адаптеров tun2socks несколько: ") + indexList(now, '{', '}') +
                  QStringLiteral(" (было ") + indexList(before, '{', '}') + QLatin1Char(')'));
         }
-        co_await QCoro::sleepFor(_platform.timing.tunResolvePause);
+        co_await pauseFor(this, _platform.timing.tunResolvePause);
         if (!self)
             co_return std::nullopt;
     }

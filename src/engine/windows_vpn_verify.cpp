@@ -8,7 +8,7 @@
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
 
-#include <QCoroTimer>
+#include "platform/signal_wait.h"
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -151,7 +151,7 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
             co_return outcome;
         if (reachable)
             break;
-        co_await QCoro::sleepFor(_platform.timing.verifyPause);
+        co_await pauseFor(this, _platform.timing.verifyPause);
         if (!self)
             co_return outcome;
     }
@@ -187,7 +187,7 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
             co_return outcome;
         }
         if (attempt < 3) {
-            co_await QCoro::sleepFor(_platform.timing.verifyRetryPause);
+            co_await pauseFor(this, _platform.timing.verifyRetryPause);
             if (!self)
                 co_return outcome;
         }

@@ -71,7 +71,7 @@ QCoro::Task<std::optional<QByteArray>> fetchDevice(std::shared_ptr<QNetworkAcces
     connectTimer.start(limits.connect);
     wholeTimer.start(limits.whole);
 
-    co_await ReplyEnd(reply.data());
+    co_await replyEnd(reply.data());
 
     if (!reply) {
         co_return std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "household/dns_message.h"
 
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -133,7 +133,9 @@ QCoro::Task<QList<dns::Record>> ask(MdnsSession* session, dns::Name name, quint1
     }
     while (!cancel->cancelled() && !until.hasExpired()) {
         const Ms left(std::max<qint64>(1, until.remainingTime()));
-        co_await qCoro(session, &MdnsSession::woke, left);
+        const WaitEnd end = co_await untilSignal(session, &MdnsSession::woke, left);
+        if (end == WaitEnd::gone)
+            break;
         session->drain();
         found = session->records(name, type);
         if (!found.isEmpty()) {

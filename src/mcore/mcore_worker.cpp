@@ -1,9 +1,11 @@
 #include "mcore/mcore_worker.h"
 
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
+
 #include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace mirvalo {
@@ -11,9 +13,13 @@ namespace mirvalo {
 namespace {
 
 // What a waiting caller holds: woken on the GUI thread once the answer is there.
+// Owned by the worker, so that its going ends every wait.
 class McoreAnswer final : public QObject {
     Q_OBJECT
 public:
+    explicit McoreAnswer(QObject* owner)
+        : QObject(owner) {}
+
     bool done = false;
     McoreResult result;
 
@@ -38,8 +44,8 @@ struct McoreWorker::Job {
     std::function<McoreResult(McoreApi&)> work;
     bool undo = false;
     std::atomic<int> phase{queued};
-    // Touched on the GUI thread only; expired once the caller stopped waiting.
-    std::weak_ptr<McoreAnswer> answer;
+    // Touched on the GUI thread only; null once the caller stopped waiting.
+    QPointer<McoreAnswer> answer;
 };
 
 // The way back from the worker thread to the GUI side, closed when the GUI side goes.
@@ -103,7 +109,7 @@ void McoreWorker::_post(const std::shared_ptr<Job>& job) {
                     target,
                     [target, job, result] {
                         --target->_pending;
-                        if (const std::shared_ptr<McoreAnswer> answer = job->answer.lock())
+                        if (McoreAnswer* answer = job->answer.data())
                             answer->settle(result);
                     },
                     Qt::QueuedConnection);
@@ -125,14 +131,22 @@ QCoro::Task<McoreResult> McoreWorker::_submit(QString name, std::function<McoreR
         co_return McoreResult::held(
             QStringLiteral("mcore: %1 is queued behind %2, which has not answered").arg(name, holder));
     }
-    auto answer = std::make_shared<McoreAnswer>();
+    QPointer<McoreAnswer> answer = new McoreAnswer(this);
     job->answer = answer;
     _post(job);
     QPointer<McoreWorker> self(this);
-    if (!answer->done)
-        co_await qCoro(answer.get(), &McoreAnswer::answered, limit);
-    if (answer->done)
-        co_return answer->result;
+    if (!answer->done) {
+        const WaitEnd end = co_await untilSignal(answer.data(), &McoreAnswer::answered, limit);
+        Q_UNUSED(end);
+    }
+    if (!answer) {
+        co_return McoreResult::late(
+            QStringLiteral("mcore: %1 got no answer: the worker has closed").arg(name));
+    }
+    // Resumed from the event loop, not from inside its signal.
+    const std::unique_ptr<McoreAnswer> owned(answer.data());
+    if (owned->done)
+        co_return owned->result;
 
     int expected = Job::queued;
     if (job->phase.compare_exchange_strong(expected, Job::abandoned) && !undo) {

@@ -1,9 +1,9 @@
 #include "platform/command_runner.h"
 
 #include "platform/oem_text.h"
+#include "platform/signal_wait.h"
 
 #include <QCoroProcess>
-#include <QCoroSignal>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -210,7 +210,8 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     // A program that cannot start leaves "Starting" at once; wait for that, not for the deadline.
     if (process->state() == QProcess::Starting) {
         StartSettled start(*process.get());
-        co_await qCoro(&start, &StartSettled::settled, options.timeout);
+        const WaitEnd end = co_await untilSignal(&start, &StartSettled::settled, options.timeout);
+        Q_UNUSED(end);
     }
     if (process->error() == QProcess::FailedToStart || process->state() == QProcess::Starting) {
         result.error = process->errorString();

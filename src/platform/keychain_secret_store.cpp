@@ -1,6 +1,8 @@
 #include "platform/keychain_secret_store.h"
 
-#include <QCoroSignal>
+#include "platform/signal_wait.h"
+
+#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 namespace mirvalo {
@@ -79,11 +81,15 @@ KeychainSecretStore::KeychainSecretStore(QString service, std::chrono::milliseco
     })) {}
 
 QCoro::Task<KeychainSecretStore::Answer> KeychainSecretStore::_perform(KeychainRequest request) {
-    KeychainJob* job = _jobs(request);
+    const QPointer<KeychainJob> job = _jobs(request);
     job->start();
-    if (!job->isDone())
-        co_await qCoro(job, &KeychainJob::done, _deadline);
+    if (!job->isDone()) {
+        const WaitEnd end = co_await untilSignal(job.data(), &KeychainJob::done, _deadline);
+        Q_UNUSED(end);
+    }
     Answer answer;
+    if (!job)
+        co_return answer; // went before it answered: as good as no answer
     if (!job->isDone()) {
         // The storage may still call back into the job: it stays until it ends, unheard.
         job->abandon();

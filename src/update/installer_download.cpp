@@ -252,7 +252,7 @@ QCoro::Task<DownloadResult> downloadInstaller(InstallerDownload job) {
                              takeBytes(sink, r, job.progress);
                          });
         stall.start(job.connectTimeout + job.receiveTimeout);
-        co_await ReplyEnd(reply.data());
+        co_await replyEnd(reply.data());
         stall.stop();
         deadline.stop();
         if (!reply) {

@@ -3,7 +3,7 @@
 #include "update/code_signature.h"
 #include "update/update_check.h"
 
-#include <QCoroTimer>
+#include "platform/signal_wait.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -159,7 +159,7 @@ QCoro::Task<UpdateOutcome> Updater::_windows(UpdateInfo info, BeforeInstall befo
     if (_hooks.log) {
         _hooks.log(QStringLiteral("update: installer %1 started").arg(info.version));
     }
-    co_await QCoro::sleepFor(_p.timing.updateInstallerPause);
+    co_await pauseFor(this, _p.timing.updateInstallerPause);
     if (!self) {
         co_return UpdateOutcome::failed;
     }

@@ -8,6 +8,7 @@
 #include "api/tavrin_device.h"
 #include "api/vpn_devices.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -445,5 +446,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestApiRecords)
+MIRVALO_TEST_GUILESS_MAIN(TestApiRecords)
 #include "test_api_records.moc"

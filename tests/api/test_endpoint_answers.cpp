@@ -2,6 +2,7 @@
 // answers with missing keys, fields of the wrong JSON type and HTML instead of JSON.
 #include "endpoint_ops.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -519,5 +520,5 @@ private Q_SLOTS:
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 };
 
-QTEST_GUILESS_MAIN(TestEndpointAnswers)
+MIRVALO_TEST_GUILESS_MAIN(TestEndpointAnswers)
 #include "test_endpoint_answers.moc"

@@ -2,6 +2,7 @@
 // service's own JSON, HTML pages, a dropped connection and a service that never answers.
 #include "endpoint_ops.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -160,5 +161,5 @@ private Q_SLOTS:
     void cleanupTestCase() { qInstallMessageHandler(nullptr); }
 };
 
-QTEST_GUILESS_MAIN(TestEndpointFailures)
+MIRVALO_TEST_GUILESS_MAIN(TestEndpointFailures)
 #include "test_endpoint_failures.moc"

@@ -7,6 +7,7 @@
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
 #include "support/fake_service.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -481,5 +482,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTransport)
+MIRVALO_TEST_GUILESS_MAIN(TestTransport)
 #include "test_transport.moc"

@@ -2,6 +2,7 @@
 #include "app/root_state.h"
 #include "i18n/mstrings.h"
 #include "shell_world.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMainShell)
+MIRVALO_TEST_GUILESS_MAIN(TestMainShell)
 #include "test_main_shell.moc"

@@ -2,6 +2,7 @@
 #include "i18n/mstrings.h"
 #include "platform/clipboard.h"
 #include "shell_world.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -305,5 +306,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRenewal)
+MIRVALO_TEST_GUILESS_MAIN(TestRenewal)
 #include "test_renewal.moc"

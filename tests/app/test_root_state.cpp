@@ -5,6 +5,7 @@
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
 #include "support/fake_service.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QJsonObject>
@@ -225,5 +226,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRootState)
+MIRVALO_TEST_GUILESS_MAIN(TestRootState)
 #include "test_root_state.moc"

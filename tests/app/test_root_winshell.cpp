@@ -8,6 +8,7 @@
 #include "auth/session_store.h"
 #include "fake_vpn.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "update/update_check.h"
 #include "update/update_prompt.h"
@@ -328,5 +329,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRootWinShell)
+MIRVALO_TEST_MAIN(TestRootWinShell)
 #include "test_root_winshell.moc"

@@ -4,6 +4,7 @@
 #include "app/root_state.h"
 #include "auth/session_store.h"
 #include "engine/test_windows_world.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -137,5 +138,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSignOutTunnel)
+MIRVALO_TEST_GUILESS_MAIN(TestSignOutTunnel)
 #include "test_signout_tunnel.moc"

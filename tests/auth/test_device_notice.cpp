@@ -2,6 +2,7 @@
 #include "api/api_fixture.h"
 #include "auth/device_notice.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -212,5 +213,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceNotice)
+MIRVALO_TEST_GUILESS_MAIN(TestDeviceNotice)
 #include "test_device_notice.moc"

@@ -4,6 +4,7 @@
 #include "auth/ref_invite.h"
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -204,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestIdentityStores)
+MIRVALO_TEST_GUILESS_MAIN(TestIdentityStores)
 #include "test_identity_stores.moc"

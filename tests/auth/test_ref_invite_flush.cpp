@@ -1,6 +1,7 @@
 // Applying a stored invite code: a definitive answer clears it, an open one keeps it.
 #include "api/api_fixture.h"
 #include "auth/ref_invite.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRefInviteFlush)
+MIRVALO_TEST_GUILESS_MAIN(TestRefInviteFlush)
 #include "test_ref_invite_flush.moc"

@@ -2,6 +2,7 @@
 #include "api/api_fixture.h"
 #include "content/faq_store.h"
 #include "i18n/lang_controller.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFaqStore)
+MIRVALO_TEST_GUILESS_MAIN(TestFaqStore)
 #include "test_faq_store.moc"

@@ -4,6 +4,7 @@
 #include "api/api_fixture.h"
 #include "content/support_queue.h"
 #include "diag/diag_log.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -310,5 +311,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSupportQueue)
+MIRVALO_TEST_GUILESS_MAIN(TestSupportQueue)
 #include "test_support_queue.moc"

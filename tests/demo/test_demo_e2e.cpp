@@ -17,6 +17,7 @@
 #include "mcore/mcore_ffi.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QDir>
@@ -155,5 +156,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoE2e)
+MIRVALO_TEST_GUILESS_MAIN(TestDemoE2e)
 #include "test_demo_e2e.moc"

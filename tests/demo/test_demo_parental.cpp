@@ -5,6 +5,7 @@
 #include "auth/session_store.h"
 #include "demo/demo_world.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -166,5 +167,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoParental)
+MIRVALO_TEST_GUILESS_MAIN(TestDemoParental)
 #include "test_demo_parental.moc"

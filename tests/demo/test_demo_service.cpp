@@ -5,6 +5,7 @@
 #include "demo/demo_world.h"
 #include "i18n/mstrings.h"
 #include "i18n/string_table.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -653,5 +654,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoService)
+MIRVALO_TEST_GUILESS_MAIN(TestDemoService)
 #include "test_demo_service.moc"

@@ -5,6 +5,7 @@
 #include "auth/session_store.h"
 #include "content/support_queue.h"
 #include "demo/demo_world.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -110,5 +111,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoSupport)
+MIRVALO_TEST_GUILESS_MAIN(TestDemoSupport)
 #include "test_demo_support.moc"

@@ -1,6 +1,7 @@
 // The local server that the demo world listens with, against requests any process of the machine can
 // send it: it answers what it cannot take with an error and keeps serving.
 #include "demo/local_http_server.h"
+#include "support/test_main.h"
 
 #include <QTcpSocket>
 #include <QtTest>
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalHttpServer)
+MIRVALO_TEST_GUILESS_MAIN(TestLocalHttpServer)
 #include "test_local_http_server.moc"

@@ -1,5 +1,6 @@
 // The simulated Windows host answers the engine's commands from its model.
 #include "demo/simulated_windows_host.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -300,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSimulatedHost)
+MIRVALO_TEST_GUILESS_MAIN(TestSimulatedHost)
 #include "test_simulated_host.moc"

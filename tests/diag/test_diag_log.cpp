@@ -1,6 +1,7 @@
 // The diagnostic journal: consent period, line format, buffer bound, uploads and the on-demand send.
 #include "diag/diag_log.h"
 #include "diag/diag_send.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroSignal>
@@ -423,5 +424,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDiagLog)
+MIRVALO_TEST_GUILESS_MAIN(TestDiagLog)
 #include "test_diag_log.moc"

@@ -1,5 +1,6 @@
 // What the diagnostic journal keeps of addresses and host names.
 #include "diag/diag_log.h"
+#include "support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRedact)
+MIRVALO_TEST_GUILESS_MAIN(TestRedact)
 #include "test_redact.moc"

@@ -2,6 +2,7 @@
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
 #include "support/fake_service.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -769,5 +770,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoreConfig)
+MIRVALO_TEST_GUILESS_MAIN(TestCoreConfig)
 #include "test_core_config.moc"

@@ -1,5 +1,6 @@
 #include "engine/entry_directory.h"
 #include "support/fake_service.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -337,5 +338,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestEntryDirectory)
+MIRVALO_TEST_GUILESS_MAIN(TestEntryDirectory)
 #include "test_entry_directory.moc"

@@ -1,4 +1,5 @@
 #include "engine/tunnel_watchdog.h"
+#include "support/test_main.h"
 
 #include <QtTest>
 
@@ -41,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTunnelWatchdog)
+MIRVALO_TEST_GUILESS_MAIN(TestTunnelWatchdog)
 #include "test_tunnel_watchdog.moc"

@@ -1,5 +1,6 @@
 #include "engine/vpn_controller.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -352,5 +353,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestVpnController)
+MIRVALO_TEST_GUILESS_MAIN(TestVpnController)
 #include "test_vpn_controller.moc"

@@ -1,5 +1,6 @@
 // The bypass set's scripts against a hostile user of the same machine: where they live, which lines may
 // ever reach `netsh -f`, and links planted where the engine writes or removes.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include "engine/bypass_script.h"
@@ -242,5 +243,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsBypass)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsBypass)
 #include "test_windows_bypass.moc"

@@ -1,5 +1,6 @@
 // Connect and disconnect: the status sequence, cancellation and rollback, the kept bypass set, the
 // service's refusals and the error retry.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include "i18n/mstrings.h"
@@ -330,5 +331,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsConnect)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsConnect)
 #include "test_windows_connect.moc"

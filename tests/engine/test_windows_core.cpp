@@ -1,6 +1,7 @@
 // The native core on a thread of its own: the GUI thread never enters it, a call that never answers
 // is given up at its limit without blocking later connects, and a disconnect during a slow adapter
 // bring-up waits for the adapter and then stops it.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include "i18n/mstrings.h"
@@ -170,5 +171,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsCore)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsCore)
 #include "test_windows_core.moc"

@@ -1,6 +1,7 @@
 // Recovery after a crash, a kill or a power cut: the journal names what the engine put into the
 // machine's routing, and the next start undoes it before any connect, whatever step the last run
 // ended at.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include <QCoroTask>
@@ -270,5 +271,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsRecovery)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsRecovery)
 #include "test_windows_recovery.moc"

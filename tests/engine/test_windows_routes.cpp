@@ -1,5 +1,6 @@
 // The engine's log, its commands, the configuration URL, and the Windows routes, adapters and bypass
 // set, run against the simulated host.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include "i18n/mstrings.h"
@@ -441,5 +442,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsRoutes)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsRoutes)
 #include "test_windows_routes.moc"

@@ -1,6 +1,7 @@
 // What a compromised mirror or a hostile network can send the engine: the ids stay out of the logs,
 // the elevated core never gets an open listener, log files or foreign rule files, and parental rules
 // are never silently lifted.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include "diag/redact.h"
@@ -131,5 +132,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsSafety)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsSafety)
 #include "test_windows_safety.moc"

@@ -1,5 +1,6 @@
 // Many toggles, switches and disconnects in random order, with random answer delays, end in a
 // consistent machine once the last disconnect is done.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include <QCoroTask>
@@ -97,5 +98,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsStress)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsStress)
 #include "test_windows_stress.moc"

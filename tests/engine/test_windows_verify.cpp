@@ -1,4 +1,5 @@
 // Exit verification with its fallbacks, the monitor and the watchdog, and the verdicts.
+#include "support/test_main.h"
 #include "test_windows_world.h"
 
 #include "i18n/mstrings.h"
@@ -378,5 +379,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowsVerify)
+MIRVALO_TEST_GUILESS_MAIN(TestWindowsVerify)
 #include "test_windows_verify.moc"

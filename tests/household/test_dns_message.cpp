@@ -2,6 +2,7 @@
 // run of mutated packets that must never read past the end or hang.
 #include "demo/mdns_responder.h"
 #include "household/dns_message.h"
+#include "support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -201,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDnsMessage)
+MIRVALO_TEST_GUILESS_MAIN(TestDnsMessage)
 #include "test_dns_message.moc"

@@ -1,6 +1,7 @@
 // The device's status answer read into TavrinInfo, truthiness, and typed addresses.
 #include "household/tavrin_info.h"
 #include "household/tavrin_probe.h"
+#include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -174,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTavrinInfo)
+MIRVALO_TEST_GUILESS_MAIN(TestTavrinInfo)
 #include "test_tavrin_info.moc"

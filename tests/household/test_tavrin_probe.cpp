@@ -4,6 +4,7 @@
 #include "demo/demo_world.h"
 #include "household/mdns_lookup.h"
 #include "household_network.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
@@ -466,5 +467,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTavrinProbe)
+MIRVALO_TEST_GUILESS_MAIN(TestTavrinProbe)
 #include "test_tavrin_probe.moc"

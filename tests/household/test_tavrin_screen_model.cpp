@@ -4,6 +4,7 @@
 #include "household/mdns_lookup.h"
 #include "household/tavrin_screen_world.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -473,5 +474,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTavrinScreenModel)
+MIRVALO_TEST_GUILESS_MAIN(TestTavrinScreenModel)
 #include "test_tavrin_screen_model.moc"

@@ -3,6 +3,7 @@
 // open their dialogs. No QML warning in any of it.
 #include "household/tavrin_screen_world.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "ui/qml_ui.h"
 
 #include <QQmlEngine>
@@ -269,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTavrinScreenView)
+MIRVALO_TEST_MAIN(TestTavrinScreenView)
 #include "test_tavrin_screen_view.moc"

@@ -2,6 +2,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QQmlComponent>
@@ -279,5 +280,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLang)
+MIRVALO_TEST_MAIN(TestLang)
 #include "test_lang.moc"

@@ -1,5 +1,6 @@
 // The shape of the string table: keys, groups, placeholders, and every key the code names literally.
 #include "i18n/string_table.h"
+#include "support/test_main.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -151,5 +152,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStringTable)
+MIRVALO_TEST_GUILESS_MAIN(TestStringTable)
 #include "test_string_table.moc"

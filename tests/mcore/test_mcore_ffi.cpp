@@ -1,5 +1,6 @@
 #include "mcore/mcore_adapter_state.h"
 #include "mcore/mcore_ffi.h"
+#include "support/test_main.h"
 
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -202,5 +203,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMcoreFfi)
+MIRVALO_TEST_GUILESS_MAIN(TestMcoreFfi)
 #include "test_mcore_ffi.moc"

@@ -1,6 +1,7 @@
 #include "config_check.h"
 #include "mcore/mcore_channel.h"
 #include "support/fake_mcore.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,5 +192,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMcoreModel)
+MIRVALO_TEST_GUILESS_MAIN(TestMcoreModel)
 #include "test_mcore_model.moc"

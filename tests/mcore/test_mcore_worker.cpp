@@ -2,6 +2,7 @@
 // main thread; a call that does not answer is given up, and what queued behind it does not run late.
 #include "mcore/mcore_worker.h"
 #include "support/fake_mcore.h"
+#include "support/test_main.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -75,7 +76,25 @@ private Q_SLOTS:
         QCOMPARE(start.kind, McoreResult::Kind::noAnswer);
         QTRY_COMPARE(worker.pending(), 0);
     }
+
+    // A worker that goes (the engine with it) ends the waits of its calls at once, not at their limits.
+    void aClosingWorkerEndsTheWaitsOfItsCalls() {
+        FakeMcore core;
+        core.setDelay(100ms);
+        auto worker = std::make_unique<McoreWorker>(core);
+        auto running = worker->start(kValid, 60s);
+        auto queued = worker->stop(60s);
+        QTRY_VERIFY(!core.entered().isEmpty());
+        worker.reset();
+        QTRY_VERIFY(running.isReady() && queued.isReady());
+        for (auto* task : {&running, &queued}) {
+            const McoreResult result = QCoro::waitFor(*task);
+            QCOMPARE(result.kind, McoreResult::Kind::noAnswer);
+            QVERIFY2(result.text.endsWith(QStringLiteral("got no answer: the worker has closed")),
+                     qPrintable(result.text));
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestMcoreWorker)
+MIRVALO_TEST_GUILESS_MAIN(TestMcoreWorker)
 #include "test_mcore_worker.moc"

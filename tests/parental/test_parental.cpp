@@ -1,5 +1,6 @@
 #include "parental/parental_controller.h"
 #include "parental/parental_rules.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QJsonArray>
@@ -369,5 +370,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestParental)
+MIRVALO_TEST_GUILESS_MAIN(TestParental)
 #include "test_parental.moc"

@@ -4,8 +4,10 @@
 #include "platform/oem_text.h"
 #include "platform/protected_folder.h"
 #include "platform/settings_store.h"
+#include "platform/signal_wait.h"
 #include "platform/timing.h"
 #include "platform/whole_number.h"
+#include "support/test_main.h"
 
 #include "win32/oem_samples.h"
 
@@ -25,6 +27,20 @@ public:
     void start() override { started = true; }
     bool started = false;
 };
+
+class Beacon final : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void rang(int times);
+};
+
+// Awaits `beacon`'s signal, or with `pause` only the time, and says when it went on.
+QCoro::Task<WaitEnd> awaitBeacon(Beacon* beacon, bool pause, Ms limit, bool* resumed) {
+    const WaitEnd end =
+        pause ? co_await pauseFor(beacon, limit) : co_await untilSignal(beacon, &Beacon::rang, limit);
+    *resumed = true;
+    co_return end;
+}
 
 } // namespace
 
@@ -231,6 +247,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!jobs.last());
     }
 
+    // However the awaited object ends, the wait ends, and always from the event loop, never inside
+    // the signal or the destructor (the awaiting code must not run while its owner is half gone).
+    void everyWaitOnAnObjectEnds_data() {
+        QTest::addColumn<bool>("pause");
+        QTest::addColumn<QString>("what");
+        // Far longer than QTRY's wait, unless the limit is what ends it.
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<WaitEnd>("end");
+        QTest::newRow("signal") << false << "signal" << 60000 << WaitEnd::signalled;
+        QTest::newRow("limit") << false << "nothing" << 30 << WaitEnd::timedOut;
+        QTest::newRow("sender destroyed") << false << "destroy" << 60000 << WaitEnd::gone;
+        QTest::newRow("no sender") << false << "none" << 60000 << WaitEnd::gone;
+        QTest::newRow("pause passes") << true << "nothing" << 30 << WaitEnd::timedOut;
+        QTest::newRow("pause, owner destroyed") << true << "destroy" << 60000 << WaitEnd::gone;
+        QTest::newRow("pause, a signal does not end it") << true << "signal" << 30 << WaitEnd::timedOut;
+    }
+    void everyWaitOnAnObjectEnds() {
+        QFETCH(bool, pause);
+        QFETCH(QString, what);
+        QFETCH(int, limitMs);
+        QFETCH(WaitEnd, end);
+        auto beacon = std::make_unique<Beacon>();
+        bool resumed = false;
+        auto task =
+            awaitBeacon(what == QLatin1String("none") ? nullptr : beacon.get(), pause, Ms(limitMs), &resumed);
+        if (what == QLatin1String("signal"))
+            Q_EMIT beacon->rang(3);
+        if (what == QLatin1String("destroy"))
+            beacon.reset();
+        QCOMPARE(resumed, what == QLatin1String("none"));
+        QTRY_VERIFY(task.isReady());
+        QCOMPARE(QCoro::waitFor(task), end);
+    }
+
+    // When the event loop has stopped for good, endPendingWaits still lets the waits that ended go on.
+    void pendingWaitsEndWithoutTheEventLoop() {
+        auto beacon = std::make_unique<Beacon>();
+        bool resumed = false;
+        auto task = awaitBeacon(beacon.get(), false, 60s, &resumed);
+        beacon.reset();
+        QVERIFY(!resumed);
+        endPendingWaits();
+        QVERIFY(resumed);
+        QVERIFY(task.isReady());
+    }
+
     // Bare names come only from the system's own folders, never from the current folder or PATH.
     void bareNamesResolveOnlyInTheSystemFolders() {
         QTemporaryDir dir;
@@ -341,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSeams)
+MIRVALO_TEST_GUILESS_MAIN(TestSeams)
 #include "test_seams.moc"

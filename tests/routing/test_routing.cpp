@@ -3,6 +3,7 @@
 #include "routing/routing_controller.h"
 #include "routing/routing_rules.h"
 #include "routing/routing_services.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QJsonArray>
@@ -512,5 +513,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRouting)
+MIRVALO_TEST_GUILESS_MAIN(TestRouting)
 #include "test_routing.moc"

@@ -1,4 +1,5 @@
 // The flag a server shows, from its title, short code and access-to-Russia flag.
+#include "support/test_main.h"
 #include "theme/flag_code.h"
 
 #include <QtTest>
@@ -122,5 +123,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFlagCode)
+MIRVALO_TEST_GUILESS_MAIN(TestFlagCode)
 #include "test_flag_code.moc"

@@ -1,4 +1,5 @@
 // The theme choice: stored keys, the older key, following the desktop while on `system`.
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/palette.h"
@@ -140,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestThemeController)
+MIRVALO_TEST_MAIN(TestThemeController)
 #include "test_theme_controller.moc"

@@ -4,6 +4,7 @@
 #include "account_world.h"
 #include "auth/ref_invite.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "ui/screens/account_extras_model.h"
 #include "ui/screens/edit_text_model.h"
 
@@ -338,5 +339,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountExtras)
+MIRVALO_TEST_GUILESS_MAIN(TestAccountExtras)
 #include "test_account_extras.moc"

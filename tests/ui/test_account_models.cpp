@@ -3,6 +3,7 @@
 // service.
 #include "account_world.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "ui/screens/edit_text_model.h"
 #include "ui/screens/email_change_model.h"
 
@@ -816,5 +817,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountModels)
+MIRVALO_TEST_GUILESS_MAIN(TestAccountModels)
 #include "test_account_models.moc"

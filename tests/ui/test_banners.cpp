@@ -3,6 +3,7 @@
 #include "demo/local_http_server.h"
 #include "i18n/mstrings.h"
 #include "platform/clipboard.h"
+#include "support/test_main.h"
 #include "ui/screens/trial_banner_model.h"
 #include "ui/screens/update_banner_model.h"
 #include "update/update_check.h"
@@ -369,5 +370,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBanners)
+MIRVALO_TEST_GUILESS_MAIN(TestBanners)
 #include "test_banners.moc"

@@ -2,6 +2,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "qml_ui.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
@@ -412,5 +413,5 @@ private:
     using Fixture = QmlUi;
 };
 
-QTEST_MAIN(TestComponents)
+MIRVALO_TEST_MAIN(TestComponents)
 #include "test_components.moc"

@@ -7,6 +7,7 @@
 #include "i18n/mtexts.h"
 #include "platform/memory_secret_store.h"
 #include "qml_ui.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
@@ -322,5 +323,5 @@ private:
     };
 };
 
-QTEST_MAIN(TestIdle)
+MIRVALO_TEST_MAIN(TestIdle)
 #include "test_idle.moc"

@@ -3,6 +3,7 @@
 #include "api/api_fixture.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
+#include "support/test_main.h"
 #include "ui/screens/parental_banner_model.h"
 #include "ui/screens/parental_edit_model.h"
 #include "ui/screens/parental_list_model.h"
@@ -409,5 +410,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestParentalScreens)
+MIRVALO_TEST_MAIN(TestParentalScreens)
 #include "test_parental_screens.moc"

@@ -12,6 +12,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"
 #include "support/fake_service.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
@@ -159,5 +160,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestQmlLoad)
+MIRVALO_TEST_MAIN(TestQmlLoad)
 #include "test_qml_load.moc"

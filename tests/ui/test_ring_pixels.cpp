@@ -9,6 +9,7 @@
 // an effective width of 2.30 instead of 2.50 at 45°), while the geometry is exact and fades its edges
 // over one pixel; on the outer edge at 45° that is up to ~55 levels where the ring meets the ground.
 // A wrong radius, phase, growth or stroke misses by a whole stroke's contrast over many pixels.
+#include "support/test_main.h"
 #include "theme/m_colors.h"
 #include "theme/palette.h"
 #include "ui/painters/ring_item.h"
@@ -279,5 +280,5 @@ private:
     RingItem* _item = nullptr;
 };
 
-QTEST_MAIN(TestRingPixels)
+MIRVALO_TEST_MAIN(TestRingPixels)
 #include "test_ring_pixels.moc"

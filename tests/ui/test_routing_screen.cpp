@@ -2,6 +2,7 @@
 #include "i18n/mstrings.h"
 #include "routing/routing_controller.h"
 #include "routing/routing_services.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "ui/screens/app_picker_model.h"
 #include "ui/screens/chip_flow.h"
@@ -478,5 +479,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRoutingScreen)
+MIRVALO_TEST_MAIN(TestRoutingScreen)
 #include "test_routing_screen.moc"

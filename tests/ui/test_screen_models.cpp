@@ -2,6 +2,7 @@
 #include "diag/diag_log.h"
 #include "engine/vpn_status.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/home_model.h"
@@ -429,5 +430,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestScreenModels)
+MIRVALO_TEST_GUILESS_MAIN(TestScreenModels)
 #include "test_screen_models.moc"

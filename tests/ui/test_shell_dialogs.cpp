@@ -8,6 +8,7 @@
 #include "platform/clipboard.h"
 #include "qml_ui.h"
 #include "routing/route_mode.h"
+#include "support/test_main.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
@@ -449,5 +450,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestShellDialogs)
+MIRVALO_TEST_MAIN(TestShellDialogs)
 #include "test_shell_dialogs.moc"

@@ -9,6 +9,7 @@
 #include "i18n/lang_controller.h"
 #include "i18n/mstrings.h"
 #include "platform/clipboard.h"
+#include "support/test_main.h"
 #include "ui/screens/about_model.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/legal_model.h"
@@ -407,5 +408,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSupportModels)
+MIRVALO_TEST_MAIN(TestSupportModels)
 #include "test_support_models.moc"

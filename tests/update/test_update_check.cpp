@@ -1,4 +1,5 @@
 // Versions, the release feeds and the snooze, against local feeds on 127.0.0.1.
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "update/update_check.h"
 
@@ -278,5 +279,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdateCheck)
+MIRVALO_TEST_GUILESS_MAIN(TestUpdateCheck)
 #include "test_update_check.moc"

@@ -2,6 +2,7 @@
 // signature, ever runs; every failure leaves no file and one diagnostic line. Over TLS on 127.0.0.1.
 #include "demo/demo_code_signing.h"
 #include "demo/local_http_server.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "update/code_signature.h"
 #include "update/update_check.h"
@@ -428,5 +429,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUpdater)
+MIRVALO_TEST_GUILESS_MAIN(TestUpdater)
 #include "test_updater.moc"

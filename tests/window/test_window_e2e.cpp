@@ -10,6 +10,7 @@
 #include "parental/parental_controller.h"
 #include "platform/memory_secret_store.h"
 #include "routing/routing_controller.h"
+#include "support/test_main.h"
 #include "theme/m_colors.h"
 #include "theme/text_styles.h"
 #include "theme/theme_controller.h"
@@ -812,5 +813,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowE2e)
+MIRVALO_TEST_MAIN(TestWindowE2e)
 #include "test_window_e2e.moc"

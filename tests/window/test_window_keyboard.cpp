@@ -2,6 +2,7 @@
 // presses what it reached; Escape closes only the topmost layer (the app picker over the routing
 // page, the time picker over the parental editor); a parental time is set with the mouse wheel, the
 // arrow keys and typed digits. A page with unsaved edits asks before it is left, by every route.
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "ui/screens/parental_edit_model.h"
 #include "ui/screens/support_model.h"
@@ -450,5 +451,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowKeyboard)
+MIRVALO_TEST_MAIN(TestWindowKeyboard)
 #include "test_window_keyboard.moc"

@@ -1,5 +1,6 @@
 // Service texts carrying markup and an image on a local server: every screen shows them as they
 // stand, and nothing asks that server for the image.
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "window/demo_client.h"
 
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowMarkup)
+MIRVALO_TEST_MAIN(TestWindowMarkup)
 #include "test_window_markup.moc"

@@ -4,6 +4,7 @@
 #include "engine/windows_vpn_controller.h"
 #include "i18n/mstrings.h"
 #include "mcore/mcore_adapter_state.h"
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "window/demo_client.h"
 
@@ -82,5 +83,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowRecovery)
+MIRVALO_TEST_MAIN(TestWindowRecovery)
 #include "test_window_recovery.moc"

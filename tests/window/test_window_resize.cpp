@@ -3,6 +3,7 @@
 // survives every step. Its size and position outlive a restart.
 #include "i18n/mstrings.h"
 #include "support/qml_warnings.h"
+#include "support/test_main.h"
 #include "support/test_share.h"
 #include "theme/text_styles.h"
 #include "ui/window_placement.h"
@@ -211,5 +212,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowResize)
+MIRVALO_TEST_MAIN(TestWindowResize)
 #include "test_window_resize.moc"

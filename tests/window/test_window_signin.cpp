@@ -2,6 +2,7 @@
 // trying the demo does it: the bot's connection code, one-tap Telegram and a code from the mailbox.
 #include "api/mirvalo_api.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "window/demo_client.h"
 
@@ -176,5 +177,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowSignIn)
+MIRVALO_TEST_MAIN(TestWindowSignIn)
 #include "test_window_signin.moc"

@@ -5,6 +5,7 @@
 #include "content/support_queue.h"
 #include "diag/diag_log.h"
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "ui/screens/support_model.h"
 #include "window/demo_client.h"
@@ -213,5 +214,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowSupport)
+MIRVALO_TEST_MAIN(TestWindowSupport)
 #include "test_window_support.moc"

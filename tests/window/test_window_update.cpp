@@ -3,6 +3,7 @@
 // installer with its progress, takes the tunnel down, has the simulated host start it silently and
 // ends the client with 0. An installer signed by another publisher runs nowhere and leaves nothing.
 #include "i18n/mstrings.h"
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "update/update_check.h"
 #include "window/demo_client.h"
@@ -139,5 +140,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowUpdate)
+MIRVALO_TEST_MAIN(TestWindowUpdate)
 #include "test_window_update.moc"

@@ -2,6 +2,7 @@
 // ends, two at once make one owner, a killed owner blocks nothing, a silent owner fails the second;
 // the lock and channel live in the protected folder, so what a process of the user holds or answers
 // in the profile or under the old predictable name stops nothing.
+#include "support/test_main.h"
 #include "winshell/single_instance.h"
 
 #include <QLocalServer>
@@ -190,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+MIRVALO_TEST_GUILESS_MAIN(TestSingleInstance)
 #include "test_single_instance.moc"

@@ -2,6 +2,7 @@
 // recording runner and the simulated Windows host.
 #include "demo/simulated_windows_host.h"
 #include "platform/oem_text.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "win32/oem_samples.h"
 #include "winshell/win_autostart.h"
@@ -300,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWinAutostart)
+MIRVALO_TEST_GUILESS_MAIN(TestWinAutostart)
 #include "test_win_autostart.moc"

@@ -1,9 +1,9 @@
 // The client's side of the window-shell channel: what it sends, what it answers, and quitting.
 #include "recording_native_shell.h"
+#include "support/test_main.h"
 #include "support/test_platform.h"
 #include "winshell/win_shell.h"
 
-#include <QCoroSignal>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -12,7 +12,7 @@ using namespace mirvalo::test;
 
 namespace {
 
-// Never opens: a disconnect that hangs.
+// Never opens: a disconnect that hangs until the test ends.
 class Gate : public QObject {
     Q_OBJECT
 Q_SIGNALS:
@@ -21,7 +21,10 @@ Q_SIGNALS:
 
 QCoro::Task<void> waitFor(Gate* gate, QStringList* log) {
     *log << QStringLiteral("disconnect");
-    co_await qCoro(gate, &Gate::opened);
+    const WaitEnd end = co_await untilSignal(gate, &Gate::opened);
+    // Gone with the test, the log included.
+    if (end == WaitEnd::gone)
+        co_return;
     *log << QStringLiteral("disconnected");
 }
 
@@ -137,5 +140,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWinShell)
+MIRVALO_TEST_GUILESS_MAIN(TestWinShell)
 #include "test_win_shell.moc"

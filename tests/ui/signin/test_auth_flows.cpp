@@ -2,6 +2,7 @@
 // activation overlay with its poll, the check, the temporary tunnel and the cancel.
 #include "i18n/mstrings.h"
 #include "signin_fixture.h"
+#include "support/test_main.h"
 #include "ui/signin/auth_view_model.h"
 
 #include <QSignalSpy>
@@ -412,5 +413,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthFlows)
+MIRVALO_TEST_GUILESS_MAIN(TestAuthFlows)
 #include "test_auth_flows.moc"

@@ -2,6 +2,7 @@
 // with an e-mail, a password or a code, refusals, the busy flag and the invite code.
 #include "i18n/mstrings.h"
 #include "signin_fixture.h"
+#include "support/test_main.h"
 #include "ui/signin/auth_view_model.h"
 #include "ui/signin/signin_checks.h"
 
@@ -444,5 +445,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthForms)
+MIRVALO_TEST_GUILESS_MAIN(TestAuthForms)
 #include "test_auth_forms.moc"

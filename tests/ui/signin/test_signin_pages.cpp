@@ -1,6 +1,7 @@
 // The e-mail confirmation page, the login-code card and the onboarding page.
 #include "i18n/mstrings.h"
 #include "signin_fixture.h"
+#include "support/test_main.h"
 #include "ui/signin/email_required_view_model.h"
 #include "ui/signin/login_code_view_model.h"
 #include "ui/signin/onboarding_view_model.h"
@@ -305,5 +306,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSignInPages)
+MIRVALO_TEST_GUILESS_MAIN(TestSignInPages)
 #include "test_signin_pages.moc"

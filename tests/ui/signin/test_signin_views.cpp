@@ -4,6 +4,7 @@
 #include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
 #include "signin_fixture.h"
+#include "support/test_main.h"
 #include "theme/m_colors.h"
 #include "theme/motion.h"
 #include "theme/theme_controller.h"
@@ -408,5 +409,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSignInViews)
+MIRVALO_TEST_MAIN(TestSignInViews)
 #include "test_signin_views.moc"
