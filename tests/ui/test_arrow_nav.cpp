@@ -1,6 +1,7 @@
 // Where an arrow key, Home, End or a page key moves the focus inside a group of controls, from the
 // members' places on screen: a list, a segmented control and chips that wrap onto lines of
 // different lengths.
+#include "support/test_main.h"
 #include "ui/arrow_nav.h"
 
 #include <QtTest>
@@ -75,5 +76,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestArrowNav)
+MIRVALO_TEST_MAIN(TestArrowNav)
 #include "test_arrow_nav.moc"

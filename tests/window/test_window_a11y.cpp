@@ -1,6 +1,7 @@
 // The client as a screen reader reads it: on every screen, with every dialog and sheet of the screen
 // open in turn, in both languages, the accessibility tree names each control it offers, and offers
 // as a control everything Tab reaches.
+#include "support/test_main.h"
 #include "theme/text_styles.h"
 #include "window/demo_client.h"
 
@@ -492,5 +493,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestWindowA11y)
+MIRVALO_TEST_MAIN(TestWindowA11y)
 #include "test_window_a11y.moc"
