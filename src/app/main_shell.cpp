@@ -215,8 +215,13 @@ QCoro::Task<void> MainShell::_load() {
     }
     try {
         std::optional<Account> account = co_await _d.api.me();
-        for (const Ms pause : {_d.platform.timing.accountRetryFirst, _d.platform.timing.accountRetrySecond}) {
-            if (account || !self) {
+        // The shell may have gone during the request: nothing of it is read before this check.
+        if (!self) {
+            co_return;
+        }
+        const Ms pauses[] = {_d.platform.timing.accountRetryFirst, _d.platform.timing.accountRetrySecond};
+        for (const Ms pause : pauses) {
+            if (account) {
                 break;
             }
             co_await pauseFor(this, pause);

@@ -21,9 +21,16 @@ Page {
         if (StackView.view && StackView.view.depth > 1)
             StackView.view.pop()
     }
+    // A device tapped while the list reloads: its editor opens on the fresh rules, not on the old.
+    property int pendingId: -1
+
     function openDevice(item) {
         if (!StackView.view)
             return
+        if (vm.loading) {
+            page.pendingId = item.id
+            return
+        }
         page.editorOpen = true
         StackView.view.push(editor, { device: item, presetList: vm.presets })
     }
@@ -48,6 +55,15 @@ Page {
         shell: page.shell
         lang: Texts.code
         Component.onCompleted: load()
+        onLoadingChanged: {
+            if (vm.loading || page.pendingId < 0)
+                return
+            const id = page.pendingId
+            page.pendingId = -1
+            const row = vm.items.find(d => d.id === id)
+            if (row)
+                page.openDevice(row)
+        }
     }
 
     Component {
