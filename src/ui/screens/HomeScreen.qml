@@ -21,6 +21,8 @@ Item {
     property bool badgeActive: true
     // The diagnostic journal (DiagLog) for the send card; null hides the card.
     property QtObject diag: null
+    // Whether the still layers are mipmapped (see MainShellView).
+    property bool mipmapLayers: false
 
     signal toggle()
     signal reconnect()
@@ -81,7 +83,7 @@ Item {
             Layout.fillWidth: true
             implicitHeight: statusColumn.implicitHeight
             layer.enabled: true
-            layer.mipmap: true // see MainShellView's navigation bar
+            layer.mipmap: root.mipmapLayers
             Column {
                 id: statusColumn
                 width: parent.width
@@ -180,7 +182,7 @@ Item {
         spacing: 12
         // One texture: the ring above or beside them redraws the window on every frame of its loop.
         layer.enabled: true
-        layer.mipmap: true // see MainShellView's navigation bar
+        layer.mipmap: root.mipmapLayers
         Notice {
             objectName: "homeNoTraffic"
             visible: homeModel.noTrafficCard
@@ -341,7 +343,7 @@ Item {
             implicitHeight: root.wide ? 54 : 64
             // One texture, as the status lines and the cards.
             layer.enabled: true
-            layer.mipmap: true // see MainShellView's navigation bar
+            layer.mipmap: root.mipmapLayers
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 20

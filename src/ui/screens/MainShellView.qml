@@ -26,6 +26,15 @@ Item {
     property Component accountTab: accountScreen
 
     readonly property int tab: shell ? shell.tab : 0
+    // Still layers are mipmapped once the shell has been drawn: Mesa's software rasteriser ends its
+    // frame early for each further plain layer texture one frame samples, and not for a mipmapped
+    // one; its first mipmap costs it a one-off setup that stays off the first frame this way.
+    property bool mipmapLayers: false
+    Connections {
+        target: root.Window.window
+        enabled: !root.mipmapLayers
+        function onFrameSwapped() { root.mipmapLayers = true }
+    }
 
     signal routingRequested()
     signal supportRequested()
@@ -77,6 +86,7 @@ Item {
 
             HomeScreen {
                 objectName: "homeTab"
+                mipmapLayers: root.mipmapLayers
                 server: root.shell ? root.shell.current : ({})
                 status: root.vpn ? root.vpn.status : 0
                 health: root.vpn ? root.vpn.health : 0
@@ -127,10 +137,8 @@ Item {
         Rectangle {
             objectName: "shellNav"
             // Drawn from one texture: the home ring redraws the window on every frame of its loop.
-            // Mipmapped, as every still layer: Mesa's software rasteriser ends its frame early for
-            // each further plain layer texture one frame samples, and not for a mipmapped one.
             layer.enabled: true
-            layer.mipmap: true
+            layer.mipmap: root.mipmapLayers
             Layout.fillWidth: true
             implicitHeight: 64
             color: MColors.bg2
