@@ -637,8 +637,8 @@ private Q_SLOTS:
     void linkRefusesWhatIsNotWhole() {
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
+        // Not started: a started world's household would answer other tests' sweeps of 127.0.9.0/24.
         DemoWorld world;
-        QVERIFY(world.start());
         QJsonObject object = QJsonDocument::fromJson(world.link().toJson()).object();
         QVERIFY(object.contains(key));
         if (value.isUndefined()) {
