@@ -27,6 +27,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace mirvalo;
 
@@ -86,9 +87,14 @@ private:
         const qint64 late = std::max<qint64>(0, now - _last - 1'000'000);
         _wall.push_back(late);
         _own.push_back(std::max<qint64>(0, late - (queued - _lastQueued)));
-        if (qEnvironmentVariableIsSet("STALL_TRACE") && _own.back() > kFrameMs * 1'000'000)
-            std::printf("  stall %.1f ms ending %s\n", double(_own.back()) / 1e6,
-                        qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
+        // The monotonic clock's reading is the one `perf record -k CLOCK_MONOTONIC` stamps samples with.
+        if (qEnvironmentVariableIsSet("STALL_TRACE") && _own.back() > kFrameMs * 1'000'000) {
+            timespec mono{};
+            clock_gettime(CLOCK_MONOTONIC, &mono);
+            std::printf("  stall %.1f ms ending %s (monotonic %.6f s)\n", double(_own.back()) / 1e6,
+                        qPrintable(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))),
+                        double(mono.tv_sec) + double(mono.tv_nsec) / 1e9);
+        }
         _last = now;
         _lastQueued = queued;
     }
