@@ -1,9 +1,10 @@
 #include "engine/bypass_script.h"
 
+#include "platform/replace_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <string_view>
 
@@ -186,10 +187,9 @@ std::optional<QString> writeWithoutLinks(const QString& path, const QByteArray& 
         if (QFileInfo(path).exists() || isLink(QFileInfo(path)))
             return path + QStringLiteral(": a link that cannot be removed");
     }
-    QSaveFile file(path);
     // The whole file or nothing: netsh must never run half a set.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return path + QStringLiteral(": ") + file.errorString();
+    if (const std::optional<QString> why = replaceFile(path, bytes))
+        return path + QStringLiteral(": ") + *why;
     return std::nullopt;
 }
 

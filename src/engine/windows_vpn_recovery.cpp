@@ -6,10 +6,10 @@
 #include "engine/v6_block.h"
 #include "mcore/mcore_api.h"
 #include "mcore/mcore_worker.h"
+#include "platform/replace_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace mirvalo {
 
@@ -35,11 +35,8 @@ void WindowsVpnController::_saveJournal() {
             _log(QStringLiteral("журнал восстановления не удалён: ") + path);
         return;
     }
-    const QByteArray bytes = _journal.toJson();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        _log(QStringLiteral("журнал восстановления не записан: ") + path + QStringLiteral(": ") +
-             file.errorString());
+    if (const std::optional<QString> why = replaceFile(path, _journal.toJson()))
+        _log(QStringLiteral("журнал восстановления не записан: ") + path + QStringLiteral(": ") + *why);
 }
 
 QCoro::Task<> WindowsVpnController::recoverLeftovers() {

@@ -3,6 +3,7 @@
 #include "platform/keychain_secret_store.h"
 #include "platform/oem_text.h"
 #include "platform/protected_folder.h"
+#include "platform/replace_file.h"
 #include "platform/settings_store.h"
 #include "platform/signal_wait.h"
 #include "platform/timing.h"
@@ -392,6 +393,57 @@ private Q_SLOTS:
         for (const QString& name : planted)
             QVERIFY2(!detached.contains(name), qPrintable(name));
         QVERIFY(!detached.contains(dir.filePath(QStringLiteral("planted.dll"))));
+    }
+
+    // What is at the path before: nothing, a file, or a link to a file outside, which stays as it was.
+    void replaceFileSwapsTheWholeFile_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("new file") << QString() << QByteArray("{\"routes\":[]}");
+        QTest::newRow("over a longer file") << QStringLiteral("file") << QByteArray("short");
+        QTest::newRow("empty content") << QStringLiteral("file") << QByteArray();
+        QTest::newRow("over a link") << QStringLiteral("link") << QByteArray("interface ipv4\r\n");
+    }
+    void replaceFileSwapsTheWholeFile() {
+        QFETCH(QString, before);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("machine"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("journal.json"));
+        const QString outside = dir.filePath(QStringLiteral("outside.txt"));
+        const QByteArray old(4096, 'x');
+        const auto put = [](const QString& where, const QByteArray& content) {
+            QFile file(where);
+            return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+        };
+        if (before == QLatin1String("file"))
+            QVERIFY(put(path, old));
+        if (before == QLatin1String("link")) {
+            QVERIFY(put(outside, old));
+            QVERIFY(QFile::link(outside, path));
+        }
+        QCOMPARE(replaceFile(path, bytes), std::nullopt);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        // Nothing of the step is left beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("journal.json")});
+        if (before == QLatin1String("link")) {
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), old);
+        }
+    }
+
+    void replaceFileInAMissingFolderFailsAndLeavesNothing() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gone/journal.json"));
+        QVERIFY(replaceFile(path, QByteArrayLiteral("x")).has_value());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     }
 
     void shrunkTimingsKeepEveryFieldPositive() {
