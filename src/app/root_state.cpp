@@ -172,7 +172,10 @@ void RootState::_initWinShell() {
 }
 
 void RootState::firstFrame() {
-    _firstFrameSeen = true;
+    if (!_firstFrameSeen) {
+        _firstFrameSeen = true;
+        Q_EMIT firstFrameShownChanged();
+    }
     if (_winReady && !_autostartStarted) {
         _autostartStarted = true;
         _autostartFirstRun();

@@ -41,6 +41,8 @@ class RootState : public QObject {
     Q_PROPERTY(mirvalo::UpdatePrompt* updates READ updates CONSTANT)
     // The one root dialog on show: the others wait their turn, in the order they asked.
     Q_PROPERTY(Dialog dialog READ dialog NOTIFY dialogChanged)
+    // The window's first frame is on screen: what it did not need may load now.
+    Q_PROPERTY(bool firstFrameShown READ firstFrameShown NOTIFY firstFrameShownChanged)
 public:
     // SigningOut: the tunnel is going down before the session and the account's state are cleared.
     enum class Screen { Spinner, Onboarding, ActivationResume, EmailRequired, MainShell, SigningOut };
@@ -98,6 +100,7 @@ public:
     bool autostartNoticeOpen() const { return _autostartNotice; }
     bool autostartBusy() const { return _autostartBusy; }
     Dialog dialog() const { return _dialogs.isEmpty() ? Dialog::NoDialog : _dialogs.first(); }
+    bool firstFrameShown() const { return _firstFrameSeen; }
 
     // Starts the root: loads, hooks the forced sign-out, resolves the session, starts the timers.
     void initState();
@@ -152,6 +155,7 @@ Q_SIGNALS:
     void closeAskChanged();
     void autostartNoticeChanged();
     void dialogChanged();
+    void firstFrameShownChanged();
 
 private:
     QCoro::Task<void> _resolveSession(int attempt = 0);

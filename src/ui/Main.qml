@@ -25,22 +25,91 @@ ApplicationWindow {
     color: MColors.bg
     font: MStyles.ui(14)
 
+    // The pages off the first screen come from their files when first shown, not with this window: the
+    // first frame loads only the types of the page it shows. After it, they load in the background.
+    readonly property var pageFiles: ({
+        onboarding: "signin/OnboardingScreen.qml",
+        auth: "signin/AuthScreen.qml",
+        emailRequired: "signin/EmailRequiredScreen.qml",
+        support: "screens/SupportScreen.qml",
+        legal: "screens/LegalScreen.qml",
+        routing: "screens/RoutingScreen.qml",
+        parental: "screens/ParentalScreen.qml"
+    })
+    readonly property var pageComponents: ({})
+    readonly property var warmComponents: ({})
+    function pageComponent(name) {
+        const made = pageComponents[name]
+        if (made && made.status === Component.Ready)
+            return made
+        // At once, even while its background load runs: that load is then waited for.
+        pageComponents[name] = Qt.createComponent(Qt.resolvedUrl(pageFiles[name]))
+        return pageComponents[name]
+    }
+    // Warms the files of every page the first frame did not need.
+    function loadPagesLater() {
+        for (const name in pageFiles) {
+            if (!pageComponents[name] && !warmComponents[name])
+                warmComponents[name] = Qt.createComponent(Qt.resolvedUrl(pageFiles[name]), Component.Asynchronous)
+        }
+    }
+
+    // A root screen's page: the component and its properties. Its signals are joined in `joined`.
     function pageFor(screen) {
         switch (screen) {
-        case RootState.Spinner: return spinner
-        case RootState.SigningOut: return signingOut
-        case RootState.Onboarding: return onboarding
-        case RootState.ActivationResume: return activation
-        case RootState.EmailRequired: return emailRequired
-        default: return mainShell
+        case RootState.Spinner: return { component: spinner, properties: {} }
+        case RootState.SigningOut: return { component: signingOut, properties: {} }
+        case RootState.Onboarding:
+            return { component: pageComponent("onboarding"), properties: { objectName: "onboardingPage" } }
+        case RootState.ActivationResume:
+            return { component: pageComponent("auth"),
+                     properties: { objectName: "activationPage", services: window.signIn, resumeActivation: true } }
+        case RootState.EmailRequired:
+            return { component: pageComponent("emailRequired"),
+                     properties: { objectName: "emailRequiredPage", services: window.signIn } }
+        default: return { component: mainShell, properties: {} }
         }
+    }
+    // The root pages' and the pushed pages' signals, by the page's name.
+    function joined(page) {
+        if (!page)
+            return page
+        switch (page.objectName) {
+        case "onboardingPage":
+            page.start.connect(() => window.root.openAuth(false))
+            page.haveAccount.connect(() => window.root.openAuth(true))
+            break
+        case "authPage":
+            page.done.connect(() => window.root.authDone())
+            break
+        case "activationPage":
+            page.done.connect(() => window.root.activationDone())
+            page.activationCancelled.connect(() => window.root.activationCancelled())
+            break
+        case "emailRequiredPage":
+            page.done.connect(() => window.root.emailDone())
+            page.logout.connect(() => window.root.emailLogout())
+            break
+        case "supportPage":
+        case "legalPage":
+            page.back.connect(() => window.back())
+            break
+        }
+        return page
+    }
+    function showScreen(immediate) {
+        const page = window.pageFor(window.root.screen)
+        window.joined(stack.replace(null, page.component, page.properties,
+                                    immediate ? StackView.Immediate : StackView.Transition))
+    }
+    function pushPage(name, properties) {
+        return window.joined(stack.push(window.pageComponent(name), properties))
     }
 
     StackView {
         id: stack
         objectName: "rootStack"
         anchors.fill: parent
-        initialItem: window.pageFor(window.root.screen)
         // Keys that no page took: Escape, Alt+Left and the system's back key close a pushed page.
         Keys.onPressed: (event) => {
             const altLeft = event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier
@@ -138,54 +207,22 @@ ApplicationWindow {
         target: window.root
         // Nobody watched the start-up spinner: the first real screen takes its place at once.
         function onScreenChanged() {
-            const fromSpinner = stack.currentItem && stack.currentItem.objectName === "spinnerPage"
-            stack.replace(null, window.pageFor(window.root.screen), {},
-                          fromSpinner ? StackView.Immediate : StackView.Transition)
+            window.showScreen(stack.currentItem && stack.currentItem.objectName === "spinnerPage")
         }
-        function onAuthRequested(loginFirst) { stack.push(auth, { loginFirst: loginFirst }) }
+        function onAuthRequested(loginFirst) {
+            window.pushPage("auth", { objectName: "authPage", services: window.signIn, loginFirst: loginFirst })
+        }
         function onAuthClosed() {
             if (stack.depth > 1)
                 stack.pop()
         }
     }
+    // The first frame is out: the other pages' files load meanwhile, so that their first opening is quick.
+    readonly property bool firstFrameShown: window.root.firstFrameShown
+    onFirstFrameShownChanged: if (firstFrameShown) Qt.callLater(window.loadPagesLater)
 
     Component { id: spinner; SpinnerPage { objectName: "spinnerPage" } }
     Component { id: signingOut; SpinnerPage { objectName: "signingOutPage"; note: Texts.t("shell.signingOut") } }
-    Component {
-        id: onboarding
-        OnboardingScreen {
-            objectName: "onboardingPage"
-            onStart: window.root.openAuth(false)
-            onHaveAccount: window.root.openAuth(true)
-        }
-    }
-    Component {
-        id: auth
-        AuthScreen {
-            objectName: "authPage"
-            services: window.signIn
-            onDone: window.root.authDone()
-        }
-    }
-    Component {
-        id: activation
-        AuthScreen {
-            objectName: "activationPage"
-            services: window.signIn
-            resumeActivation: true
-            onDone: window.root.activationDone()
-            onActivationCancelled: window.root.activationCancelled()
-        }
-    }
-    Component {
-        id: emailRequired
-        EmailRequiredScreen {
-            objectName: "emailRequiredPage"
-            services: window.signIn
-            onDone: window.root.emailDone()
-            onLogout: window.root.emailLogout()
-        }
-    }
     Component {
         id: mainShell
         MainShellView {
@@ -194,41 +231,12 @@ ApplicationWindow {
             vpn: window.vpn
             support: window.support
             household: window.household
-            onRoutingRequested: stack.push(routingPage)
-            onParentalRequested: stack.push(parentalPage)
-            onSupportRequested: stack.push(supportPage)
-            onLegalRequested: (doc) => stack.push(legalPage, { doc: doc })
+            onRoutingRequested: window.pushPage("routing", { objectName: "routingPage", shell: Qt.binding(() => window.root.shell) })
+            onParentalRequested: window.pushPage("parental", { objectName: "parentalPage", shell: Qt.binding(() => window.root.shell) })
+            onSupportRequested: window.pushPage("support", { objectName: "supportPage", services: window.support })
+            onLegalRequested: (doc) => window.pushPage("legal", { objectName: "legalPage", doc: doc })
             accountServices: window.accountServices
             signInServices: window.signIn
-        }
-    }
-    Component {
-        id: supportPage
-        SupportScreen {
-            objectName: "supportPage"
-            services: window.support
-            onBack: window.back()
-        }
-    }
-    Component {
-        id: legalPage
-        LegalScreen {
-            objectName: "legalPage"
-            onBack: window.back()
-        }
-    }
-    Component {
-        id: routingPage
-        RoutingScreen {
-            objectName: "routingPage"
-            shell: window.root.shell
-        }
-    }
-    Component {
-        id: parentalPage
-        ParentalScreen {
-            objectName: "parentalPage"
-            shell: window.root.shell
         }
     }
     // The window shell's two questions and the update this version cannot go on without, over every
@@ -250,6 +258,7 @@ ApplicationWindow {
     onMandatoryUpdateWantedChanged: if (mandatoryUpdateWanted) made("mandatoryUpdate")
     onAutostartWantedChanged: if (autostartWanted) made("autostart")
     Component.onCompleted: {
+        window.showScreen(true)
         if (closeAskWanted) made("closeAsk")
         if (mandatoryUpdateWanted) made("mandatoryUpdate")
         if (autostartWanted) made("autostart")

@@ -22,8 +22,6 @@ Item {
     property QtObject signInServices: null
     // What the household tab works with; without it the tab stays a placeholder.
     property HouseholdServices household
-    property Component householdTab: household ? tavrinTab : placeholderTab
-    property Component accountTab: accountScreen
 
     readonly property int tab: shell ? shell.tab : 0
     // Still layers are mipmapped once the shell has been drawn: Mesa's software rasteriser ends its
@@ -46,6 +44,32 @@ Item {
     focus: true
     Keys.onBackPressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
     Keys.onEscapePressed: (event) => { event.accepted = root.shell ? !root.shell.back() : false }
+
+    // A tab's screen, made from its file while the tab is open; `made` hands it over to be joined.
+    component TabLoader: Loader {
+        id: tabLoader
+        required property int index
+        property string file
+        property var properties: ({})
+        signal made(Item screen)
+        readonly property bool open: root.tab === index
+        // A screen from a file comes and goes with its source; a component's with this.
+        property bool sourced: false
+        active: file !== "" ? sourced : open
+        onOpenChanged: load()
+        onFileChanged: load()
+        Component.onCompleted: load()
+        onLoaded: if (file !== "") made(item)
+        function load() {
+            if (open && file !== "") {
+                setSource(Qt.resolvedUrl(file), properties)
+                sourced = true
+            } else if (sourced) {
+                sourced = false
+                source = ""
+            }
+        }
+    }
 
     MQuietBackground { anchors.fill: parent }
 
@@ -107,30 +131,45 @@ Item {
                 onBadgeTapped: root.shell.onRenew()
                 onNotice: (text) => root.shell.showNotice(text)
             }
-            // Only the open tab lives: the servers screen starts afresh on every opening.
-            Loader {
+            // Only the open tab lives: each starts afresh on every opening. Their files load when first
+            // opened (or in the background after the first frame), not with the shell.
+            TabLoader {
                 objectName: "serversTab"
-                active: root.tab === 1
-                sourceComponent: ServersScreen {
-                    servers: root.shell ? root.shell.servers : []
-                    current: root.shell ? root.shell.current : ({})
-                    locked: root.shell ? root.shell.locked : []
-                    isOrg: root.shell ? root.shell.isOrg : false
-                    refreshing: root.shell ? root.shell.loading : false
-                    onSelect: (server) => root.shell.selectServer(server.id)
-                    onLockedTapped: (server) => root.shell.onLockedServer(server.id)
-                    onRefresh: root.shell.reload()
+                index: 1
+                file: "ServersScreen.qml"
+                properties: ({
+                    servers: Qt.binding(() => root.shell ? root.shell.servers : []),
+                    current: Qt.binding(() => root.shell ? root.shell.current : ({})),
+                    locked: Qt.binding(() => root.shell ? root.shell.locked : []),
+                    isOrg: Qt.binding(() => root.shell ? root.shell.isOrg : false),
+                    refreshing: Qt.binding(() => root.shell ? root.shell.loading : false)
+                })
+                onMade: (screen) => {
+                    screen.select.connect((server) => root.shell.selectServer(server.id))
+                    screen.lockedTapped.connect((server) => root.shell.onLockedServer(server.id))
+                    screen.refresh.connect(() => root.shell.reload())
                 }
             }
-            Loader {
+            TabLoader {
                 objectName: "householdTab"
-                active: root.tab === 2
-                sourceComponent: root.householdTab
+                index: 2
+                file: root.household ? "TavrinScreen.qml" : ""
+                sourceComponent: root.household ? null : placeholderTab
+                properties: ({ services: Qt.binding(() => root.household) })
+                onMade: (screen) => screen.notice.connect((text) => root.shell.showNotice(text))
             }
-            Loader {
+            TabLoader {
                 objectName: "accountTab"
-                active: root.tab === 3
-                sourceComponent: root.accountTab
+                index: 3
+                file: "AccountScreen.qml"
+                properties: ({
+                    objectName: "accountScreen",
+                    shell: Qt.binding(() => root.shell),
+                    services: Qt.binding(() => root.accountServices),
+                    signInServices: Qt.binding(() => root.signInServices),
+                    aboutCard: Qt.binding(() => root.support !== null ? aboutComponent : null)
+                })
+                onMade: (screen) => screen.parentalRequested.connect(() => root.parentalRequested())
             }
         }
 
@@ -442,14 +481,6 @@ Item {
         }
     }
 
-    // Made afresh on every opening; leaving the tab ends its sweep, poll and pending steps.
-    Component {
-        id: tavrinTab
-        TavrinScreen {
-            services: root.household
-            onNotice: (text) => root.shell.showNotice(text)
-        }
-    }
     Component {
         id: placeholderTab
         Item {
@@ -457,17 +488,6 @@ Item {
                 anchors.centerIn: parent
                 opacity: 0.5
             }
-        }
-    }
-    Component {
-        id: accountScreen
-        AccountScreen {
-            objectName: "accountScreen"
-            shell: root.shell
-            services: root.accountServices
-            signInServices: root.signInServices
-            onParentalRequested: root.parentalRequested()
-            aboutCard: root.support !== null ? aboutComponent : null
         }
     }
     Component {
