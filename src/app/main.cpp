@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QStandardPaths>
@@ -152,6 +153,8 @@ int main(int argc, char* argv[]) {
     // The window goes to the tray, not away: only "quit" ends the client.
     QApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The window's types load on the engine's thread while the rest starts here.
+    std::unique_ptr<QQmlApplicationEngine> engine = mirvalo::AppWindow::preloadEngine();
     for (const QString& family : mirvalo::registerMirvaloFonts()) {
         qWarning("Font family %s is missing from the build", qPrintable(family));
     }
@@ -265,7 +268,7 @@ int main(int argc, char* argv[]) {
                   qPrintable(world->service.origin()));
         }
     }
-    mirvalo::AppWindow window(std::move(options));
+    mirvalo::AppWindow window(std::move(options), std::move(engine));
     window.setStartInTray(parser.isSet(minimized));
     if (!window.load()) {
         return 1;

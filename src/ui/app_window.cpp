@@ -16,12 +16,30 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 
 namespace mirvalo {
 
+namespace {
+const QString kMainQml = QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml");
+const QString kImportPath = QStringLiteral("qrc:/qt/qml");
+} // namespace
+
+std::unique_ptr<QQmlApplicationEngine> AppWindow::preloadEngine() {
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath(kImportPath);
+    // load() later waits for what is still loading; the component lives as long as the engine.
+    new QQmlComponent(engine.get(), QUrl(kMainQml), QQmlComponent::Asynchronous, engine.get());
+    return engine;
+}
+
 AppWindow::AppWindow(AppContext::Options options)
-    : _context(std::make_unique<AppContext>(options)) {
+    : AppWindow(std::move(options), nullptr) {}
+
+AppWindow::AppWindow(AppContext::Options options, std::unique_ptr<QQmlApplicationEngine> engine)
+    : _context(std::make_unique<AppContext>(options))
+    , _engine(std::move(engine)) {
     // Start-up order: the theme, then the language, then the engine, then the window.
     _context->theme().load();
     _context->lang().load();
@@ -50,8 +68,10 @@ AppWindow::AppWindow(AppContext::Options options)
         _context->api(), _context->deviceNotice(), _context->parental(), platform.settings, platform.clock,
         platform.timing, _context->links(), _context->clipboard(), _context->lang(), _context->autostart(),
         _context->closeMode()});
-    _engine = std::make_unique<QQmlApplicationEngine>();
-    _engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!_engine) {
+        _engine = std::make_unique<QQmlApplicationEngine>();
+        _engine->addImportPath(kImportPath);
+    }
 }
 
 // The runner and the engine go first: the runner watches the window, and the engine's objects hold
@@ -73,7 +93,7 @@ bool AppWindow::load() {
     // Shown only once it stands where it stood last time (and never when it starts in the tray).
     properties.insert(QStringLiteral("visible"), false);
     _engine->setInitialProperties(properties);
-    _engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/Main.qml")));
+    _engine->load(QUrl(kMainQml));
     QQuickWindow* shown = window();
     if (shown == nullptr) {
         return false;

@@ -26,6 +26,11 @@ class WindowPlacement;
 class AppWindow {
 public:
     explicit AppWindow(AppContext::Options options);
+    // With an engine from preloadEngine().
+    AppWindow(AppContext::Options options, std::unique_ptr<QQmlApplicationEngine> engine);
+    // An engine that starts loading the window's types on its own thread at once, so that the rest of
+    // the start (fonts, the composition root) runs meanwhile. After the application and its style.
+    static std::unique_ptr<QQmlApplicationEngine> preloadEngine();
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
