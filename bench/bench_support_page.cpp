@@ -2,7 +2,10 @@
 // 20 queued messages of the longest length. It opens the page, opens and closes tiles (some after
 // scrolling), and counts the frames that end more than 16 ms after the input that asked for them,
 // and the frames whose own work (synchronising and rendering) took longer than 16 ms; it also types
-// 100 keys into the message field. Goal: opening and typing, no frame over 16 ms. Then it times
+// 100 keys into the message field. Goal: opening and typing, no frame over 16 ms. The page's content
+// is made between frames: beside the opening goes the time until the form is shown. Each round
+// opens the page once more in the same engine, whose types are then loaded, as the application's
+// are from its start. Then it times
 // queueing and flushing those 20 messages in an INI settings file.
 //   bench_support_page [rounds]
 #include "api/api_fixture.h"
@@ -22,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
@@ -115,6 +119,9 @@ struct Figures {
     QList<char> kinds;
     QList<double> work;
     QList<double> opening;
+    // From the input until the form is shown, and the longest frame's own work on the way.
+    QList<double> contentShown;
+    QList<double> comingWork;
 };
 
 double percentile(QList<double> values, double p) {
@@ -157,20 +164,38 @@ Figures pageRound(QmlUi& ui) {
     view.show();
     settle(200);
 
-    // Opening the page.
+    // Opening the page; its content follows between frames.
+    const QUrl page(QStringLiteral("qrc:/qt/qml/Mirvalo/screens/SupportScreen.qml"));
+    QElapsedTimer opened;
+    opened.start();
     clock.input('o');
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Mirvalo/screens/SupportScreen.qml")));
+    view.setSource(page);
     if (view.status() != QQuickView::Ready) {
         qFatal("the support page did not load");
     }
     QDeadlineTimer deadline(10000);
     QQuickItem* root = view.rootObject();
+    const auto contentShown = [&root] {
+        QList<QQuickItem*> found;
+        drawn(root, QStringLiteral("supportInput"), found);
+        return !found.isEmpty();
+    };
+    const qsizetype framesBefore = clock.workMs.size();
+    while (!contentShown() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    const double shown = double(opened.nsecsElapsed()) / 1e6;
+    const QList<double> coming = clock.workMs.mid(framesBefore);
     QObject* model = root->property("model").value<QObject*>();
     while (model->property("faq").toList().size() < 100 && !deadline.hasExpired()) {
         settle(20);
     }
     settle(800);
     const double opening = clock.inputToFrameMs.value(0);
+    double comingMax = 0;
+    for (const double ms : coming) {
+        comingMax = std::max(comingMax, ms);
+    }
 
     // Typing a message: 100 keys, one a frame or so apart.
     QList<QQuickItem*> inputs;
@@ -228,7 +253,13 @@ Figures pageRound(QmlUi& ui) {
     }
     view.setSource(QUrl());
     settle(100);
-    return {clock.inputToFrameMs, clock.kinds, clock.workMs, {opening}};
+    // Once more in the same engine, whose types are loaded now, as the application's are.
+    clock.input('a');
+    view.setSource(page);
+    settle(800);
+    view.setSource(QUrl());
+    settle(100);
+    return {clock.inputToFrameMs, clock.kinds, clock.workMs, {opening}, {shown}, {comingMax}};
 }
 
 // Queueing the 20 longest messages and flushing them to a service that takes them, in an INI file.
@@ -268,6 +299,21 @@ int main(int argc, char* argv[]) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 
     QmlUi ui(true, QStringLiteral("en"));
+    // The application has the controls library and its own module imported from its start, so
+    // the process imports them once before the rounds; each round still opens the page in an
+    // engine of its own, where its types load anew.
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent imports(&engine);
+        imports.setData(
+            "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Mirvalo\nItem {}\n",
+            QUrl());
+        std::unique_ptr<QObject> item(imports.create());
+        if (!item) {
+            qFatal("the imports did not load: %s", qPrintable(imports.errorString()));
+        }
+    }
     Figures all;
     for (int i = 0; i < rounds; ++i) {
         const Figures f = pageRound(ui);
@@ -275,6 +321,8 @@ int main(int argc, char* argv[]) {
         all.kinds += f.kinds;
         all.work += f.work;
         all.opening += f.opening;
+        all.contentShown += f.contentShown;
+        all.comingWork += f.comingWork;
     }
     qInfo(
         "support page, %d rounds: %lld inputs, input to frame end median %.1f ms, p95 %.1f ms, max %.1f ms, "
@@ -283,8 +331,9 @@ int main(int argc, char* argv[]) {
         percentile(all.inputToFrame, 0.95), percentile(all.inputToFrame, 1.0), over16(all.inputToFrame));
     int openingAndTypingOver = 0;
     for (const auto& [kind, name] :
-         {std::pair{'o', "opening the page"}, std::pair{'k', "a key typed"},
-          std::pair{'t', "a tap on a tile"}, std::pair{'s', "a scroll of 900 px"}}) {
+         {std::pair{'o', "opening the page"}, std::pair{'a', "opening again, types loaded"},
+          std::pair{'k', "a key typed"}, std::pair{'t', "a tap on a tile"},
+          std::pair{'s', "a scroll of 900 px"}}) {
         QList<double> of;
         for (qsizetype i = 0; i < all.inputToFrame.size(); ++i) {
             if (all.kinds[i] == kind) {
@@ -297,6 +346,9 @@ int main(int argc, char* argv[]) {
             openingAndTypingOver += over16(of);
         }
     }
+    qInfo("  the form shown after: median %.1f ms, max %.1f ms; frames on the way, own work max %.1f ms",
+          percentile(all.contentShown, 0.5), percentile(all.contentShown, 1.0),
+          percentile(all.comingWork, 1.0));
     qInfo("goal: opening the page and typing in it, no frame later than 16 ms after its input: %d over, %s",
           openingAndTypingOver, openingAndTypingOver == 0 ? "met" : "MISSED");
     qInfo("  frames: %lld, own work median %.1f ms, p95 %.1f ms, max %.1f ms, over 16 ms: %d",

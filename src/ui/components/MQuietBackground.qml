@@ -18,6 +18,7 @@ Item {
         width: root.side
         height: 1.3 * root.side
         source: "qrc:/mirvalo/assets/mirv_doll.svg"
+        asynchronous: true
         sourceSize.width: width
         sourceSize.height: height
         fillMode: Image.PreserveAspectFit

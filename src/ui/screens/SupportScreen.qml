@@ -5,7 +5,7 @@ import Mirvalo
 
 // The support page: the message form (it works offline through the support queue), the FAQ and
 // the other ways to reach support. Its header's back arrow, like the window's back keys, closes
-// it. The FAQ is a list, so a long one costs only the tiles in view.
+// it.
 Item {
     id: page
     property SupportServices services
@@ -17,16 +17,10 @@ Item {
     signal back()
 
     readonly property real side: width < 400 ? 16 : 20
-    readonly property real columnWidth: Math.min(width - 2 * side, 560)
-    // Tiles open by index; a new FAQ starts closed.
-    property var openTiles: ({})
-    // Tiles made after the entrance show at once.
-    property bool entered: false
 
     SupportModel {
         id: supportModel
         services: page.services
-        onFaqChanged: page.openTiles = ({})
         // The send the question asked for ended: sent or queued leaves, a failure stays.
         onSendingChanged: {
             if (!sending)
@@ -47,24 +41,32 @@ Item {
                 leaveAsk.saveFailed()
         }
     }
-    Component.onCompleted: {
-        supportModel.start()
-        enteredTimer.start()
-    }
     // The keys go to the message, where the user came to type (the window's back keys still reach
-    // the page through it).
-    property Item messageField: null
+    // the page through it). A form made after the page came gives the keys to the message then.
+    readonly property Item messageField: body.item ? body.item.messageField : null
     StackView.onActivated: (page.messageField ?? page).forceActiveFocus()
-    Timer {
-        id: enteredTimer
-        interval: 8 * 40 + 420
-        onTriggered: page.entered = true
+    onMessageFieldChanged: {
+        if (messageField && page.activeFocus && page.StackView.status === StackView.Active)
+            messageField.forceActiveFocus()
     }
-
+    // Once the page's first frame is on its way: the page opens at once with its title bar, and the
+    // form and the FAQ follow a frame or two later, made between frames.
+    Connections {
+        id: firstFrame
+        target: page.Window.window
+        function onAfterAnimating() {
+            firstFrame.enabled = false
+            Qt.callLater(page.afterFirstFrame)
+        }
+    }
+    function afterFirstFrame() {
+        supportModel.start()
+        body.setSource(Qt.resolvedUrl("SupportBody.qml"), { support: supportModel })
+    }
+    // A tile of the FAQ opens or closes (the screenshots use it).
     function toggleTile(index) {
-        const next = Object.assign({}, openTiles)
-        next[index] = !next[index]
-        openTiles = next
+        if (body.item)
+            body.item.toggleTile(index)
     }
 
     MQuietBackground { anchors.fill: parent }
@@ -115,228 +117,17 @@ Item {
             }
         }
 
-        ListView {
-            id: list
-            objectName: "supportList"
+        Loader {
+            id: body
+            objectName: "supportBody"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            spacing: 8
-            topMargin: 20
-            bottomMargin: 28
-            boundsBehavior: Flickable.StopAtBounds
-            model: supportModel.faq
-            // A list keeps its first question in place when the header above it grows (a result
-            // line under the form): at the top, the page stays at the top instead.
-            property bool atTop: true
-            property bool pinning: false
-            onContentYChanged: if (!pinning) atTop = contentY <= originY - topMargin + 0.5
-            onOriginYChanged: {
-                if (atTop) {
-                    pinning = true
-                    contentY = originY - topMargin
-                    pinning = false
-                }
-            }
-            header: headerBlock
-            footer: footerBlock
-            delegate: Item {
-                id: slot
-                required property var modelData
-                required property int index
-                width: list.width
-                implicitHeight: appear.implicitHeight
-                Appear {
-                    id: appear
-                    x: (list.width - page.columnWidth) / 2
-                    width: page.columnWidth
-                    delay: Math.min(slot.index, 8) * 40
-                    animate: Motion.enabled && !page.entered
-                    FaqTile {
-                        objectName: "faqTile" + slot.index
-                        width: page.columnWidth
-                        question: slot.modelData.q
-                        answer: slot.modelData.a
-                        open: !!page.openTiles[slot.index]
-                        onToggled: page.toggleTile(slot.index)
-                    }
-                }
-            }
+            asynchronous: true
         }
     }
-
-    // An upper-case gold heading of a section.
-    component SectionLabel: Text {
-        textFormat: Text.PlainText
-        readonly property font base: MStyles.ui(11, 600)
-        font.family: base.family
-        font.pixelSize: base.pixelSize
-        font.weight: base.weight
-        font.capitalization: Font.AllUppercase
-        font.letterSpacing: 0.6
-        color: MColors.gold
-    }
-
-    Component {
-        id: headerBlock
-        Item {
-            width: list.width
-            implicitHeight: headerColumn.implicitHeight + 8
-            ColumnLayout {
-                id: headerColumn
-                x: (list.width - page.columnWidth) / 2
-                width: page.columnWidth
-                spacing: 0
-
-                MCard {
-                    objectName: "supportCard"
-                    Layout.fillWidth: true
-                    ColumnLayout {
-                        width: parent.width
-                        spacing: 0
-                        Text {
-                            textFormat: Text.PlainText
-                            text: Texts.t("support.writeUs")
-                            font: MStyles.eyebrow()
-                            color: MColors.gold
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            Layout.topMargin: 8
-                            text: Texts.t("support.describe")
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(13)
-                            lineHeight: 1.4
-                            color: MColors.mint
-                        }
-                        SupportInput {
-                            Layout.fillWidth: true
-                            Component.onCompleted: page.messageField = input
-                            Layout.topMargin: 14
-                            model: supportModel
-                            onBackRequested: page.back()
-                        }
-                        SignInCta {
-                            Layout.fillWidth: true
-                            Layout.topMargin: 12
-                            buttonObjectName: "supportSend"
-                            label: Texts.t("support.send")
-                            busy: supportModel.sending
-                            onClicked: supportModel.send()
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "supportNotice"
-                            Layout.fillWidth: true
-                            Layout.topMargin: 10
-                            visible: supportModel.notice !== ""
-                            text: supportModel.notice
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(12)
-                            color: supportModel.noticeFailed ? MColors.red : MColors.green
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "supportQueued"
-                            Layout.fillWidth: true
-                            Layout.topMargin: 8
-                            visible: supportModel.queued > 0
-                            text: Texts.t("support.queued", { n: supportModel.queued })
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(11)
-                            color: MColors.mint
-                        }
-                    }
-                }
-                SectionLabel {
-                    Layout.topMargin: 24
-                    Layout.bottomMargin: 4
-                    text: Texts.t("support.faq")
-                }
-            }
-        }
-    }
-
-    Component {
-        id: footerBlock
-        Item {
-            width: list.width
-            implicitHeight: footerColumn.implicitHeight + 16
-            ColumnLayout {
-                id: footerColumn
-                x: (list.width - page.columnWidth) / 2
-                y: 16
-                width: page.columnWidth
-                spacing: 10
-                SectionLabel {
-                    Layout.topMargin: 8
-                    text: Texts.t("support.otherWays")
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 10
-                    OtherWay {
-                        objectName: "supportTelegram"
-                        label: "Telegram"
-                        mark: Component { TelegramLogo { size: 15 } }
-                        onTapped: supportModel.openTelegram()
-                    }
-                    OtherWay {
-                        objectName: "supportEmail"
-                        label: "Email"
-                        mark: Component {
-                            Text {
-                                textFormat: Text.PlainText
-                                text: "✉"
-                                font: MStyles.ui(15)
-                                color: MColors.mint
-                            }
-                        }
-                        onTapped: supportModel.openEmail()
-                    }
-                }
-                MLinkCopy {
-                    objectName: "supportBotCopy"
-                    Layout.fillWidth: true
-                    fallback: supportModel.unopened
-                }
-            }
-        }
-    }
-
-    // One of the two equal outlined buttons of "Other ways".
-    component OtherWay: PressScale {
-        id: way
-        property string label
-        property Component mark
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        implicitHeight: 46
-        Accessible.role: Accessible.Button
-        Accessible.name: label
-        Rectangle {
-            width: way.width
-            height: way.height
-            radius: 12
-            color: "transparent"
-            border.width: 1
-            border.color: MColors.alpha(MColors.gold, 0.2)
-            Row {
-                anchors.centerIn: parent
-                spacing: 8
-                Loader {
-                    anchors.verticalCenter: parent.verticalCenter
-                    sourceComponent: way.mark
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: way.label
-                    font: MStyles.ui(14, 600)
-                    color: MColors.mint
-                }
-            }
-        }
+    Connections {
+        target: body.item
+        ignoreUnknownSignals: true
+        function onBack() { page.back() }
     }
 }
