@@ -1,17 +1,19 @@
 #include "platform/service_endpoints.h"
 
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 namespace mirvalo {
 
 namespace {
 
-// A port nothing listens on right now, so that a household look-up finds silence unless the caller
-// puts a device or a responder there.
+// A port nothing listens on right now on any address (the household listens on 127.0.9.x, where
+// another world's Tavrin may hold a port that 127.0.0.1 has free), so that a household look-up finds
+// silence unless the caller puts a device or a responder there. Bound, never listened on.
 quint16 freeTcpPort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : quint16(9);
+    QTcpSocket probe;
+    return probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress) ? probe.localPort()
+                                                                                   : quint16(9);
 }
 
 quint16 freeUdpPort() {
