@@ -4,6 +4,7 @@
 #include "account_world.h"
 #include "i18n/mstrings.h"
 #include "support/test_main.h"
+#include "ui/screens/account_rules.h"
 #include "ui/screens/edit_text_model.h"
 #include "ui/screens/email_change_model.h"
 
@@ -211,7 +212,29 @@ private Q_SLOTS:
     void fmtDate() {
         QFETCH(QString, value);
         QFETCH(QString, shown);
-        QCOMPARE(AccountScreenModel::_fmtDate(value.isNull() ? std::nullopt : std::optional(value)), shown);
+        QCOMPARE(shownDate(value.isNull() ? std::nullopt : std::optional(value)), shown);
+    }
+
+    void keyShown_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("uuid") << "5d0c6a1e-1111-2222"
+                              << "5d0c6a1e…";
+        QTest::newRow("exactly eight") << "5d0c6a1e"
+                                       << "5d0c6a1e…";
+        QTest::newRow("shorter") << "5d0c6a1"
+                                 << "—";
+        QTest::newRow("none") << QString() << "—";
+    }
+    void keyShown() {
+        QFETCH(QString, key);
+        QFETCH(QString, shown);
+        QCOMPARE(mirvalo::keyShown(key.isNull() ? std::nullopt : std::optional(key)), shown);
+    }
+
+    void parentalWindowText() {
+        QCOMPARE(mirvalo::parentalWindowText(ParentalWindow{450, 1260}), QStringLiteral("07:30–21:00"));
+        QCOMPARE(mirvalo::parentalWindowText(std::nullopt), en("pc.noLimit"));
     }
 
     void profileRows() {
@@ -243,22 +266,22 @@ private Q_SLOTS:
         QFETCH(int, secondsAgo);
         QFETCH(QString, text);
         AccountWorld w;
-        AccountScreenModel& m = w.start();
+        const QDateTime now = w.tp.clock.now();
         const std::optional<QString> seen =
             secondsAgo < 0
                 ? std::nullopt
                 : std::optional(w.tp.clock.now().toUTC().addSecs(-secondsAgo).toString(Qt::ISODate));
-        QCOMPARE(m._seenText(seen), text);
-        QCOMPARE(m._seenText(QStringLiteral("yesterday")), en("acct.seenUnknown"));
+        QCOMPARE(mirvalo::seenText(seen, now), text);
+        QCOMPARE(mirvalo::seenText(QStringLiteral("yesterday"), now), en("acct.seenUnknown"));
     }
 
     void platformNames() {
-        QCOMPARE(AccountScreenModel::_platformName(QStringLiteral("android")), QStringLiteral("Android"));
-        QCOMPARE(AccountScreenModel::_platformName(QStringLiteral("ios")), en("acct.platformIos"));
-        QCOMPARE(AccountScreenModel::_platformName(QStringLiteral("macos")), QStringLiteral("Mac"));
-        QCOMPARE(AccountScreenModel::_platformName(QStringLiteral("linux")), QStringLiteral("Linux"));
-        QCOMPARE(AccountScreenModel::_platformName(QStringLiteral("tv")), en("acct.platformOther"));
-        QCOMPARE(AccountScreenModel::_platformName(std::nullopt), en("acct.platformOther"));
+        QCOMPARE(platformName(QStringLiteral("android")), QStringLiteral("Android"));
+        QCOMPARE(platformName(QStringLiteral("ios")), en("acct.platformIos"));
+        QCOMPARE(platformName(QStringLiteral("macos")), QStringLiteral("Mac"));
+        QCOMPARE(platformName(QStringLiteral("linux")), QStringLiteral("Linux"));
+        QCOMPARE(platformName(QStringLiteral("tv")), en("acct.platformOther"));
+        QCOMPARE(platformName(std::nullopt), en("acct.platformOther"));
     }
 
     // The devices card's headline and note for the lists the service may give.

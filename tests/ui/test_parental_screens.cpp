@@ -7,6 +7,7 @@
 #include "ui/screens/parental_banner_model.h"
 #include "ui/screens/parental_edit_model.h"
 #include "ui/screens/parental_list_model.h"
+#include "ui/screens/parental_rules.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -93,9 +94,9 @@ private Q_SLOTS:
     void status() {
         QFETCH(QJsonValue, rules);
         QFETCH(QString, status);
-        QCOMPARE(ParentalListModel::_status(item(rules)), status);
-        QCOMPARE(ParentalListModel::_line(item(rules)), QStringLiteral("Android · ") + status);
-        QCOMPARE(ParentalListModel::_line(item(rules, QJsonValue::Null)), status);
+        QCOMPARE(pcStatus(item(rules)), status);
+        QCOMPARE(pcLine(item(rules)), QStringLiteral("Android · ") + status);
+        QCOMPARE(pcLine(item(rules, QJsonValue::Null)), status);
     }
 
     void platformName_data() {
@@ -118,9 +119,7 @@ private Q_SLOTS:
     void platformName() {
         QFETCH(QString, platform);
         QFETCH(QString, name);
-        QCOMPARE(
-            ParentalListModel::pcPlatformName(platform.isNull() ? std::nullopt : std::optional(platform)),
-            name);
+        QCOMPARE(pcPlatformName(platform.isNull() ? std::nullopt : std::optional(platform)), name);
     }
 
     void listLoads() {
@@ -246,13 +245,13 @@ private Q_SLOTS:
         v.pin = pin;
         v.wdOn = true;
         v.wdTo = wdTo;
-        QCOMPARE(ParentalEditModel::_check(v), key);
+        QCOMPARE(parentalCheck(v), key);
         // The weekend is checked after the weekdays.
         v.wdTo = 1200;
         v.weOn = true;
         v.weTo = v.weFrom;
         if (key.isEmpty()) {
-            QCOMPARE(ParentalEditModel::_check(v), QStringLiteral("pc.errTime"));
+            QCOMPARE(parentalCheck(v), QStringLiteral("pc.errTime"));
         }
     }
 
@@ -264,7 +263,7 @@ private Q_SLOTS:
         v.wdTo = 7 * 60;
         v.presets = {"tiktok", "youtube"};
         v.sites = QStringLiteral("a.ru,b.ru;\n\n  https://Пример.РФ/x  a.ru");
-        const QJsonObject rules = ParentalEditModel::_rules(v, 180);
+        const QJsonObject rules = parentalRules(v, 180);
         QCOMPARE(rules.keys(), (QStringList{"enabled", "hosts", "presets", "schedule"}));
         QCOMPARE(rules.value("enabled"), QJsonValue(true));
         // Split as typed, in order, repeats kept: the controlled device makes host names of them.
@@ -274,7 +273,7 @@ private Q_SLOTS:
                                                                   {"weekdays", window("22:00", "07:00")},
                                                                   {"weekend", QJsonValue::Null}}));
         v.pin = QStringLiteral(" 4321 ");
-        QCOMPARE(ParentalEditModel::_rules(v, -300).value("pin").toString(), QStringLiteral("4321"));
+        QCOMPARE(parentalRules(v, -300).value("pin").toString(), QStringLiteral("4321"));
     }
 
     void presetsInOrderAdded() {
@@ -358,7 +357,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, opensAt);
         QFETCH(QString, line);
         const auto at = opensAt.isValid() ? std::optional(opensAt) : std::nullopt;
-        QCOMPARE(ParentalBannerModel::_line(at, local(3, 21, 0)), line);
+        QCOMPARE(bannerLine(at, local(3, 21, 0)), line);
     }
 
     // Shown while control is on and access closed; "tomorrow" turns into "today" at local midnight.

@@ -6,6 +6,7 @@
 #include "support/test_platform.h"
 #include "ui/screens/app_picker_model.h"
 #include "ui/screens/chip_flow.h"
+#include "ui/screens/routing_rules.h"
 #include "ui/screens/routing_screen_model.h"
 
 #include <QAbstractItemModelTester>
@@ -192,10 +193,8 @@ private Q_SLOTS:
     }
 
     void domainsLine() {
-        QCOMPARE(RoutingScreenModel::_domainsLine({"a.ru", "b.ru", "c.ru"}),
-                 QStringLiteral("a.ru, b.ru, c.ru"));
-        QCOMPARE(RoutingScreenModel::_domainsLine({"a.ru", "b.ru", "c.ru", "d.ru"}),
-                 QStringLiteral("a.ru, b.ru, c.ru …"));
+        QCOMPARE(mirvalo::domainsLine({"a.ru", "b.ru", "c.ru"}), QStringLiteral("a.ru, b.ru, c.ru"));
+        QCOMPARE(mirvalo::domainsLine({"a.ru", "b.ru", "c.ru", "d.ru"}), QStringLiteral("a.ru, b.ru, c.ru …"));
     }
 
     // The field's text goes to the controller unchanged; the field is cleared either way.
@@ -386,7 +385,7 @@ private Q_SLOTS:
     void parseStartApps() {
         QFETCH(QString, out);
         QFETCH(QStringList, apps);
-        const auto parsed = AppPickerModel::_parseStartApps(out);
+        const auto parsed = mirvalo::parseStartApps(out);
         QVERIFY(parsed);
         QCOMPARE(labels(*parsed), apps);
     }

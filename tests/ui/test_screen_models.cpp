@@ -5,7 +5,9 @@
 #include "support/test_main.h"
 #include "support/test_platform.h"
 #include "ui/screens/diag_send_model.h"
+#include "ui/screens/diag_send_rules.h"
 #include "ui/screens/home_model.h"
+#include "ui/screens/home_rules.h"
 #include "ui/screens/server_map.h"
 #include "ui/screens/servers_model.h"
 
@@ -118,7 +120,7 @@ private Q_SLOTS:
     void statusCountry() {
         QFETCH(QVariantMap, server);
         QFETCH(QString, country);
-        QCOMPARE(HomeModel::_statusCountry(serverFromMap(server)), country);
+        QCOMPARE(mirvalo::statusCountry(serverFromMap(server)), country);
     }
 
     // Russian names follow "через" in the accusative; English keeps its one form.
@@ -401,7 +403,7 @@ private Q_SLOTS:
     void diagPeriodEnd() {
         QFETCH(QDateTime, time);
         QFETCH(QString, text);
-        QCOMPARE(DiagSendModel::_hhmm(time), text);
+        QCOMPARE(diagUntilText(time), text);
     }
 
     void diagCardNeedsARunningJournal() {

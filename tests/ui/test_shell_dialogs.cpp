@@ -14,6 +14,7 @@
 #include "theme/theme_controller.h"
 #include "ui/qml_singletons.h"
 #include "ui/screens/diag_send_model.h"
+#include "ui/screens/diag_send_rules.h"
 
 #include <QCoroTimer>
 #include <QQmlComponent>
@@ -405,7 +406,7 @@ private Q_SLOTS:
         v.diag.enable();
         QTRY_VERIFY(v.shown("homeDiagSend"));
         QVERIFY(v.textsIn("homeDiagSend")
-                    .contains(QStringLiteral("Diagnostics until ") + DiagSendModel::_hhmm(v.diag.until())));
+                    .contains(QStringLiteral("Diagnostics until ") + diagUntilText(v.diag.until())));
         gUploaded.clear();
 
         QVERIFY(v.click("homeDiagSend"));

@@ -12,6 +12,7 @@
 #include "support/test_main.h"
 #include "ui/screens/about_model.h"
 #include "ui/screens/diag_send_model.h"
+#include "ui/screens/diag_send_rules.h"
 #include "ui/screens/legal_model.h"
 #include "ui/screens/support_model.h"
 #include "ui/screens/support_services.h"
@@ -337,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(w.diag.active());
         QVERIFY(about.diagShown());
         QVERIFY(diagChanged.size() > 0);
-        QCOMPARE(about.diagUntil(), DiagSendModel::_hhmm(w.diag.until()));
+        QCOMPARE(about.diagUntil(), diagUntilText(w.diag.until()));
         QCOMPARE(about.diagUntil(), QStringLiteral("06.03, 14:30"));
         about.turnOffDiag();
         QTRY_VERIFY(!w.diag.active());

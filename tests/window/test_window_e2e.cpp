@@ -16,6 +16,7 @@
 #include "theme/theme_controller.h"
 #include "ui/app_window.h"
 #include "ui/screens/parental_banner_model.h"
+#include "ui/screens/parental_rules.h"
 #include "window/demo_client.h"
 #include "winshell/win_autostart.h"
 
@@ -543,7 +544,7 @@ private Q_SLOTS:
         QVERIFY(parental.enabled() && !parental.allowedNow());
         QVERIFY(parental.nextAllowedLocal().has_value());
         QCOMPARE(c.text(QStringLiteral("parentalBannerLine")),
-                 ParentalBannerModel::_line(parental.nextAllowedLocal(), parental.localNow()));
+                 bannerLine(parental.nextAllowedLocal(), parental.localNow()));
     }
 
     // Without a tray (offscreen): the first close asks; "Keep running" keeps the window in the

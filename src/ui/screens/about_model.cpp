@@ -2,7 +2,7 @@
 
 #include "diag/diag_log.h"
 #include "platform/clock.h"
-#include "ui/screens/diag_send_model.h"
+#include "ui/screens/diag_send_rules.h"
 #include "ui/screens/support_services.h"
 
 namespace mirvalo {
@@ -43,7 +43,7 @@ bool AboutModel::diagShown() const {
 }
 
 QString AboutModel::diagUntil() const {
-    return diagShown() ? DiagSendModel::_hhmm(_log()->until()) : QString();
+    return diagShown() ? diagUntilText(_log()->until()) : QString();
 }
 
 void AboutModel::_onVersionTap() {

@@ -48,8 +48,6 @@ public:
     // The diagnostic row's "Turn off"; ignored while turning off.
     Q_INVOKABLE void turnOffDiag();
 
-    void _onVersionTap();
-
 Q_SIGNALS:
     void servicesChanged();
     void diagChanged();
@@ -58,6 +56,7 @@ Q_SIGNALS:
     void consentRequested();
 
 private:
+    void _onVersionTap();
     QCoro::Task<void> _turnOff(QPointer<DiagLog> log);
     DiagLog* _log() const;
 

@@ -8,6 +8,7 @@
 #include "parental/parental_controller.h"
 #include "platform/clipboard.h"
 #include "platform/key_value_store.h"
+#include "ui/screens/account_rules.h"
 #include "ui/screens/account_services.h"
 #include "ui/screens/edit_text_model.h"
 
@@ -17,7 +18,6 @@ namespace mirvalo {
 
 namespace {
 
-constexpr int kShownKeyLength = 8;
 constexpr int kDefaultApplyDays = 14;
 
 QString text(const char* key, const MtParams& params = {}) {
@@ -138,13 +138,6 @@ QCoro::Task<void> AccountExtrasModel::_detach() {
 
 // The connection card.
 
-QString AccountExtrasModel::_keyShown(const std::optional<QString>& key) {
-    if (!key || key->size() < kShownKeyLength) {
-        return QStringLiteral("—");
-    }
-    return key->left(kShownKeyLength) + QStringLiteral("…");
-}
-
 QVariantList AccountExtrasModel::connectionRows() const {
     const std::optional<Account>& account = _account();
     if (!account || !_shell) {
@@ -167,7 +160,7 @@ QVariantList AccountExtrasModel::connectionRows() const {
                           server.flag + QLatin1Char(' ') + mCountry(server.name, server.title)),
                       row("deviceLimit", text("acct.deviceLimit"), limit),
                       row("speed", text("acct.speed"), speed),
-                      row("subKey", text("acct.subKey"), _keyShown(a.uuid),
+                      row("subKey", text("acct.subKey"), keyShown(a.uuid),
                           _copyValue(QStringLiteral("subKey")).has_value())};
     if (a.vlessLink && !a.vlessLink->isEmpty()) {
         rows << row("vlessLink", text("acct.vlessLink"), QStringLiteral("vless://…"), true);
@@ -298,20 +291,13 @@ bool AccountExtrasModel::parentalOn() const {
     return _services && _services->d.parental.enabled();
 }
 
-QString AccountExtrasModel::_window(const std::optional<ParentalWindow>& window) {
-    if (!window) {
-        return text("pc.noLimit");
-    }
-    return ParentalWindow::fmt(window->from) + QStringLiteral("–") + ParentalWindow::fmt(window->to);
-}
-
 QStringList AccountExtrasModel::childLines() const {
     if (!parentalOn()) {
         return {};
     }
     const ParentalController& p = _services->d.parental;
-    QStringList lines{text("pc.weekdays") + QStringLiteral(": ") + _window(p.schedule().weekdays),
-                      text("pc.weekend") + QStringLiteral(": ") + _window(p.schedule().weekend)};
+    QStringList lines{text("pc.weekdays") + QStringLiteral(": ") + parentalWindowText(p.schedule().weekdays),
+                      text("pc.weekend") + QStringLiteral(": ") + parentalWindowText(p.schedule().weekend)};
     if (!p.blockHosts().isEmpty()) {
         lines << text("pc.childBlocked", {{QStringLiteral("n"), QString::number(p.blockHosts().size())}});
     }

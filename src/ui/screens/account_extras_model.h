@@ -87,15 +87,7 @@ public:
     Q_INVOKABLE void setCloseToTray(bool on);
     Q_INVOKABLE void setLanguage(const QString& name);
 
-    // The steps, public for the tests.
-    QCoro::Task<void> _loadRef();
-    QCoro::Task<void> _loadAutostart();
-    void _copy(const QString& text, const QString& word);
-    // "07:30–21:00", or "no time limit" without a window.
-    static QString _window(const std::optional<ParentalWindow>& window);
     const std::optional<ReferralStats>& ref() const { return _ref; }
-    // The first 8 characters and "…", or "—" when the key is missing or shorter.
-    static QString _keyShown(const std::optional<QString>& key);
 
 protected:
     void _followShell(AccountShell& shell) override;
@@ -103,6 +95,9 @@ protected:
     void _load() override;
 
 private:
+    QCoro::Task<void> _loadRef();
+    QCoro::Task<void> _loadAutostart();
+    void _copy(const QString& text, const QString& word);
     void _onAccountChanged();
     QCoro::Task<void> _detach();
     QCoro::Task<void> _setAutostart(bool on);

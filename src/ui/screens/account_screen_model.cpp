@@ -9,6 +9,7 @@
 #include "auth/device_notice.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
+#include "ui/screens/account_rules.h"
 #include "ui/screens/account_services.h"
 #include "ui/screens/account_shell.h"
 #include "ui/screens/edit_text_model.h"
@@ -171,18 +172,6 @@ bool AccountScreenModel::twoColumns(qreal width, qreal height) {
     return height > 0 && width / height > 0.9;
 }
 
-QString AccountScreenModel::_fmtDate(const std::optional<QString>& value) {
-    if (!value || value->size() < 10) {
-        return QStringLiteral("—");
-    }
-    const QString head = value->left(10);
-    const QStringList parts = head.split(QLatin1Char('-'));
-    if (parts.size() == 3) {
-        return parts[2] + QLatin1Char('.') + parts[1] + QLatin1Char('.') + parts[0];
-    }
-    return head;
-}
-
 QVariantMap AccountScreenModel::subscription() const {
     const std::optional<Account>& account = _account();
     if (!account || !_services) {
@@ -200,7 +189,7 @@ QVariantMap AccountScreenModel::subscription() const {
                                                  : text("acct.planLine", {{QStringLiteral("p"), *label}}));
     }
     s.insert(QStringLiteral("pill"),
-             active ? text("acct.untilDate", {{QStringLiteral("date"), _fmtDate(a.expiresAt)}})
+             active ? text("acct.untilDate", {{QStringLiteral("date"), shownDate(a.expiresAt)}})
                     : text("acct.pillNone"));
     s.insert(QStringLiteral("pillRole"), active ? QStringLiteral("green") : QStringLiteral("amber"));
     if (const std::optional<int> days = a.daysLeft(_services->d.clock.now()); active && days) {
@@ -333,50 +322,11 @@ QCoro::Task<void> AccountScreenModel::_loadDevices() {
         list);
 }
 
-QString AccountScreenModel::_platformName(const std::optional<QString>& platform) {
-    const QString p = platform.value_or(QString());
-    if (p == QLatin1String("android")) {
-        return QStringLiteral("Android");
-    }
-    if (p == QLatin1String("ios")) {
-        return text("acct.platformIos");
-    }
-    if (p == QLatin1String("windows")) {
-        return QStringLiteral("Windows");
-    }
-    if (p == QLatin1String("macos")) {
-        return QStringLiteral("Mac");
-    }
-    if (p == QLatin1String("linux")) {
-        return QStringLiteral("Linux");
-    }
-    return text("acct.platformOther");
-}
-
-QString AccountScreenModel::_seenText(const std::optional<QString>& lastSeen) const {
-    const std::optional<QDateTime> seen = lastSeen ? parseServerTime(*lastSeen) : std::nullopt;
-    if (!seen || !_services) {
-        return text("acct.seenUnknown");
-    }
-    const qint64 minutes = seen->secsTo(_services->d.clock.now()) / 60;
-    if (minutes < 2) {
-        return text("acct.seenNow");
-    }
-    if (minutes < 60) {
-        return text("acct.seenMin", {{QStringLiteral("n"), QString::number(minutes)}});
-    }
-    const qint64 hours = minutes / 60;
-    if (hours > 23) {
-        return text("acct.seenDay", {{QStringLiteral("n"), QString::number(hours / 24)}});
-    }
-    return text("acct.seenHour", {{QStringLiteral("n"), QString::number(hours)}});
-}
-
 QVariantMap AccountScreenModel::_deviceRow(const VpnDevice& d) const {
     const bool me = _myDeviceId && !_myDeviceId->isEmpty() && d.deviceId == *_myDeviceId;
     const bool parental = parentalOn();
-    const QString platform = _platformName(d.platform);
-    const QString seen = _seenText(d.lastSeen);
+    const QString platform = platformName(d.platform);
+    const QString seen = seenText(d.lastSeen, _services ? _services->d.clock.now() : QDateTime());
     QString title;
     QString subtitle;
     if (d.name) {

@@ -116,14 +116,6 @@ public:
     // Two columns when the width divided by the height exceeds 0.9.
     Q_INVOKABLE static bool twoColumns(qreal width, qreal height);
 
-    // The rules, public for the tests.
-    static QString _fmtDate(const std::optional<QString>& text);
-    static QString _platformName(const std::optional<QString>& platform);
-    QString _seenText(const std::optional<QString>& lastSeen) const;
-    QVariantMap _deviceRow(const VpnDevice& device) const;
-
-    QCoro::Task<void> _loadSessions();
-    QCoro::Task<void> _loadDevices();
     const std::optional<SessionCounts>& sessions() const { return _sessions; }
     const std::optional<VpnDevices>& devices() const { return _devices; }
     const std::optional<QString>& myDeviceId() const { return _myDeviceId; }
@@ -135,6 +127,9 @@ protected:
 
 private:
     QCoro::Task<void> _refresh();
+    QCoro::Task<void> _loadSessions();
+    QCoro::Task<void> _loadDevices();
+    QVariantMap _deviceRow(const VpnDevice& device) const;
     QCoro::Task<void> _openCompany();
     QCoro::Task<void> _revokeDeviceNow(int id);
     QCoro::Task<void> _revokeOthersNow();

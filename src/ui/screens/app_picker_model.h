@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/timing.h"
+#include "ui/screens/app_picker_rules.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
@@ -13,12 +14,6 @@ namespace mirvalo {
 
 class CommandRunner;
 class RoutingController;
-
-// One Start-menu application: its display name and its application identifier.
-struct InstalledApp {
-    QString label;
-    QString package;
-};
 
 // What listing the installed applications gave: the applications, or an error text.
 struct AppListing {
@@ -72,13 +67,6 @@ public:
     // Ticks a row (its application goes to the direct list) or unticks it (out of both lists).
     Q_INVOKABLE void toggle(int row);
 
-    // `_listWindowsApps`: the Start-menu applications by PowerShell; an error text when it cannot
-    // start, does not finish in time or prints something that is not JSON.
-    static QCoro::Task<AppListing> _listWindowsApps(CommandRunner* commands, Ms timeout);
-    // PowerShell's JSON as applications: named ones, each identifier once (the first wins), sorted
-    // by name ignoring case. Empty output is an empty list; none when it is not JSON.
-    static std::optional<QList<InstalledApp>> _parseStartApps(const QString& out);
-
 Q_SIGNALS:
     void shellChanged();
     void listingChanged();
@@ -90,6 +78,9 @@ Q_SIGNALS:
     void sheetRequested();
 
 private:
+    // `_listWindowsApps`: the Start-menu applications by PowerShell; an error text when it cannot
+    // start, does not finish in time or prints something that is not JSON.
+    static QCoro::Task<AppListing> _listWindowsApps(CommandRunner* commands, Ms timeout);
     QCoro::Task<void> _open();
     void _filter();
     void _syncChecked();

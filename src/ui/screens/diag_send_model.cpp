@@ -3,6 +3,7 @@
 #include "diag/diag_log.h"
 #include "diag/diag_send.h"
 #include "i18n/mstrings.h"
+#include "ui/screens/diag_send_rules.h"
 
 namespace mirvalo {
 
@@ -32,11 +33,7 @@ bool DiagSendModel::shown() const {
 }
 
 QString DiagSendModel::until() const {
-    return shown() ? _hhmm(_log->until()) : QString();
-}
-
-QString DiagSendModel::_hhmm(const QDateTime& time) {
-    return time.toLocalTime().toString(QStringLiteral("dd.MM, HH:mm"));
+    return shown() ? diagUntilText(_log->until()) : QString();
 }
 
 void DiagSendModel::send() {

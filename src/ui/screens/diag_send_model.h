@@ -34,9 +34,6 @@ public:
     // Ignored while a send runs or the card is hidden.
     Q_INVOKABLE void send();
 
-    // Day and month, then hour and minute, each two digits: "05.03, 14:30".
-    static QString _hhmm(const QDateTime& time);
-
 Q_SIGNALS:
     void changed();
     void sendingChanged();

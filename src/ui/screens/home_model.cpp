@@ -2,7 +2,7 @@
 
 #include "engine/vpn_status.h"
 #include "i18n/mstrings.h"
-#include "theme/flag_code.h"
+#include "ui/screens/home_rules.h"
 #include "ui/screens/server_map.h"
 
 #include <algorithm>
@@ -109,7 +109,7 @@ QString HomeModel::statusText() const {
             return mt(QStringLiteral("home.statusParental"));
         }
         return mt(QStringLiteral("home.statusConnected"),
-                  {{QStringLiteral("country"), _statusCountry(serverFromMap(_server))}});
+                  {{QStringLiteral("country"), statusCountry(serverFromMap(_server))}});
     case VpnStatus::disconnecting:
         return mt(QStringLiteral("home.statusDisconnecting"));
     case VpnStatus::error:
@@ -150,7 +150,7 @@ bool HomeModel::ruWarning() const {
 }
 
 QString HomeModel::flagCode() const {
-    return _code(serverFromMap(_server));
+    return serverFlagCode(serverFromMap(_server));
 }
 
 QString HomeModel::countryName() const {
@@ -169,20 +169,6 @@ QVariantList HomeModel::routeRows() const {
     }
     return {routeRow(QStringLiteral("home.ruSites"), QStringLiteral("home.direct"), green),
             routeRow(QStringLiteral("home.otherInternet"), QStringLiteral("home.viaVpn"), gold)};
-}
-
-QString HomeModel::_code(const ServerItem& server) {
-    return mFlagCode(server.title, server.name, server.russiaAccess());
-}
-
-QString HomeModel::_statusCountry(const ServerItem& server) {
-    if (server.russiaAccess()) {
-        return mt(QStringLiteral("home.countryRu"));
-    }
-    if (server.name == QLatin1String("auto") || server.title.toLower().contains(QStringLiteral("авто"))) {
-        return mt(QStringLiteral("home.countryNearest"));
-    }
-    return mCountryVia(server.name, server.title);
 }
 
 bool HomeModel::isWide(qreal width, qreal height) {

@@ -65,10 +65,6 @@ public:
     QString countryName() const;
     QVariantList routeRows() const;
 
-    // The flag of a server, as the servers screen derives it too.
-    static QString _code(const ServerItem& server);
-    // {country} of the connected sentence.
-    static QString _statusCountry(const ServerItem& server);
     // Wider than 1.15 : 1 (exactly 1.15 is tall).
     Q_INVOKABLE static bool isWide(qreal width, qreal height);
     // The ring of the wide layout: the body's height less 70, within 120…240.

@@ -3,6 +3,7 @@
 #include "app/main_shell.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
+#include "ui/screens/parental_rules.h"
 
 namespace mirvalo {
 
@@ -77,25 +78,7 @@ QDateTime ParentalBannerModel::_now() const {
 }
 
 QString ParentalBannerModel::line() const {
-    return shown() ? _line(_opening(), _now()) : QString();
-}
-
-QString ParentalBannerModel::_line(const std::optional<QDateTime>& opensAt, const QDateTime& now) {
-    if (!opensAt) {
-        return mt(QStringLiteral("pc.bannerSub"));
-    }
-    const QDateTime at = opensAt->toLocalTime();
-    const QDate today = now.toLocalTime().date();
-    const QString time = at.toString(QStringLiteral("HH:mm"));
-    if (at.date() == today) {
-        return mt(QStringLiteral("pc.bannerToday"), {{QStringLiteral("time"), time}});
-    }
-    if (at.date() == today.addDays(1)) {
-        return mt(QStringLiteral("pc.bannerTomorrow"), {{QStringLiteral("time"), time}});
-    }
-    return mt(
-        QStringLiteral("pc.bannerDate"),
-        {{QStringLiteral("date"), at.toString(QStringLiteral("dd.MM"))}, {QStringLiteral("time"), time}});
+    return shown() ? bannerLine(_opening(), _now()) : QString();
 }
 
 void ParentalBannerModel::_update() {

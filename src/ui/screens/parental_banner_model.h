@@ -44,9 +44,6 @@ public:
     bool shown() const;
     QString line() const;
 
-    // The line for an opening time seen at local time `now`: none, today, tomorrow or a date.
-    static QString _line(const std::optional<QDateTime>& opensAt, const QDateTime& now);
-
 Q_SIGNALS:
     void shellChanged();
     void changed();

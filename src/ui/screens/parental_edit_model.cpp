@@ -3,7 +3,6 @@
 #include "api/mirvalo_api.h"
 #include "app/main_shell.h"
 #include "i18n/mstrings.h"
-#include "parental/host_names.h"
 #include "parental/parental_schedule.h"
 #include "platform/clock.h"
 
@@ -146,49 +145,9 @@ bool ParentalEditModel::unsaved() const {
     // order of the chosen groups and how the sites are separated do not count.
     const auto sent = [](Values v) {
         v.presets.sort();
-        return _rules(v, 0);
+        return parentalRules(v, 0);
     };
     return sent(values()) != sent(_stored);
-}
-
-bool ParentalEditModel::_pinFormatOk(const QString& pin) {
-    return pin.size() >= 4 && pin.size() <= kPinMax &&
-           std::all_of(pin.begin(), pin.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-QString ParentalEditModel::_check(const Values& v) {
-    const QString pin = v.pin.trimmed();
-    if (!pin.isEmpty() && !_pinFormatOk(pin)) {
-        return QStringLiteral("pc.errPinFormat");
-    }
-    if (v.enabled && !v.hasPin && pin.isEmpty()) {
-        return QStringLiteral("pc.errPin");
-    }
-    if ((v.wdOn && v.wdFrom == v.wdTo) || (v.weOn && v.weFrom == v.weTo)) {
-        return QStringLiteral("pc.errTime");
-    }
-    return {};
-}
-
-QJsonObject ParentalEditModel::_rules(const Values& v, int tzOffsetMinutes) {
-    ParentalSchedule schedule;
-    schedule.tzOffset = tzOffsetMinutes;
-    if (v.wdOn) {
-        schedule.weekdays = ParentalWindow{std::clamp(v.wdFrom, 0, 1439), std::clamp(v.wdTo, 0, 1439)};
-    }
-    if (v.weOn) {
-        schedule.weekend = ParentalWindow{std::clamp(v.weFrom, 0, 1439), std::clamp(v.weTo, 0, 1439)};
-    }
-    QJsonObject rules{{QStringLiteral("enabled"), v.enabled},
-                      {QStringLiteral("schedule"), schedule.toJson()},
-                      {QStringLiteral("presets"), QJsonArray::fromStringList(v.presets)},
-                      // As typed: the controlled device makes host names of them.
-                      {QStringLiteral("hosts"), QJsonArray::fromStringList(splitHostList(v.sites))}};
-    const QString pin = v.pin.trimmed();
-    if (!pin.isEmpty()) {
-        rules.insert(QStringLiteral("pin"), pin);
-    }
-    return rules;
 }
 
 void ParentalEditModel::_setError(const QString& error) {
@@ -203,7 +162,7 @@ void ParentalEditModel::save() {
         return;
     }
     const Values v = values();
-    if (const QString key = _check(v); !key.isEmpty()) {
+    if (const QString key = parentalCheck(v); !key.isEmpty()) {
         _setError(mt(key));
         return;
     }
@@ -212,7 +171,7 @@ void ParentalEditModel::save() {
     _sent = v;
     Q_EMIT savingChanged();
     _setError(QString());
-    _send(_rules(v, now.offsetFromUtc() / 60));
+    _send(parentalRules(v, now.offsetFromUtc() / 60));
 }
 
 QCoro::Task<void> ParentalEditModel::_send(QJsonObject rules) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/screens/parental_rules.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -44,7 +46,7 @@ class ParentalEditModel : public QObject {
     // The values differ from what the service last had (a new PIN counts): leaving asks first.
     Q_PROPERTY(bool unsaved READ unsaved NOTIFY editsChanged)
 public:
-    static constexpr int kPinMax = 8;
+    static constexpr int kPinMax = kParentalPinMax;
 
     explicit ParentalEditModel(QObject* parent = nullptr);
 
@@ -74,28 +76,9 @@ public:
     // "HH:MM" of minutes after midnight.
     Q_INVOKABLE static QString fmt(int minutes);
 
-    // The values the editor holds, as `_save` reads them.
-    struct Values {
-        bool enabled = false;
-        bool wdOn = false;
-        bool weOn = false;
-        int wdFrom = 960;
-        int wdTo = 1200;
-        int weFrom = 600;
-        int weTo = 1260;
-        QStringList presets;
-        QString sites;
-        bool hasPin = false;
-        QString pin;
-    };
+    using Values = ParentalValues;
     Values values() const;
     void setValues(const Values& values);
-    // The first failing check's text key; empty when all pass.
-    static QString _check(const Values& v);
-    // The rules record for the service, with the machine's offset from UTC in minutes.
-    static QJsonObject _rules(const Values& v, int tzOffsetMinutes);
-    // 4 to 8 of the digits 0 to 9 (no other script's digits).
-    static bool _pinFormatOk(const QString& pin);
 
 Q_SIGNALS:
     void shellChanged();

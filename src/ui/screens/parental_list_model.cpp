@@ -3,50 +3,10 @@
 #include "api/mirvalo_api.h"
 #include "app/main_shell.h"
 #include "i18n/mstrings.h"
-#include "parental/parental_schedule.h"
 
 #include <QJsonArray>
-#include <climits>
-#include <cmath>
 
 namespace mirvalo {
-
-namespace {
-
-std::optional<QString> optText(const QJsonValue& value) {
-    if (!value.isString() || value.toString().trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    return value.toString();
-}
-
-int intOf(const QJsonValue& value) {
-    const double d = value.isString() ? value.toString().toDouble() : value.toDouble();
-    return std::isfinite(d) ? int(std::clamp(d, double(INT_MIN), double(INT_MAX))) : 0;
-}
-
-} // namespace
-
-bool PcItem::enabled() const {
-    return rules && rules->value(QStringLiteral("enabled")) == QJsonValue(true);
-}
-
-QString PcItem::displayName() const {
-    return name ? *name : ParentalListModel::pcPlatformName(platform);
-}
-
-PcItem PcItem::fromJson(const QJsonObject& json) {
-    PcItem item;
-    item.id = intOf(json.value(QStringLiteral("id")));
-    item.name = optText(json.value(QStringLiteral("name")));
-    item.platform = optText(json.value(QStringLiteral("platform")));
-    item.isMe = json.value(QStringLiteral("is_me")) == QJsonValue(true);
-    const QJsonValue rules = json.value(QStringLiteral("rules"));
-    if (rules.isObject()) {
-        item.rules = rules.toObject();
-    }
-    return item;
-}
 
 ParentalListModel::ParentalListModel(QObject* parent)
     : QObject(parent) {}
@@ -78,55 +38,13 @@ void ParentalListModel::setLang(const QString& lang) {
     }
 }
 
-QString ParentalListModel::pcPlatformName(const std::optional<QString>& platform) {
-    const QString p = platform.value_or(QString());
-    if (p == QLatin1String("android")) {
-        return QStringLiteral("Android");
-    }
-    if (p == QLatin1String("ios")) {
-        return mt(QStringLiteral("acct.platformIos"));
-    }
-    if (p == QLatin1String("windows")) {
-        return QStringLiteral("Windows");
-    }
-    if (p == QLatin1String("macos")) {
-        return QStringLiteral("Mac");
-    }
-    if (p == QLatin1String("tvos")) {
-        return QStringLiteral("Apple TV");
-    }
-    return mt(QStringLiteral("acct.platformOther"));
-}
-
-QString ParentalListModel::_status(const PcItem& item) {
-    if (!item.enabled()) {
-        return mt(QStringLiteral("pc.off"));
-    }
-    QStringList parts{mt(QStringLiteral("pc.on"))};
-    const QJsonObject& rules = *item.rules;
-    if (ParentalSchedule::fromJson(rules.value(QStringLiteral("schedule"))).hasWindow()) {
-        parts << mt(QStringLiteral("pc.bySchedule"));
-    }
-    const qsizetype blocked = rules.value(QStringLiteral("presets")).toArray().size() +
-                              rules.value(QStringLiteral("hosts")).toArray().size();
-    if (blocked > 0) {
-        parts << mt(QStringLiteral("pc.blockedN"), {{QStringLiteral("n"), QString::number(blocked)}});
-    }
-    return parts.join(QStringLiteral(" · "));
-}
-
-QString ParentalListModel::_line(const PcItem& item) {
-    const QString status = _status(item);
-    return item.name ? pcPlatformName(item.platform) + QStringLiteral(" · ") + status : status;
-}
-
 QVariantList ParentalListModel::items() const {
     QVariantList out;
     for (const PcItem& item : _items) {
         out.append(
             QVariantMap{{QStringLiteral("id"), item.id},
                         {QStringLiteral("title"), item.displayName()},
-                        {QStringLiteral("line"), _line(item)},
+                        {QStringLiteral("line"), pcLine(item)},
                         {QStringLiteral("enabled"), item.enabled()},
                         {QStringLiteral("platform"), item.platform.value_or(QString())},
                         {QStringLiteral("rules"), item.rules ? item.rules->toVariantMap() : QVariantMap()},

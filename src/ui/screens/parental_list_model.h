@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/screens/parental_rules.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QObject>
@@ -11,21 +13,6 @@
 namespace mirvalo {
 
 class MirvaloApi;
-
-// One device of the account as the parental list shows it.
-struct PcItem {
-    int id = 0;
-    std::optional<QString> name;
-    std::optional<QString> platform;
-    bool isMe = false;
-    std::optional<QJsonObject> rules;
-
-    // Control is on only when the rules say "enabled": true.
-    bool enabled() const;
-    // The name, or the platform's name when there is none.
-    QString displayName() const;
-    static PcItem fromJson(const QJsonObject& json);
-};
 
 // The parental device list: the other devices of the account that can be put under control, with
 // each one's state, and the blockable service groups the service offers.
@@ -59,13 +46,6 @@ public:
 
     // `_load`: asks the service for the list; ignored while a load runs.
     Q_INVOKABLE void load();
-
-    // The display name of a platform.
-    static QString pcPlatformName(const std::optional<QString>& platform);
-    // "Off", or "On" with "scheduled" and "blocked: {n}" as they apply, joined by " · ".
-    static QString _status(const PcItem& item);
-    // Under a device's name: its platform and " · " when it has a name, then its status.
-    static QString _line(const PcItem& item);
 
 Q_SIGNALS:
     void shellChanged();

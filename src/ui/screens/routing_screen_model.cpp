@@ -5,6 +5,7 @@
 #include "routing/routing_controller.h"
 #include "routing/routing_services.h"
 #include "theme/text_styles.h"
+#include "ui/screens/routing_rules.h"
 
 namespace mirvalo {
 
@@ -168,14 +169,6 @@ void RoutingScreenModel::removeChip(const QString& list, const QString& entry) {
     list.startsWith(QLatin1String("sites")) ? removeSite(entry) : removeApp(entry);
 }
 
-QString RoutingScreenModel::_domainsLine(const QStringList& domains) {
-    QString line = domains.mid(0, 3).join(QStringLiteral(", "));
-    if (domains.size() > 3) {
-        line += QStringLiteral(" …");
-    }
-    return line;
-}
-
 void RoutingScreenModel::_chips(QList<PageRowPtr>& rows, const QString& list, const QStringList& entries) {
     if (entries.isEmpty()) {
         rows.append(shared(row(QStringLiteral("empty"), list, mt(QStringLiteral("route.empty")))));
@@ -280,7 +273,7 @@ void RoutingScreenModel::_servicesBody(QList<PageRowPtr>& rows) {
             rows.append(shared(row(QStringLiteral("divider"), s.id)));
         }
         PageRow r = row(QStringLiteral("service"), s.id, lang == QLatin1String("ru") ? s.ru : s.en);
-        r.sub = _domainsLine(s.domains);
+        r.sub = domainsLine(s.domains);
         r.on = _routing->servicesDirect().contains(s.id);
         rows.append(shared(std::move(r)));
     }

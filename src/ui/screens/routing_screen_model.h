@@ -67,9 +67,6 @@ public:
     // A chip's close mark: `list` is the chip line's list ("sitesVpn", "appsDirect", …).
     Q_INVOKABLE void removeChip(const QString& list, const QString& entry);
 
-    // A service row's second line: the first three domains, then " …" when there are more.
-    static QString _domainsLine(const QStringList& domains);
-
 Q_SIGNALS:
     void shellChanged();
     void tabChanged();

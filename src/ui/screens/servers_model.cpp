@@ -1,7 +1,7 @@
 #include "ui/screens/servers_model.h"
 
 #include "i18n/mstrings.h"
-#include "ui/screens/home_model.h"
+#include "ui/screens/home_rules.h"
 #include "ui/screens/server_map.h"
 
 #include <QSet>
@@ -135,7 +135,7 @@ QVariantList ServersModel::rows() const {
                 {QStringLiteral("server"), serverToMap(server)},
                 {QStringLiteral("title"), serverTitle(server)},
                 {QStringLiteral("subtitle"), subtitle},
-                {QStringLiteral("flag"), HomeModel::_code(server)},
+                {QStringLiteral("flag"), serverFlagCode(server)},
                 {QStringLiteral("locked"), locked},
                 {QStringLiteral("selected"), !locked && server.id == _currentId},
                 {QStringLiteral("index"), index++},

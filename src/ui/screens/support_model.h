@@ -65,10 +65,6 @@ public:
     // As much of the clipboard's text as fits `room` characters, for a paste into the input.
     Q_INVOKABLE QString pasteFit(int room) const;
 
-    QCoro::Task<void> _loadFaq();
-    QCoro::Task<void> _flushQueue();
-    QCoro::Task<void> _send(QString text);
-
 Q_SIGNALS:
     void servicesChanged();
     void versionChanged();
@@ -80,6 +76,9 @@ Q_SIGNALS:
     void faqChanged();
 
 private:
+    QCoro::Task<void> _loadFaq();
+    QCoro::Task<void> _flushQueue();
+    QCoro::Task<void> _send(QString text);
     void _setSending(bool sending);
     void _setNotice(const QString& notice, bool failed = false);
     void _setQueued(int queued);

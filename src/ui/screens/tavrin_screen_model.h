@@ -147,19 +147,6 @@ public:
     Q_INVOKABLE void buy();
     Q_INVOKABLE void write();
 
-    // The steps, public for the tests.
-    QCoro::Task<void> _loadDevices();
-    QCoro::Task<void> _probe();
-    QCoro::Task<void> _scan();
-    QCoro::Task<void> _checkManual();
-    QCoro::Task<void> _addTavrin();
-    QCoro::Task<void> _openRemoteCabinet(QString id);
-    QCoro::Task<void> _delete(QString id);
-    QCoro::Task<void> _saveRename(QString text);
-    QCoro::Task<void> _refreshAll();
-    QCoro::Task<void> _poll();
-    // "just now", "5 min ago", … or the raw last-seen text when it reads as no time.
-    QString _ago(const TavrinDevice& device) const;
     // One line of plain text: control characters and line breaks become blanks.
     static QString oneLine(const QString& text);
 
@@ -184,6 +171,18 @@ private:
         bool saving = false;
     };
 
+    QCoro::Task<void> _loadDevices();
+    QCoro::Task<void> _probe();
+    QCoro::Task<void> _scan();
+    QCoro::Task<void> _checkManual();
+    QCoro::Task<void> _addTavrin();
+    QCoro::Task<void> _openRemoteCabinet(QString id);
+    QCoro::Task<void> _delete(QString id);
+    QCoro::Task<void> _saveRename(QString text);
+    QCoro::Task<void> _refreshAll();
+    QCoro::Task<void> _poll();
+    // "just now", "5 min ago", … or the raw last-seen text when it reads as no time.
+    QString _ago(const TavrinDevice& device) const;
     std::optional<TavrinDevice> deviceById(const QString& id) const;
     void setBusy(std::optional<QString> busy);
     void endPairing();

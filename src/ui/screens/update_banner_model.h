@@ -43,7 +43,6 @@ public:
     Q_INVOKABLE void onLater();
     // "Update"; ignored while a download runs.
     Q_INVOKABLE void update() { _update(); }
-    QCoro::Task<void> _update();
     // For the screenshots: the downloading look at a given point.
     void showProgress(std::optional<double> progress);
 
@@ -52,6 +51,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<void> _update();
     void _sync();
 
     QPointer<MainShell> _shell;
