@@ -6,6 +6,7 @@
 
 #include "i18n/mtexts.h"
 #include "theme/m_colors.h"
+#include "theme/m_sizes.h"
 #include "theme/motion.h"
 #include "theme/text_styles.h"
 #include "theme/theme_controller.h"
@@ -61,6 +62,15 @@ struct StylesForeign {
     QML_SINGLETON
 public:
     static MStyles* create(QQmlEngine*, QJSEngine*) { return new MStyles; }
+};
+
+struct SizesForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::MSizes)
+    QML_NAMED_ELEMENT(MSizes)
+    QML_SINGLETON
+public:
+    static MSizes* create(QQmlEngine*, QJSEngine*) { return new MSizes; }
 };
 
 inline void installQmlSingletons(MTexts& texts, MColors& colors, ThemeController& theme, MMotion& motion) {

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Mirvalo
 
 // The one-field edit dialog over an EditTextModel: shown while the model is open.
-AccountDialogFrame {
+MDialog {
     id: dialog
     objectName: "acctEditDialog"
     property EditTextModel edit: null
@@ -12,6 +12,9 @@ AccountDialogFrame {
 
     title: edit ? edit.title : ""
     escapable: !(edit && edit.saving)
+    maxWidth: MSizes.formDialogMaxWidth
+    edgeRoom: MSizes.formDialogEdgeRoom
+    initialFocus: field
 
     onEditChanged: {
         revealed = false
@@ -20,7 +23,6 @@ AccountDialogFrame {
         else
             close()
     }
-    onOpened: field.forceActiveFocus()
     // Escape: the same as Cancel.
     onClosed: if (edit && edit.open) edit.cancel()
 
@@ -29,49 +31,51 @@ AccountDialogFrame {
         function onClosed() { dialog.close() }
     }
 
-    SignInField {
-        id: field
-        objectName: "acctEditField"
-        Layout.fillWidth: true
-        hint: dialog.edit ? dialog.edit.hint : ""
-        label: dialog.title
-        text: dialog.edit ? dialog.edit.text : ""
-        secret: !!dialog.edit && dialog.edit.obscure
-        revealed: dialog.revealed
-        onRevealToggled: dialog.revealed = !dialog.revealed
-        maximumLength: dialog.edit && dialog.edit.maxLength > 0 ? dialog.edit.maxLength : 32767
-        enabled: !(dialog.edit && dialog.edit.saving)
-        inputMethodHints: {
-            switch (dialog.edit ? dialog.edit.keyboard : 0) {
-            case EditTextModel.Phone: return Qt.ImhDialableCharactersOnly
-            case EditTextModel.Number: return Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-            case EditTextModel.Email: return Qt.ImhEmailCharactersOnly
-            default: return Qt.ImhNone
+    body: [
+        SignInField {
+            id: field
+            objectName: "acctEditField"
+            Layout.fillWidth: true
+            hint: dialog.edit ? dialog.edit.hint : ""
+            label: dialog.title
+            text: dialog.edit ? dialog.edit.text : ""
+            secret: !!dialog.edit && dialog.edit.obscure
+            revealed: dialog.revealed
+            onRevealToggled: dialog.revealed = !dialog.revealed
+            maximumLength: dialog.edit && dialog.edit.maxLength > 0 ? dialog.edit.maxLength : 32767
+            enabled: !(dialog.edit && dialog.edit.saving)
+            inputMethodHints: {
+                switch (dialog.edit ? dialog.edit.keyboard : 0) {
+                case EditTextModel.Phone: return Qt.ImhDialableCharactersOnly
+                case EditTextModel.Number: return Qt.ImhDigitsOnly | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                case EditTextModel.Email: return Qt.ImhEmailCharactersOnly
+                default: return Qt.ImhNone
+                }
             }
+            onTextChanged: if (dialog.edit) dialog.edit.text = text
+            onAccepted: if (dialog.edit) dialog.edit.save()
+        },
+        Text {
+            objectName: "acctEditError"
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: dialog.edit ? dialog.edit.error : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(13, 600)
+            color: MColors.red
+        },
+        Text {
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: dialog.edit ? dialog.edit.note : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(12.5)
+            lineHeight: 1.3
+            color: MColors.mint
         }
-        onTextChanged: if (dialog.edit) dialog.edit.text = text
-        onAccepted: if (dialog.edit) dialog.edit.save()
-    }
-    Text {
-        objectName: "acctEditError"
-        visible: text !== ""
-        Layout.fillWidth: true
-        text: dialog.edit ? dialog.edit.error : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(13, 600)
-        color: MColors.red
-    }
-    Text {
-        visible: text !== ""
-        Layout.fillWidth: true
-        text: dialog.edit ? dialog.edit.note : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(12.5)
-        lineHeight: 1.3
-        color: MColors.mint
-    }
+    ]
 
     buttons: [
         MButton {

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Mirvalo
 
 // The two-step e-mail change over an EmailChangeModel: the address, then the code from the letter.
-AccountDialogFrame {
+MDialog {
     id: dialog
     objectName: "acctEmailDialog"
     property EmailChangeModel change: null
@@ -13,9 +13,11 @@ AccountDialogFrame {
 
     title: Texts.t(step === 1 ? "acct.email" : "acct.emailCodeTitle")
     escapable: !busy
+    maxWidth: MSizes.formDialogMaxWidth
+    edgeRoom: MSizes.formDialogEdgeRoom
+    initialFocus: addressField
 
     onChangeChanged: change && change.open ? open() : close()
-    onOpened: addressField.forceActiveFocus()
     onStepChanged: (step === 1 ? addressField : codeField).forceActiveFocus()
     onClosed: if (change && change.open) change.cancel()
 
@@ -24,88 +26,90 @@ AccountDialogFrame {
         function onClosed() { dialog.close() }
     }
 
-    Text {
-        visible: dialog.step === 2
-        Layout.fillWidth: true
-        text: Texts.t("acct.codeSentTo", { target: dialog.change ? dialog.change.target : "" })
-        textFormat: Text.PlainText
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        font: MStyles.ui(14)
-        color: MColors.text
-    }
-    SignInField {
-        id: addressField
-        objectName: "acctEmailField"
-        visible: dialog.step === 1
-        Layout.fillWidth: true
-        hint: "name@example.com"
-        label: Texts.t("acct.email")
-        text: dialog.change ? dialog.change.address : ""
-        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-        enabled: !dialog.busy
-        onTextChanged: if (dialog.change) dialog.change.address = text
-        onAccepted: if (dialog.change) dialog.change.primary()
-    }
-    SignInField {
-        id: codeField
-        objectName: "acctEmailCode"
-        visible: dialog.step === 2
-        Layout.fillWidth: true
-        hint: "000000"
-        label: Texts.t("acct.code6")
-        text: dialog.change ? dialog.change.code : ""
-        maximumLength: 6
-        inputMethodHints: Qt.ImhDigitsOnly
-        horizontalAlignment: TextInput.AlignHCenter
-        font: {
-            const spaced = MStyles.mono(22, 600)
-            spaced.letterSpacing = 6
-            return spaced
+    body: [
+        Text {
+            visible: dialog.step === 2
+            Layout.fillWidth: true
+            text: Texts.t("acct.codeSentTo", { target: dialog.change ? dialog.change.target : "" })
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            font: MStyles.ui(14)
+            color: MColors.text
+        },
+        SignInField {
+            id: addressField
+            objectName: "acctEmailField"
+            visible: dialog.step === 1
+            Layout.fillWidth: true
+            hint: "name@example.com"
+            label: Texts.t("acct.email")
+            text: dialog.change ? dialog.change.address : ""
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            enabled: !dialog.busy
+            onTextChanged: if (dialog.change) dialog.change.address = text
+            onAccepted: if (dialog.change) dialog.change.primary()
+        },
+        SignInField {
+            id: codeField
+            objectName: "acctEmailCode"
+            visible: dialog.step === 2
+            Layout.fillWidth: true
+            hint: "000000"
+            label: Texts.t("acct.code6")
+            text: dialog.change ? dialog.change.code : ""
+            maximumLength: 6
+            inputMethodHints: Qt.ImhDigitsOnly
+            horizontalAlignment: TextInput.AlignHCenter
+            font: {
+                const spaced = MStyles.mono(22, 600)
+                spaced.letterSpacing = 6
+                return spaced
+            }
+            enabled: !dialog.busy
+            onTextChanged: if (dialog.change) dialog.change.code = text
+            onAccepted: if (dialog.change) dialog.change.primary()
+        },
+        Text {
+            objectName: "acctEmailError"
+            visible: text !== ""
+            Layout.fillWidth: true
+            text: dialog.change ? dialog.change.error : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(13, 600)
+            color: MColors.red
+        },
+        Text {
+            visible: dialog.step === 1
+            Layout.fillWidth: true
+            text: Texts.t("acct.emailNote")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(12.5)
+            lineHeight: 1.3
+            color: MColors.mint
+        },
+        Text {
+            objectName: "acctEmailMerge"
+            visible: dialog.step === 2 && !!dialog.change && dialog.change.merge
+            Layout.fillWidth: true
+            text: Texts.t("acct.mergeNote")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(12.5, 600)
+            lineHeight: 1.3
+            color: MColors.warn
+        },
+        Text {
+            visible: dialog.step === 2
+            Layout.fillWidth: true
+            text: Texts.t("acct.codeTtl")
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: MStyles.ui(12.5)
+            color: MColors.mint
         }
-        enabled: !dialog.busy
-        onTextChanged: if (dialog.change) dialog.change.code = text
-        onAccepted: if (dialog.change) dialog.change.primary()
-    }
-    Text {
-        objectName: "acctEmailError"
-        visible: text !== ""
-        Layout.fillWidth: true
-        text: dialog.change ? dialog.change.error : ""
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(13, 600)
-        color: MColors.red
-    }
-    Text {
-        visible: dialog.step === 1
-        Layout.fillWidth: true
-        text: Texts.t("acct.emailNote")
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(12.5)
-        lineHeight: 1.3
-        color: MColors.mint
-    }
-    Text {
-        objectName: "acctEmailMerge"
-        visible: dialog.step === 2 && !!dialog.change && dialog.change.merge
-        Layout.fillWidth: true
-        text: Texts.t("acct.mergeNote")
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(12.5, 600)
-        lineHeight: 1.3
-        color: MColors.warn
-    }
-    Text {
-        visible: dialog.step === 2
-        Layout.fillWidth: true
-        text: Texts.t("acct.codeTtl")
-        textFormat: Text.PlainText
-        wrapMode: Text.WordWrap
-        font: MStyles.ui(12.5)
-        color: MColors.mint
-    }
+    ]
 
     buttons: [
         MButton {

@@ -38,12 +38,13 @@ MCard {
                 color: MColors.mint
             }
         }
-        AccountSwitch {
+        MSwitch {
             id: toggle
+            filled: true
             Layout.alignment: Qt.AlignVCenter
             Accessible.name: line.title
             Accessible.description: line.body
-            onToggle: (on) => line.toggled(on)
+            onToggled: (on) => line.toggled(on)
         }
     }
     component Line: Rectangle {

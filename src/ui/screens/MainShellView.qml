@@ -247,32 +247,11 @@ Item {
     }
 
     // Message bars: one at a time above the bottom bar; a new one replaces the old.
-    Rectangle {
+    MNoticeBar {
         id: messageBar
         objectName: "shellMessage"
-        property bool warning: false
-        visible: messageTimer.running
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 64 + 12
-        width: Math.min(parent.width - 32, 560)
-        implicitHeight: messageText.implicitHeight + 28
-        radius: 10
-        color: warning ? MColors.alertBar : MColors.card2
-        border.width: warning ? 0 : 1
-        border.color: MColors.hairline
-        Text {
-            textFormat: Text.PlainText
-            id: messageText
-            objectName: "shellMessageText"
-            anchors.fill: parent
-            anchors.margins: 14
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            font: MStyles.ui(14)
-            color: messageBar.warning ? "white" : MColors.text
-        }
-        Timer { id: messageTimer }
+        textName: "shellMessageText"
+        bottomRoom: MSizes.navBarHeight + MSizes.spaceXl
     }
 
     // While a Telegram linking waits for the bot's confirmation; a message bar goes before it.
@@ -309,10 +288,7 @@ Item {
         target: root.shell
         ignoreUnknownSignals: true
         function onMessageRequested(text, durationMs, warning) {
-            messageText.text = text
-            messageBar.warning = warning
-            messageTimer.interval = durationMs
-            messageTimer.restart()
+            messageBar.show(text, durationMs, warning)
         }
         function onEvictDialogChanged() { root.syncEvictDialog() }
         function onLinkTelegramFirstRequested() { root.made("tgLink").open() }
@@ -448,19 +424,20 @@ Item {
     }
     Component {
         id: linkCopyComponent
-        AccountDialogFrame {
+        MDialog {
             id: linkCopyDialog
             objectName: "linkCopyDialog"
             title: Texts.t("link.title")
-            onOpened: linkCopyClose.forceActiveFocus()
+            maxWidth: MSizes.formDialogMaxWidth
+            edgeRoom: MSizes.formDialogEdgeRoom
             // Closed by the user: the next link that fails is offered afresh.
             onClosed: if (root.shell && root.shell.unopened) root.shell.unopened.clear()
-            MLinkCopy {
+            body: MLinkCopy {
                 objectName: "shellLinkCopy"
                 Layout.fillWidth: true
                 fallback: root.shell ? root.shell.unopened : null
             }
-            buttons: MButton {
+            MButton {
                 id: linkCopyClose
                 objectName: "linkCopyClose"
                 Layout.fillWidth: linkCopyDialog.stacked

@@ -139,11 +139,11 @@ Page {
                     color: MColors.mint
                 }
             }
-            ToggleSwitch {
+            MSwitch {
                 objectName: windowRow.name + "Switch"
-                label: windowRow.label
+                Accessible.name: windowRow.label
                 checked: windowRow.on
-                onToggled: windowRow.toggled(checked)
+                onToggled: (on) => windowRow.toggled(on)
             }
         }
         RowLayout {
@@ -233,11 +233,11 @@ Page {
                                 color: MColors.mint
                             }
                         }
-                        ToggleSwitch {
+                        MSwitch {
                             objectName: "pcEnabled"
-                            label: Texts.t("pc.enable")
+                            Accessible.name: Texts.t("pc.enable")
                             checked: vm.enabled
-                            onToggled: vm.enabled = checked
+                            onToggled: (on) => vm.enabled = on
                         }
                     }
                 }

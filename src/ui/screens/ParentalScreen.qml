@@ -35,8 +35,7 @@ Page {
         StackView.view.push(editor, { device: item, presetList: vm.presets })
     }
     function showNotice(text) {
-        noticeText.text = text
-        noticeTimer.restart()
+        notice.show(text, vm.noticeMs, false)
     }
 
     background: MQuietBackground {}
@@ -273,31 +272,8 @@ Page {
     }
 
     // The short notice after a save.
-    Rectangle {
+    MNoticeBar {
+        id: notice
         objectName: "parentalNotice"
-        visible: noticeTimer.running
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, 560)
-        implicitHeight: noticeText.implicitHeight + 28
-        radius: 10
-        color: MColors.card2
-        border.width: 1
-        border.color: MColors.hairline
-        Text {
-            textFormat: Text.PlainText
-            id: noticeText
-            anchors.fill: parent
-            anchors.margins: 14
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            font: MStyles.ui(14)
-            color: MColors.text
-        }
-        Timer {
-            id: noticeTimer
-            interval: 2000
-        }
     }
 }

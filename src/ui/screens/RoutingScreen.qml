@@ -551,16 +551,16 @@ Page {
                                 color: MColors.mint
                             }
                         }
-                        ToggleSwitch {
+                        MSwitch {
                             id: serviceSwitch
                             objectName: "serviceSwitch_" + rowItem.key
                             // The row takes the keys: one Tab stop for the list, Space toggles.
-                            focusPolicy: Qt.NoFocus
+                            activeFocusOnTab: false
                             Accessible.ignored: true
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             checked: rowItem.on
-                            onToggled: vm.setService(rowItem.key, checked)
+                            onToggled: (on) => vm.setService(rowItem.key, on)
                         }
                     }
                 }

@@ -25,6 +25,13 @@ void ParentalListModel::attach(MirvaloApi* api) {
     _api = api;
 }
 
+int ParentalListModel::noticeMs() const {
+    // The short bar's time, as the shell's own short notices stay.
+    auto* main = qobject_cast<MainShell*>(_shell.data());
+    const Ms shown = main ? main->deps().platform.timing.shellBarShort : Timing().shellBarShort;
+    return int(shown.count());
+}
+
 QString ParentalListModel::error() const {
     return _errorKey.isEmpty() ? QString() : mt(_errorKey);
 }

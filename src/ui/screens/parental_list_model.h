@@ -29,6 +29,8 @@ class ParentalListModel : public QObject {
     Q_PROPERTY(QVariantList presets READ presets NOTIFY itemsChanged)
     // The language in force (bound to Texts.code): the lines and the error follow it.
     Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY langChanged)
+    // How long the notice after a save stays, in milliseconds.
+    Q_PROPERTY(int noticeMs READ noticeMs NOTIFY shellChanged)
 public:
     explicit ParentalListModel(QObject* parent = nullptr);
 
@@ -42,6 +44,7 @@ public:
     QVariantList presets() const { return _presets; }
     const QList<PcItem>& devices() const { return _items; }
     QString lang() const { return _lang; }
+    int noticeMs() const;
     void setLang(const QString& lang);
 
     // `_load`: asks the service for the list; ignored while a load runs.
