@@ -42,7 +42,8 @@ class MSizes : public QObject {
     // Card: padding on all sides and the gap between stacked cards.
     Q_PROPERTY(qreal cardPadding READ cardPadding CONSTANT)
     Q_PROPERTY(qreal cardGap READ cardGap CONSTANT)
-    // Button: vertical padding and the gap between its icon and its label.
+    // Button: its paddings and the gap between its icon and its label.
+    Q_PROPERTY(qreal buttonPaddingH READ buttonPaddingH CONSTANT)
     Q_PROPERTY(qreal buttonPaddingV READ buttonPaddingV CONSTANT)
     Q_PROPERTY(qreal buttonIconGap READ buttonIconGap CONSTANT)
     // Input field content padding.
@@ -107,6 +108,7 @@ public:
 
     static constexpr qreal cardPadding() { return 16; }
     static constexpr qreal cardGap() { return 14; }
+    static constexpr qreal buttonPaddingH() { return 16; }
     static constexpr qreal buttonPaddingV() { return 14; }
     static constexpr qreal buttonIconGap() { return 8; }
     static constexpr qreal fieldPaddingH() { return 16; }

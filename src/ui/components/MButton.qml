@@ -15,8 +15,8 @@ MFocusTap {
     readonly property bool hasFill: fill !== null && fill !== undefined
 
     enabled: active
-    implicitWidth: row.implicitWidth + 32
-    implicitHeight: row.implicitHeight + 28
+    implicitWidth: row.implicitWidth + 2 * MSizes.buttonPaddingH
+    implicitHeight: row.implicitHeight + 2 * MSizes.buttonPaddingV
     scale: mouse.pressed ? 0.98 : 1
     Behavior on scale {
         enabled: Motion.enabled
@@ -27,7 +27,7 @@ MFocusTap {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: MSizes.radiusCard
         color: root.hasFill ? root.fill : (root.outlined ? "transparent" : MColors.gold)
         border.width: root.outlined ? 1 : 0
         border.color: MColors.alpha(MColors.gold, 0.35)
@@ -35,7 +35,7 @@ MFocusTap {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: root.icon ? 8 : 0
+        spacing: root.icon ? MSizes.buttonIconGap : 0
         Loader {
             anchors.verticalCenter: parent.verticalCenter
             sourceComponent: root.icon
@@ -45,7 +45,7 @@ MFocusTap {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: root.label
-            font: MStyles.ui(15, 600)
+            font: MStyles.ui(MSizes.textButton, 600)
             color: root.hasFill ? "white" : (root.outlined ? MColors.gold : MColors.ink)
         }
     }

@@ -14,8 +14,8 @@ MFocusTap {
     Accessible.ignored: !tappable
     // Sized by the content that shows: a hidden alternative (a card with two looks) takes no room,
     // where `childrenRect` would keep the height of the taller one.
-    implicitWidth: _extent(true) + 32
-    implicitHeight: _extent(false) + 32
+    implicitWidth: _extent(true) + 2 * MSizes.cardPadding
+    implicitHeight: _extent(false) + 2 * MSizes.cardPadding
 
     function _extent(horizontal) {
         let most = 0
@@ -29,13 +29,13 @@ MFocusTap {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: MSizes.radiusCard
         color: MColors.card
         border.width: 1
         border.color: MColors.hairline
         Rectangle {
             anchors.fill: parent
-            radius: 12
+            radius: MSizes.radiusCard
             color: MColors.text
             opacity: mouse.pressed ? 0.06 : 0
             Behavior on opacity {
@@ -47,7 +47,7 @@ MFocusTap {
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: 16
+        anchors.margins: MSizes.cardPadding
     }
     MouseArea {
         id: mouse

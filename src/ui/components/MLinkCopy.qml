@@ -9,19 +9,19 @@ ColumnLayout {
     property LinkFallback fallback
 
     visible: fallback !== null && fallback.link !== ""
-    spacing: 6
+    spacing: MSizes.spaceS
 
     Text {
         Layout.fillWidth: true
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
         text: Texts.t("link.noBrowser")
-        font: MStyles.ui(12)
+        font: MStyles.ui(MSizes.textCaption)
         color: MColors.warn
     }
     RowLayout {
         Layout.fillWidth: true
-        spacing: 8
+        spacing: MSizes.spaceM
         Text {
             objectName: "linkCopyText"
             Layout.fillWidth: true
@@ -29,7 +29,7 @@ ColumnLayout {
             // All of it shows, to be checked by eye against what was pasted.
             wrapMode: Text.WrapAnywhere
             text: root.fallback ? root.fallback.link : ""
-            font: MStyles.mono(12)
+            font: MStyles.mono(MSizes.textCaption)
             color: MColors.text
         }
         MButton {

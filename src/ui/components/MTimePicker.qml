@@ -27,12 +27,12 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     // Only while open (a closed popup's layouts are never polished; see PlanSheet).
-    width: visible && parent ? Math.min(parent.width - 48, 320) : 300
+    width: visible && parent ? Math.min(parent.width - MSizes.dialogEdgeRoom, 320) : 300
     modal: true
     // Holds the focus while open, so Escape closes the picker and nothing under it.
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    padding: 20
+    padding: MSizes.space4xl
     onOpened: hours.forceActiveFocus(Qt.TabFocusReason)
 
     Overlay.modal: Rectangle {
@@ -95,7 +95,7 @@ Popup {
         Accessible.focusable: true
         Accessible.onIncreaseAction: wheel.step(1)
         Accessible.onDecreaseAction: wheel.step(-1)
-        MFocusRing { targetRadius: 10 }
+        MFocusRing { targetRadius: MSizes.radiusField }
         Tumbler {
             id: tumbler
             anchors.fill: parent
@@ -123,13 +123,13 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        spacing: 14
+        spacing: MSizes.space2xl
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: text !== ""
             text: picker.title
-            font: MStyles.ui(15, 600)
+            font: MStyles.ui(MSizes.textButton, 600)
             color: MColors.text
         }
         Item {
@@ -139,12 +139,12 @@ Popup {
                 anchors.centerIn: parent
                 width: parent.width
                 height: 42
-                radius: 10
+                radius: MSizes.radiusField
                 color: MColors.alpha(MColors.gold, 0.12)
             }
             RowLayout {
                 anchors.centerIn: parent
-                spacing: 6
+                spacing: MSizes.spaceS
                 Wheel {
                     id: hours
                     objectName: "timeHours"
@@ -167,7 +167,7 @@ Popup {
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: MSizes.spaceL
             MButton {
                 objectName: "timeCancel"
                 Layout.fillWidth: true

@@ -10,8 +10,8 @@ Flickable {
     default property alias content: listColumn.data
     property bool refreshing: false
     property alias spacing: listColumn.spacing
-    property int sideMargin: 20
-    property int topMargin: 16
+    property int sideMargin: MSizes.space4xl
+    property int topMargin: MSizes.space3xl
 
     signal refresh()
 
@@ -38,7 +38,7 @@ Flickable {
         color: MColors.card
         BusyIndicator {
             anchors.fill: parent
-            anchors.margins: 4
+            anchors.margins: MSizes.spaceXs
             running: parent.visible
             palette.dark: MColors.gold
         }
