@@ -26,8 +26,8 @@ private Q_SLOTS:
         const QStringList prefixes = prefixes20000();
         QTemporaryDir dir;
         QBENCHMARK {
-            const auto failed = WindowsVpnController::writeBypassFiles(
-                dir.path(), prefixes, 12, QStringLiteral("192.0.2.1"), QStringLiteral("smart"));
+            const auto failed = bypass::writeFiles(dir.path(), prefixes, 12, QStringLiteral("192.0.2.1"),
+                                                   QStringLiteral("smart"));
             QVERIFY(!failed);
         }
     }

@@ -9,6 +9,7 @@
 //   bench_growth [--tiny] [--only adding|rules|rewrite|bypass]
 //   --tiny: sizes a hundredth as large, one repetition (CI)
 #include "api/api_directory.h"
+#include "engine/bypass_script.h"
 #include "engine/core_config.h"
 #include "engine/windows_vpn_controller.h"
 #include "parental/parental_controller.h"
@@ -264,8 +265,8 @@ int main(int argc, char* argv[]) {
             costs.push_back(leastMs(
                 repeat, [] {},
                 [&] {
-                    if (WindowsVpnController::writeBypassFiles(
-                            dir.path(), prefixes, 12, QStringLiteral("192.0.2.1"), QStringLiteral("smart")))
+                    if (bypass::writeFiles(dir.path(), prefixes, 12, QStringLiteral("192.0.2.1"),
+                                           QStringLiteral("smart")))
                         std::fprintf(stderr, "the bypass files were not written\n");
                 }));
         }

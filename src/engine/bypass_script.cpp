@@ -200,4 +200,17 @@ void removeWithoutLinks(const QString& path) {
         QDir().rmdir(path);
 }
 
+std::optional<QString> writeFiles(const QString& dir, const QStringList& prefixes, int index,
+                                  const QString& gateway, const QString& mode) {
+    const QDir folder(dir);
+    if (auto failed = writeWithoutLinks(folder.filePath(kAddFile), addScript(prefixes, index, gateway)))
+        return failed;
+    if (auto failed = writeWithoutLinks(folder.filePath(kDelFile), delScript(prefixes, index)))
+        return failed;
+    writeWithoutLinks(
+        folder.filePath(kCtxFile),
+        (gateway + QLatin1Char('|') + QString::number(index) + QLatin1Char('|') + mode).toUtf8());
+    return std::nullopt;
+}
+
 } // namespace mirvalo::bypass

@@ -17,6 +17,12 @@ namespace mirvalo::bypass {
 // are separated by CR LF, with no line break after the last.
 enum class ScriptKind { add, del };
 
+// The set's files, in the folder only an administrator can write: the two scripts and the context key
+// of the network it was laid in (gateway|index|routing mode).
+inline const QString kAddFile = QStringLiteral("mirv_bypass_add.txt");
+inline const QString kDelFile = QStringLiteral("mirv_bypass_del.txt");
+inline const QString kCtxFile = QStringLiteral("mirv_bypass_ctx.txt");
+
 // A dotted IPv4 address, each part a decimal number up to 255 without leading zeros.
 bool isIpv4Address(QStringView text);
 // Such an address, "/" and a prefix length from 0 to 32.
@@ -37,5 +43,11 @@ std::optional<QString> refuseScript(const QString& path, ScriptKind kind,
 std::optional<QString> writeWithoutLinks(const QString& path, const QByteArray& bytes);
 // Removes what is at `path`; a link is removed itself, not what it points to.
 void removeWithoutLinks(const QString& path);
+
+// Writes both scripts and the context file of a set into `dir`, each whole and never through a link;
+// why it failed otherwise. The context file is only a hint for the next run's sweep: its failure is
+// ignored.
+std::optional<QString> writeFiles(const QString& dir, const QStringList& prefixes, int index,
+                                  const QString& gateway, const QString& mode);
 
 } // namespace mirvalo::bypass

@@ -1,5 +1,7 @@
 #include "engine/recovery_journal.h"
 
+#include "engine/route_rules.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,8 +10,6 @@
 namespace mirvalo {
 
 namespace {
-
-const QStringList kHalfSpaces{QStringLiteral("0.0.0.0"), QStringLiteral("128.0.0.0")};
 
 // A plain IPv4 address as the route command takes it, nothing else.
 bool isIPv4(const QString& text) {
@@ -80,7 +80,7 @@ RecoveryJournal::Read RecoveryJournal::fromJson(const QByteArray& bytes) {
         const int index = split.toObject().value(QStringLiteral("ifIndex")).toInt(0);
         for (const QJsonValue& network : networks) {
             const QString text = network.toString();
-            if (kHalfSpaces.contains(text) && !journal.splitRoutes.contains(text) && index > 0)
+            if (routes::kHalfSpaces.contains(text) && !journal.splitRoutes.contains(text) && index > 0)
                 journal.splitRoutes << text;
             else
                 read.rejected << QStringLiteral("splitRoutes ") + network.toVariant().toString();

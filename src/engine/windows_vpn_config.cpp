@@ -39,7 +39,7 @@ QCoro::Task<WindowsVpnController::PreparedConfig> WindowsVpnController::_prepare
     if (_config->_sockoptDisabled()) {
         _sockoptIface.reset();
     } else {
-        const auto path = co_await _outboundPath();
+        const auto path = co_await _routes->outboundPath();
         if (!self)
             co_return {};
         _sockoptIface = co_await _config->_physIfName(path ? std::optional<int>(path->index) : std::nullopt);

@@ -3,7 +3,10 @@
 
 #include "api/api_directory.h"
 #include "auth/device_id.h"
+#include "engine/bypass_set.h"
 #include "engine/entry_directory.h"
+#include "engine/journal_store.h"
+#include "engine/tun_adapters.h"
 #include "i18n/mstrings.h"
 #include "mcore/mcore_api.h"
 #include "mcore/mcore_worker.h"
@@ -68,7 +71,7 @@ QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
     }
     QPointer<WindowsVpnController> self(this);
     _connecting = true;
-    _tunIndex.reset();
+    _adapters->setOwn(std::nullopt);
     const auto done = std::make_shared<PendingStep>();
     _connectDone = done;
     setServerId(serverId);
@@ -146,23 +149,9 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
 
     // The previous bypass set: wait for its removal, or judge what an earlier run left.
     if (!keepBypass) {
-        if (const std::shared_ptr<PendingStep> removal = _bypassDel) {
-            _log(QStringLiteral("bypass: жду незавершённое снятие прошлого набора"));
-            co_await removal->wait(_platform.timing.engineWaitLimit);
-            if (gone())
-                co_return std::nullopt;
-            if (_bypassDel == removal)
-                _bypassDel.reset();
-        }
-        if (!_sockoptIface) {
-            co_await _sweepOrphanBypass();
-            if (gone())
-                co_return std::nullopt;
-        } else {
-            auto step = std::make_shared<PendingStep>();
-            _bypassDel = step;
-            PendingStep::track(_delBypassRoutes(), step);
-        }
+        co_await _bypass->settleBeforeConnect(!_sockoptIface);
+        if (gone())
+            co_return std::nullopt;
     }
 
     // The public addresses before the tunnel, both at once.
@@ -273,18 +262,18 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
 
     // The adapter: clear what earlier runs left, then see which one appears.
-    co_await _dropStaleTunAdapters(-1);
+    co_await _adapters->dropStale(-1);
     if (gone())
         co_return std::nullopt;
-    co_await _dropOrphanTunRoutes();
+    co_await _adapters->dropOrphanRoutes();
     if (gone())
         co_return std::nullopt;
-    const QList<int> before = co_await _tunAdapters();
+    const QList<int> before = co_await _adapters->list();
     if (gone())
         co_return std::nullopt;
     // In the journal before the adapter exists: a run that dies now leaves it behind.
-    _journal.tunAdapter = true;
-    _saveJournal();
+    _journal->entries.tunAdapter = true;
+    _journal->save();
     const McoreResult tun = co_await _ffi->startTun(kTunUrl, kTunProxy, kTunMtu, coreLimit);
     if (gone())
         co_return std::nullopt;
@@ -310,10 +299,11 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     if (gone())
         co_return std::nullopt;
 
-    _tunIndex = co_await _resolveTunIndex(before);
+    const std::optional<int> own = co_await _adapters->identify(before);
     if (gone())
         co_return std::nullopt;
-    if (!_tunIndex) {
+    _adapters->setOwn(own);
+    if (!own) {
         _log(QStringLiteral("tun: свой адаптер не опознан — отказываюсь подключаться"));
         co_await _stopCore();
         if (gone())
@@ -321,15 +311,15 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         _failConnect(session, mt(QStringLiteral("vpn.tunStale")));
         co_return std::nullopt;
     }
-    _log(QStringLiteral("tun: свой адаптер ifIndex=%1").arg(*_tunIndex));
-    _dropStaleTunAdapters(*_tunIndex);
+    _log(QStringLiteral("tun: свой адаптер ifIndex=%1").arg(*own));
+    _adapters->dropStale(*own);
 
     const bool abortedDuringRoutes = co_await _abortedDuringConnect(session);
     if (abortedDuringRoutes)
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
-    const std::optional<QString> failed = co_await _bringUpRoutes(configuration);
+    const std::optional<QString> failed = co_await _routes->bringUp(configuration);
     if (failed) {
         if (gone())
             co_return std::nullopt;
@@ -360,9 +350,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     } else if (keepBypass) {
         _log(QStringLiteral("bypass: набор сохранён с прошлой страны — не раскладываю заново"));
     } else {
-        auto step = std::make_shared<PendingStep>();
-        _bypassAdd = step;
-        PendingStep::track(_addBypassRoutes(session), step);
+        _bypass->startLaying(session, _russiaAccess);
     }
     co_return std::nullopt;
 }
@@ -446,7 +434,7 @@ QCoro::Task<void> WindowsVpnController::toggle(int serverId) {
 
 QCoro::Task<void> WindowsVpnController::switchTo(int serverId) {
     QPointer<WindowsVpnController> self(this);
-    const bool keep = _bypassActive;
+    const bool keep = _bypass->active();
     if (status() == VpnStatus::connected || status() == VpnStatus::connecting) {
         co_await disconnect(keep);
         if (!self)
@@ -470,7 +458,7 @@ QCoro::Task<bool> WindowsVpnController::_abortedDuringConnect(int session) {
 QCoro::Task<> WindowsVpnController::_autoReconnect(std::optional<int> serverId) {
     QPointer<WindowsVpnController> self(this);
     const int id = this->serverId().value_or(serverId.value_or(0));
-    const bool keep = _bypassActive;
+    const bool keep = _bypass->active();
     _autoReconnecting = true;
     co_await disconnect(keep);
     if (!self)

@@ -1,6 +1,10 @@
 #include "engine/windows_vpn_controller.h"
 
 #include "diag/diag_log.h"
+#include "engine/bypass_set.h"
+#include "engine/engine_commands.h"
+#include "engine/journal_store.h"
+#include "engine/tun_adapters.h"
 #include "mcore/mcore_api.h"
 #include "mcore/mcore_worker.h"
 #include "parental/parental_controller.h"
@@ -14,7 +18,7 @@ WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagLog
     , _platform(platform)
     , _deps(deps)
     , _ffi(std::make_unique<McoreWorker>(deps.core)) {
-    _makeConfig();
+    _make();
 }
 
 WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagSink diag, QObject* parent)
@@ -22,64 +26,43 @@ WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagSin
     , _platform(platform)
     , _deps(deps)
     , _ffi(std::make_unique<McoreWorker>(deps.core)) {
-    _makeConfig();
+    _make();
 }
 
 WindowsVpnController::~WindowsVpnController() = default;
 
-void WindowsVpnController::_makeConfig() {
+void WindowsVpnController::_make() {
+    _commands = std::make_unique<EngineCommands>(_platform, [this](const QString& line) { diag(line); });
     _config = std::make_unique<CoreConfig>(_platform, _deps.routing, _deps.parental, _deps.entries,
                                            _deps.resolver, [this](const QString& line) { _log(line); });
+    _journal = std::make_unique<JournalStore>(_platform, *_commands);
+    _adapters = std::make_unique<TunAdapters>(_platform, *_commands);
+    _routes = std::make_unique<RouteTable>(_platform, *_commands, *_journal, *_adapters, *_config);
+    _bypass = std::make_unique<BypassSet>(
+        _platform,
+        BypassSet::Deps{*_commands, *_journal, *_routes, _deps.routing, _deps.parental, _deps.resolver},
+        [this] { return _session; });
 }
 
 void WindowsVpnController::_log(const QString& text, bool toDiag) {
-    if (toDiag)
-        diag(QStringLiteral("win: ") + text);
-    if (!_logFile.isOpen()) {
-        _logFile.setFileName(QDir(_platform.system.executableDir()).filePath(kLogFile));
-        if (!_logFile.open(QIODevice::WriteOnly | QIODevice::Append))
-            return;
-    }
-    // Local time without a zone, milliseconds always (the clock has no finer grain).
-    const QString stamp =
-        _platform.clock.now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
-    _logFile.write((stamp + QStringLiteral("  ") + text + QLatin1Char('\n')).toUtf8());
-    _logFile.flush();
+    _commands->log(text, toDiag);
 }
 
-CommandOptions WindowsVpnController::_commandOptions(CommandOptions::Encoding encoding) const {
-    CommandOptions options;
-    options.timeout = _platform.timing.systemCommandTimeout;
-    options.encoding = encoding;
-    return options;
+bool WindowsVpnController::bypassActive() const {
+    return _bypass->active();
 }
 
-QCoro::Task<int> WindowsVpnController::_run(QString executable, QStringList arguments) {
+std::optional<int> WindowsVpnController::tunIndex() const {
+    return _adapters->own();
+}
+
+QCoro::Task<> WindowsVpnController::_tearDownRoutes(bool keepBypass) {
     QPointer<WindowsVpnController> self(this);
-    const QString line =
-        QStringLiteral("$ ") + executable + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-    // The program itself with its arguments, never a shell line: nothing in them is interpreted.
-    const CommandResult result = co_await _platform.commands.run(
-        executable, arguments, _commandOptions(CommandOptions::Encoding::SystemCodePage));
+    co_await _routes->removeTunnelRoutes();
     if (!self)
-        co_return -1;
-    if (!result.started || result.timedOut) {
-        _log(line + QStringLiteral("  -> EXC ") + result.error);
-        co_return -1;
-    }
-    _log(line + QStringLiteral("  -> exit ") + QString::number(result.exitCode));
-    const QString output = (result.out.trimmed() + QLatin1Char('\n') + result.err.trimmed()).trimmed();
-    if (!output.isEmpty())
-        _log(QStringLiteral("  | ") + output, result.exitCode != 0);
-    co_return result.exitCode;
-}
-
-QCoro::Task<CommandResult> WindowsVpnController::_powershell(QString command,
-                                                             CommandOptions::Encoding encoding) {
-    QStringList arguments;
-    arguments << QStringLiteral("-NoProfile") << QStringLiteral("-Command") << command;
-    co_return co_await _platform.commands.run(QStringLiteral("powershell"), arguments,
-                                              _commandOptions(encoding));
+        co_return;
+    _bypass->keepOrStartRemoval(keepBypass);
+    co_await _routes->removeServerRoute();
 }
 
 std::shared_ptr<PendingStep> WindowsVpnController::_beginTeardown() {
@@ -101,9 +84,9 @@ QCoro::Task<QStringList> WindowsVpnController::_stopCore() {
         const McoreResult tun = co_await _ffi->stopTun(limit);
         if (!tun.ok())
             failures << tun.text;
-        if (self && tun.ok() && _journal.tunAdapter) {
-            _journal.tunAdapter = false;
-            _saveJournal();
+        if (self && tun.ok() && _journal->entries.tunAdapter) {
+            _journal->entries.tunAdapter = false;
+            _journal->save();
         }
         if (!self)
             co_return failures;

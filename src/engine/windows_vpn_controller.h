@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/bypass_script.h"
 #include "engine/core_config.h"
 #include "engine/pending_step.h"
-#include "engine/recovery_journal.h"
+#include "engine/route_rules.h"
+#include "engine/route_table.h"
 #include "engine/tunnel_watchdog.h"
 #include "engine/vpn_controller.h"
 #include "platform/platform.h"
@@ -23,23 +23,29 @@
 namespace mirvalo {
 
 class ApiDirectory;
+class BypassSet;
 class DeviceId;
 class DiagLog;
+class EngineCommands;
 class EntryDirectory;
 class HostResolver;
+class JournalStore;
 class McoreApi;
 class McoreWorker;
 class ParentalController;
 class RoutingController;
+class TunAdapters;
 
 // The Windows VPN engine: fetches the user's configuration, rewrites it, starts the native core and
 // its TUN adapter, steers the machine's traffic into the adapter with Windows routes, proves that the
 // traffic leaves through the tunnel, and watches the tunnel afterwards.
 //
-// Its implementation is split by concern: windows_vpn_controller.cpp (construction, log, commands),
-// windows_vpn_connect.cpp (connect and disconnect), windows_vpn_config.cpp (the configuration
-// request and rewriting), windows_vpn_routes.cpp (routes, adapters, bypass set) and
-// windows_vpn_verify.cpp (exit verification, monitor, watchdog).
+// It composes collaborators that each own one concern and its state: the engine log and system
+// commands (EngineCommands), the recovery journal (JournalStore), the core's adapters (TunAdapters),
+// the Windows routes (RouteTable) and the bypass set (BypassSet). Its own files:
+// windows_vpn_controller.cpp (construction), windows_vpn_connect.cpp (connect and disconnect),
+// windows_vpn_config.cpp (the configuration request and rewriting), windows_vpn_recovery.cpp
+// (what an earlier run left) and windows_vpn_verify.cpp (exit verification, monitor, watchdog).
 //
 // Every background step carries the session number of the connect that started it and does nothing
 // visible once a disconnect or a new connect has moved the counter.
@@ -57,13 +63,7 @@ public:
         HostResolver& resolver;
     };
 
-    static inline const QString kLogFile = QStringLiteral("mirvalo_vpn.log");
-    static inline const QString kTunGateway = QStringLiteral("172.19.0.1");
-    static inline const QString kTunPrefix = QStringLiteral("Mirvalo");
-    static inline const QString kBypassAddFile = QStringLiteral("mirv_bypass_add.txt");
-    static inline const QString kBypassDelFile = QStringLiteral("mirv_bypass_del.txt");
-    static inline const QString kBypassCtxFile = QStringLiteral("mirv_bypass_ctx.txt");
-    static inline const QString kJournalFile = QStringLiteral("mirvalo_recovery.json");
+    static inline const QString& kTunGateway = routes::kTunGateway;
     static constexpr int kRussiaAccessServer = 4;
 
     WindowsVpnController(Platform platform, Deps deps, DiagLog& diag, QObject* parent = nullptr);
@@ -81,9 +81,9 @@ public:
     // What the engine holds, for the shell's diagnostics and for tests.
     bool connecting() const { return _connecting; }
     bool connectPending() const { return _connectDone != nullptr; }
-    bool bypassActive() const { return _bypassActive; }
+    bool bypassActive() const;
     bool retryArmed() const { return _retryTimer != nullptr; }
-    std::optional<int> tunIndex() const { return _tunIndex; }
+    std::optional<int> tunIndex() const;
     const std::optional<QString>& exitIp() const { return _exitIp; }
     const std::optional<QString>& entry() const { return _entry; }
     const std::optional<QString>& transport() const { return _transport; }
@@ -99,14 +99,6 @@ public:
     // stale adapters and routes on the tunnel's gateway. A connect waits for it.
     QCoro::Task<> recoverLeftovers();
 
-    // --- Commands and log (windows_vpn_controller.cpp) ---
-
-    // Appends a time-stamped line to the engine log beside the executable and, with `diag`, to the
-    // diagnostic journal.
-    void _log(const QString& text, bool toDiag = true);
-    // Runs a route or netsh command and logs it with its exit code and output; -1 when it did not run.
-    QCoro::Task<int> _run(QString executable, QStringList arguments);
-
     // --- Configuration (windows_vpn_config.cpp) ---
 
     QString _confUrl(const QString& uid, int serverId, const QString& deviceId, const QString& base) const;
@@ -119,38 +111,6 @@ public:
         QString refusal;
     };
     QCoro::Task<PreparedConfig> _prepareConfiguration(QString body, int serverId);
-
-    // --- Routes, adapters, bypass set (windows_vpn_routes.cpp) ---
-
-    // The next hop and interface of the best physical default route.
-    struct OutboundPath {
-        QString gateway;
-        int index = 0;
-    };
-    QCoro::Task<std::optional<OutboundPath>> _outboundPath();
-    // Interface indexes of the adapters named "Mirvalo…", in the order Windows lists them.
-    QCoro::Task<QList<int>> _tunAdapters();
-    QCoro::Task<std::optional<int>> _resolveTunIndex(QList<int> before);
-    QCoro::Task<> _dropStaleTunAdapters(int keep);
-    QCoro::Task<> _dropOrphanTunRoutes();
-    // None on success, else the message to show.
-    QCoro::Task<std::optional<QString>> _bringUpRoutes(QString configuration);
-    QCoro::Task<> _tearDownRoutes(bool keepBypass = false);
-    QCoro::Task<> _addBypassRoutes(int session);
-    QCoro::Task<> _delBypassRoutes();
-    QCoro::Task<> _runDelFile(QString path);
-    // Runs one of the bypass scripts with `netsh -f` when it holds only lines of its own form (and,
-    // with `expected`, exactly the bytes the engine wrote); otherwise removes it, logs why, and yields
-    // none without running anything.
-    QCoro::Task<std::optional<CommandResult>> _runScript(QString path, bypass::ScriptKind kind,
-                                                         std::optional<QByteArray> expected);
-    QCoro::Task<> _sweepOrphanBypass();
-    QCoro::Task<std::optional<QString>> _bypassCtxKey();
-
-    // Writes both scripts and the context file of a set into `dir`, each whole and never through a
-    // link; why it failed otherwise.
-    static std::optional<QString> writeBypassFiles(const QString& dir, const QStringList& prefixes, int index,
-                                                   const QString& gateway, const QString& mode);
 
     // --- Exit verification and watchdog (windows_vpn_verify.cpp) ---
 
@@ -200,16 +160,13 @@ private:
         std::optional<HttpResult> response; // a failed service request, for the refusals
     };
 
-    void _makeConfig();
+    void _make();
+    // Appends a line to the engine log and, with `toDiag`, to the diagnostic journal.
+    void _log(const QString& text, bool toDiag = true);
+    // Removes what `_bringUpRoutes` installed; keeps the bypass set with `keepBypass`.
+    QCoro::Task<> _tearDownRoutes(bool keepBypass = false);
     std::shared_ptr<PendingStep> _beginTeardown();
     void _endTeardown(const std::shared_ptr<PendingStep>& step);
-    // Whether the script must not run; then it is removed and the log says why.
-    bool _scriptRefused(const QString& path, bypass::ScriptKind kind,
-                        const std::optional<QByteArray>& expected);
-    // A bypass file in the protected folder; empty when there is no such folder.
-    QString _bypassPath(const QString& name) const;
-    // Writes the journal whole, or removes it once it names nothing.
-    void _saveJournal();
     QCoro::Task<std::optional<ConnectFailure>> _connectSteps(int serverId, bool keepBypass, int session);
     // The status `error` with `message`, unless the session was cancelled meanwhile: the disconnect
     // that cancelled it sets the final status.
@@ -226,13 +183,15 @@ private:
     // Moves the session counter and tells the waits of older connects.
     int _moveSession();
     bool _parentalBlocksNow() const;
-    CommandOptions _commandOptions(CommandOptions::Encoding encoding) const;
-    QCoro::Task<CommandResult> _powershell(QString command, CommandOptions::Encoding encoding);
 
     Platform _platform;
     Deps _deps;
     std::unique_ptr<CoreConfig> _config;
-    QFile _logFile;
+    std::unique_ptr<EngineCommands> _commands;
+    std::unique_ptr<JournalStore> _journal;
+    std::unique_ptr<TunAdapters> _adapters;
+    std::unique_ptr<RouteTable> _routes;
+    std::unique_ptr<BypassSet> _bypass;
 
     // Fields of the engine, in the order of their use.
     // The native core binding, reached only through its own worker thread.
@@ -240,26 +199,14 @@ private:
     bool _assetSet = false;
     bool _coreStarted = false; // MStart answered ok or not at all, and no MStop was asked since
     bool _tunStarted = false;  // the same for MStartTun and MStopTun
-    std::optional<QString> _routedServerIp;
-    std::optional<QString> _routedGateway;
-    QStringList _splitRoutes;
-    bool _v6Blocked = false;
-    bool _bypassActive = false;
-    std::optional<QString> _bypassDelFile;
-    RecoveryJournal _journal; // what is installed or about to be, mirrored on disk
     int _session = 0;
-    std::shared_ptr<PendingStep> _bypassAdd;
-    std::shared_ptr<PendingStep> _bypassDel;
     std::shared_ptr<PendingStep> _connectDone;
     // Teardowns still running (disconnects, a give-up after verification); a connect waits for them.
     QList<std::shared_ptr<PendingStep>> _teardowns;
     std::optional<QString> _sockoptIface;
-    std::optional<int> _tunIndex;
-    bool _leftoverBypassValid = false;
     bool _connecting = false;
     std::optional<QString> _baseV4;
     std::optional<QString> _baseV6;
-    std::optional<QString> _node;
     std::optional<QString> _exitIp;
     bool _tier1Used = false;
     bool _tier2Used = false;

@@ -2,8 +2,11 @@
 #include "engine/windows_vpn_controller.h"
 
 #include "api/api_directory.h"
+#include "engine/engine_commands.h"
 #include "engine/entry_directory.h"
+#include "engine/route_rules.h"
 #include "engine/tcp_probe.h"
+#include "engine/tun_adapters.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
@@ -216,7 +219,7 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
     const std::optional<int> id = serverId();
     const bool autoServer = !id || *id == 0;
     // What this session's verdict names, whatever later sessions install.
-    const std::optional<QString> node = _node;
+    const std::optional<QString> node = _routes->node();
 
     VerifyOutcome outcome;
     try {
@@ -343,9 +346,9 @@ QCoro::Task<> WindowsVpnController::_tick() {
         _ticking = false;
         return true;
     };
-    if (_routedServerIp) {
+    if (const std::optional<QString> server = _routes->routedServerIp()) {
         if (_pingTick++ % 15 == 0) {
-            const std::optional<int> ms = co_await _measurePing(*_routedServerIp);
+            const std::optional<int> ms = co_await _measurePing(*server);
             if (over())
                 co_return;
             if (ms && status() == VpnStatus::connected)
@@ -385,15 +388,13 @@ QCoro::Task<> WindowsVpnController::_tick() {
 }
 
 QCoro::Task<std::optional<QList<qint64>>> WindowsVpnController::_readAdapterBytes() {
-    if (!_tunIndex)
+    const std::optional<int> tunIndex = _adapters->own();
+    if (!tunIndex)
         co_return std::nullopt;
     QPointer<WindowsVpnController> self(this);
-    const QString query =
-        QStringLiteral(
-            "Get-NetAdapter -InterfaceIndex %1 -ErrorAction SilentlyContinue | "
-            "Get-NetAdapterStatistics | Select-Object ReceivedBytes,SentBytes | ConvertTo-Json -Compress")
-            .arg(*_tunIndex);
-    const CommandResult result = co_await _powershell(query, CommandOptions::Encoding::SystemCodePage);
+    const QString query = routes::adapterStatsQuery(*tunIndex);
+    const CommandResult result =
+        co_await _commands->powershell(query, CommandOptions::Encoding::SystemCodePage);
     if (!self || !result.started || result.timedOut)
         co_return std::nullopt;
     const QByteArray out = result.out.trimmed().toUtf8();
@@ -506,7 +507,7 @@ QCoro::Task<> WindowsVpnController::_onWatchdogRetry() {
 }
 
 QCoro::Task<> WindowsVpnController::_reportVerdict(bool ok, std::optional<int> serverId) {
-    const std::optional<QString> node = _node;
+    const std::optional<QString> node = _routes->node();
     const std::optional<QString> exitIp = _exitIp;
     co_await _postVerdict(ok, serverId, node, exitIp);
 }

@@ -104,13 +104,11 @@ private Q_SLOTS:
         w.useBypassRoutes();
         w.connect();
         QVERIFY(w.waitUntil([&] { return w.vpn().bypassActive(); }));
-        for (const QString& name :
-             {WindowsVpnController::kBypassAddFile, WindowsVpnController::kBypassDelFile,
-              WindowsVpnController::kBypassCtxFile}) {
+        for (const QString& name : {bypass::kAddFile, bypass::kDelFile, bypass::kCtxFile}) {
             QVERIFY2(w.hasBypass(name), qPrintable(name));
             QVERIFY(!QFile::exists(QDir(w.tp.system.tmpDir).filePath(name)));
         }
-        QCOMPARE(scriptRuns(w, WindowsVpnController::kBypassAddFile).size(), 1);
+        QCOMPARE(scriptRuns(w, bypass::kAddFile).size(), 1);
     }
 
     void withoutAProtectedFolderNoSetIsLaid() {
@@ -121,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(w.vpn().status(), VpnStatus::connected);
         QVERIFY(w.waitForLog(QStringLiteral("bypass: защищённой папки нет — набор не раскладываю")));
         QVERIFY(w.netCommands().filter(QStringLiteral("netsh -f")).isEmpty());
-        QVERIFY(!QFile::exists(QDir(w.tp.system.tmpDir).filePath(WindowsVpnController::kBypassAddFile)));
+        QVERIFY(!QFile::exists(QDir(w.tp.system.tmpDir).filePath(bypass::kAddFile)));
         w.disconnect();
         QVERIFY(w.netCommands().filter(QStringLiteral("netsh -f")).isEmpty());
     }
@@ -144,7 +142,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         WindowsWorld w;
         w.useBypassRoutes();
-        const QString delPath = w.bypassFile(WindowsVpnController::kBypassDelFile);
+        const QString delPath = w.bypassFile(bypass::kDelFile);
         const QString elsewhere = w.tp.dir.filePath(QStringLiteral("elsewhere.txt"));
         if (asLink) {
             writeFile(elsewhere, planted);
@@ -153,13 +151,13 @@ private Q_SLOTS:
             writeFile(delPath, planted);
         }
         // A context that matches the network must not make the planted script count as a set of ours.
-        writeFile(w.bypassFile(WindowsVpnController::kBypassCtxFile), "192.0.2.1|12|smart");
+        writeFile(w.bypassFile(bypass::kCtxFile), "192.0.2.1|12|smart");
 
         w.connect();
         QCOMPARE(w.vpn().status(), VpnStatus::connected);
         QVERIFY(w.engineLog().contains(QStringLiteral("bypass: mirv_bypass_del.txt не запускаю (") + reason +
                                        QStringLiteral(") — удаляю")));
-        QVERIFY(scriptRuns(w, WindowsVpnController::kBypassDelFile).isEmpty());
+        QVERIFY(scriptRuns(w, bypass::kDelFile).isEmpty());
         QVERIFY(w.engineLog().filter(QStringLiteral("набор от прошлой сессии")).isEmpty());
         // The engine's own set then takes its place.
         QVERIFY(w.waitUntil([&] { return w.vpn().bypassActive(); }));
@@ -184,13 +182,13 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         WindowsWorld w;
         const QStringList prefixes{QStringLiteral("5.3.0.0/16")};
-        QVERIFY(!WindowsVpnController::writeBypassFiles(w.tp.system.protDir, prefixes, 12, kGw,
-                                                        QStringLiteral("smart")));
-        const QString addPath = w.bypassFile(WindowsVpnController::kBypassAddFile);
+        QVERIFY(!bypass::writeFiles(w.tp.system.protDir, prefixes, 12, kGw, QStringLiteral("smart")));
+        const QString addPath = w.bypassFile(bypass::kAddFile);
         writeFile(addPath, swapped);
 
+        test::EngineParts parts(w);
         const auto result = QCoro::waitFor(
-            w.vpn()._runScript(addPath, bypass::ScriptKind::add, bypass::addScript(prefixes, 12, kGw)));
+            parts.bypass.runScript(addPath, bypass::ScriptKind::add, bypass::addScript(prefixes, 12, kGw)));
         QVERIFY(!result);
         QVERIFY(w.host.calls.isEmpty());
         QVERIFY(!QFile::exists(addPath));
@@ -205,23 +203,22 @@ private Q_SLOTS:
         w.useBypassRoutes();
         const QString target = w.tp.dir.filePath(QStringLiteral("system-file.txt"));
         writeFile(target, "precious");
-        for (const QString& name :
-             {WindowsVpnController::kBypassAddFile, WindowsVpnController::kBypassCtxFile})
+        for (const QString& name : {bypass::kAddFile, bypass::kCtxFile})
             QVERIFY(QFile::link(target, w.bypassFile(name)));
         w.connect();
         QVERIFY(w.waitUntil([&] { return w.vpn().bypassActive(); }));
         QCOMPARE(readFile(target), QByteArray("precious"));
-        QVERIFY(!QFileInfo(w.bypassFile(WindowsVpnController::kBypassAddFile)).isSymLink());
-        QCOMPARE(readFile(w.bypassFile(WindowsVpnController::kBypassCtxFile)),
-                 QByteArray("192.0.2.1|12|smart"));
+        QVERIFY(!QFileInfo(w.bypassFile(bypass::kAddFile)).isSymLink());
+        QCOMPARE(readFile(w.bypassFile(bypass::kCtxFile)), QByteArray("192.0.2.1|12|smart"));
 
         // Removing does not follow a link either.
         w.disconnect();
-        QVERIFY(w.waitUntil([&] { return !w.hasBypass(WindowsVpnController::kBypassDelFile); }));
-        QVERIFY(QFile::link(target, w.bypassFile(WindowsVpnController::kBypassDelFile)));
-        QCoro::waitFor(w.vpn()._delBypassRoutes());
+        QVERIFY(w.waitUntil([&] { return !w.hasBypass(bypass::kDelFile); }));
+        QVERIFY(QFile::link(target, w.bypassFile(bypass::kDelFile)));
+        test::EngineParts parts(w);
+        QCoro::waitFor(parts.bypass.remove());
         QCOMPARE(readFile(target), QByteArray("precious"));
-        QVERIFY(!QFileInfo(w.bypassFile(WindowsVpnController::kBypassDelFile)).isSymLink());
+        QVERIFY(!QFileInfo(w.bypassFile(bypass::kDelFile)).isSymLink());
     }
 
     // Lines of the prefix list and the gateway are checked before they enter a script.
@@ -239,7 +236,7 @@ private Q_SLOTS:
             QStringLiteral("bypass: ru_cidrs.txt — пропущено строк не в виде префикса IPv4: 3")));
         const QString expected =
             QString::fromUtf8(bypass::addScript({"10.1.1.1/32", "5.3.0.0/16", "31.13.0.0/18"}, 12, kGw));
-        QCOMPARE(w.readBypass(WindowsVpnController::kBypassAddFile), expected);
+        QCOMPARE(w.readBypass(bypass::kAddFile), expected);
     }
 };
 

@@ -171,7 +171,7 @@ private Q_SLOTS:
         w.useBypassRoutes();
         w.connect(1);
         QVERIFY(w.waitUntil([&] { return w.vpn().bypassActive(); }));
-        const QString add = w.readBypass(WindowsVpnController::kBypassAddFile);
+        const QString add = w.readBypass(bypass::kAddFile);
         const int netshScripts = w.netCommands().filter(QStringLiteral("netsh -f")).size();
 
         QCoro::waitFor(w.vpn().switchTo(2));
@@ -188,12 +188,12 @@ private Q_SLOTS:
         QCOMPARE(w.netCommands().filter(QStringLiteral("netsh -f")).size(),
                  netshScripts); // neither swept nor re-laid
         QVERIFY(w.vpn().bypassActive());
-        QCOMPARE(w.readBypass(WindowsVpnController::kBypassAddFile), add);
+        QCOMPARE(w.readBypass(bypass::kAddFile), add);
         QVERIFY(w.host.hasRoute(QStringLiteral("5.3.0.0/16")));
 
         w.disconnect(); // a plain disconnect removes the set
         QVERIFY(w.waitUntil([&] { return !w.host.hasRoute(QStringLiteral("5.3.0.0/16")); }));
-        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassDelFile));
+        QVERIFY(!w.hasBypass(bypass::kDelFile));
     }
 
     void failuresEndInError_data() {

@@ -31,7 +31,7 @@ Machine machine(WindowsWorld& w) {
         m.routes << QStringLiteral("%1 via %2 if %3").arg(r.prefix, r.nextHop).arg(r.ifIndex);
     for (const auto& a : w.host.adapters)
         m.adapters << QStringLiteral("%1 %2").arg(a.ifIndex).arg(a.name);
-    for (const QString& name : {WindowsVpnController::kBypassDelFile, WindowsVpnController::kBypassCtxFile}) {
+    for (const QString& name : {bypass::kDelFile, bypass::kCtxFile}) {
         if (w.hasBypass(name))
             m.bypassFiles << name;
     }
@@ -114,7 +114,7 @@ private Q_SLOTS:
             w.connect(1);
             QVERIFY(w.waitUntil([&] { return w.vpn().bypassActive(); }));
             w.disconnect();
-            QVERIFY(w.waitUntil([&] { return !w.hasBypass(WindowsVpnController::kBypassDelFile); }));
+            QVERIFY(w.waitUntil([&] { return !w.hasBypass(bypass::kDelFile); }));
             total = int(w.host.calls.size());
         }
         QVERIFY(total > 10);
@@ -148,7 +148,7 @@ private Q_SLOTS:
                 auto disconnecting = w.vpn().disconnect();
                 w.waitUntil([&] {
                     return w.host.refuseCommands ||
-                           (disconnecting.isReady() && !w.hasBypass(WindowsVpnController::kBypassDelFile));
+                           (disconnecting.isReady() && !w.hasBypass(bypass::kDelFile));
                 });
             }
             const QString journal = w.vpn().journalPath();
@@ -157,8 +157,7 @@ private Q_SLOTS:
             if (journalAtDeath)
                 writeJournal(w, *journalAtDeath);
             // Its files as they were then, too.
-            for (const QString& name :
-                 {WindowsVpnController::kBypassDelFile, WindowsVpnController::kBypassCtxFile}) {
+            for (const QString& name : {bypass::kDelFile, bypass::kCtxFile}) {
                 QFile::remove(w.bypassFile(name));
                 if (!filesAtDeath.contains(name))
                     continue;

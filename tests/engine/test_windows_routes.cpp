@@ -50,12 +50,13 @@ class TestWindowsRoutes : public QObject {
 private Q_SLOTS:
     void logLinesAreStampedAppendedAndMirrored() {
         WindowsWorld w;
-        QFile old(QDir(w.tp.system.exeDir).filePath(WindowsVpnController::kLogFile));
+        QFile old(QDir(w.tp.system.exeDir).filePath(EngineCommands::kLogFile));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("earlier run\n");
         old.close();
-        w.vpn()._log(QStringLiteral("первая строка"));
-        w.vpn()._log(QStringLiteral("только в файл"), false);
+        test::EngineParts parts(w);
+        parts.commands.log(QStringLiteral("первая строка"));
+        parts.commands.log(QStringLiteral("только в файл"), false);
 
         QVERIFY(old.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(old.readAll()).split(QLatin1Char('\n'));
@@ -92,7 +93,8 @@ private Q_SLOTS:
         if (exitCode == 1)
             w.host.fail(QStringLiteral("route add"), 1, QStringLiteral("The route addition failed"));
         const QStringList args{"add", "10.1.2.3", "mask", "255.255.255.255", "192.0.2.1"};
-        const int code = QCoro::waitFor(w.vpn()._run(QStringLiteral("route"), args));
+        test::EngineParts parts(w);
+        const int code = QCoro::waitFor(parts.commands.run(QStringLiteral("route"), args));
         QCOMPARE(code, exitCode);
         QCOMPARE(w.engineLog(), log);
         QCOMPARE(w.diagLines.size(), diagLines);
@@ -129,13 +131,51 @@ private Q_SLOTS:
         w.host.addRoute(QStringLiteral("0.0.0.0/0"), QStringLiteral("172.19.0.1"), stale, 1);
         w.host.addRoute(QStringLiteral("0.0.0.0/0"), QStringLiteral("192.0.2.254"), 13, 50);
         w.host.addRoute(QStringLiteral("0.0.0.0/0"), QStringLiteral("192.0.2.253"), 14, 60);
-        const auto path = QCoro::waitFor(w.vpn()._outboundPath());
+        test::EngineParts parts(w);
+        const auto path = QCoro::waitFor(parts.routes.outboundPath());
         QVERIFY(path);
         QCOMPARE(path->gateway, kGw);
         QCOMPARE(path->index, SimulatedWindowsHost::kPhysicalIndex);
         QCOMPARE(w.engineLog(), QStringList{QStringLiteral(
                                     "выход наружу: ifIndex=12 («Ethernet»), шлюз 192.0.2.1, метрика 25, "
                                     "всего кандидатов 4")});
+    }
+
+    // The choice among the outbound query's answer, without the host.
+    void outboundPickSkipsWhatIsNotTheWayOut_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("tunIndex");
+        QTest::addColumn<QString>("gateway"); // empty: none chosen
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("one object, not a list")
+            << QByteArray(R"({"ifIndex":7,"NextHop":" 10.0.0.1 ","RouteMetric":5,"InterfaceAlias":"Wi-Fi"})")
+            << -1 << QStringLiteral("10.0.0.1") << 7 << false;
+        QTest::newRow("tunnel gateway and own adapter skipped")
+            << QByteArray(R"([{"ifIndex":3,"NextHop":"172.19.0.1"},{"ifIndex":41,"NextHop":"10.0.0.9"},)"
+                          R"({"ifIndex":7,"NextHop":"10.0.0.1"}])")
+            << 41 << QStringLiteral("10.0.0.1") << 7 << false;
+        QTest::newRow("index as text, empty hop")
+            << QByteArray(R"([{"ifIndex":"7","NextHop":"10.0.0.1"},{"ifIndex":8,"NextHop":""}])") << -1
+            << QString() << 0 << false;
+        QTest::newRow("empty answer") << QByteArray("  \r\n") << -1 << QString() << 0 << false;
+        QTest::newRow("not JSON") << QByteArray("Get-NetRoute : access denied") << -1 << QString() << 0
+                                  << true;
+    }
+    void outboundPickSkipsWhatIsNotTheWayOut() {
+        QFETCH(QByteArray, json);
+        QFETCH(int, tunIndex);
+        QFETCH(QString, gateway);
+        QFETCH(int, index);
+        QFETCH(bool, unreadable);
+        const routes::OutboundPick pick =
+            routes::pickOutbound(json, tunIndex < 0 ? std::nullopt : std::optional<int>(tunIndex));
+        QCOMPARE(!pick.error.isEmpty(), unreadable);
+        QCOMPARE(pick.route.has_value(), !gateway.isEmpty());
+        if (pick.route) {
+            QCOMPARE(pick.route->gateway, gateway);
+            QCOMPARE(pick.route->index, index);
+        }
     }
 
     void outboundPathFailures_data() {
@@ -154,7 +194,8 @@ private Q_SLOTS:
         w.host.routes.clear();
         if (missing)
             w.host.missingPrograms.insert(QStringLiteral("powershell"));
-        QVERIFY(!QCoro::waitFor(w.vpn()._outboundPath()));
+        test::EngineParts parts(w);
+        QVERIFY(!QCoro::waitFor(parts.routes.outboundPath()));
         QCOMPARE(w.engineLog(), log);
     }
 
@@ -280,9 +321,9 @@ private Q_SLOTS:
                        " interface=12 nexthop=192.0.2.1 metric=1 store=active";
             del << "interface ipv4 delete route prefix=" + p + " interface=12 store=active";
         }
-        QCOMPARE(w.readBypass(WindowsVpnController::kBypassAddFile), add.join(QStringLiteral("\r\n")));
-        QCOMPARE(w.readBypass(WindowsVpnController::kBypassDelFile), del.join(QStringLiteral("\r\n")));
-        QCOMPARE(w.readBypass(WindowsVpnController::kBypassCtxFile), QStringLiteral("192.0.2.1|12|smart"));
+        QCOMPARE(w.readBypass(bypass::kAddFile), add.join(QStringLiteral("\r\n")));
+        QCOMPARE(w.readBypass(bypass::kDelFile), del.join(QStringLiteral("\r\n")));
+        QCOMPARE(w.readBypass(bypass::kCtxFile), QStringLiteral("192.0.2.1|12|smart"));
         for (const QString& p : prefixes)
             QVERIFY(w.host.hasRoute(p));
         QVERIFY(
@@ -292,12 +333,12 @@ private Q_SLOTS:
                 .size() == 1);
 
         w.disconnect();
-        QVERIFY(w.waitUntil([&] { return !w.hasBypass(WindowsVpnController::kBypassDelFile); }));
-        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassCtxFile));
+        QVERIFY(w.waitUntil([&] { return !w.hasBypass(bypass::kDelFile); }));
+        QVERIFY(!w.hasBypass(bypass::kCtxFile));
         for (const QString& p : prefixes)
             QVERIFY(!w.host.hasRoute(p));
         QVERIFY(!w.vpn().bypassActive());
-        QVERIFY(w.netCommands().contains("netsh -f " + w.bypassFile(WindowsVpnController::kBypassDelFile)));
+        QVERIFY(w.netCommands().contains("netsh -f " + w.bypassFile(bypass::kDelFile)));
     }
 
     void noBypassSetWhenItIsNotNeeded_data() {
@@ -329,7 +370,7 @@ private Q_SLOTS:
         if (!line.isEmpty())
             QVERIFY(w.engineLog().contains(line));
         QTest::qWait(50);
-        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassAddFile));
+        QVERIFY(!w.hasBypass(bypass::kAddFile));
         QVERIFY(w.netCommands().filter(QStringLiteral("netsh -f")).isEmpty());
     }
 
@@ -354,19 +395,19 @@ private Q_SLOTS:
         QFETCH(QString, line);
         WindowsWorld w;
         const QStringList prefixes{QStringLiteral("5.3.0.0/16")};
-        QVERIFY(!WindowsVpnController::writeBypassFiles(w.tp.system.protDir, prefixes, 12, kGw,
-                                                        storedKey.section(QLatin1Char('|'), 2)));
+        QVERIFY(!bypass::writeFiles(w.tp.system.protDir, prefixes, 12, kGw,
+                                    storedKey.section(QLatin1Char('|'), 2)));
         if (storedKey.isEmpty())
-            QVERIFY(QFile::remove(w.bypassFile(WindowsVpnController::kBypassCtxFile)));
-        QCoro::waitFor(w.host.run(QStringLiteral("netsh"),
-                                  {QStringLiteral("-f"), w.bypassFile(WindowsVpnController::kBypassAddFile)},
-                                  {}));
+            QVERIFY(QFile::remove(w.bypassFile(bypass::kCtxFile)));
+        QCoro::waitFor(
+            w.host.run(QStringLiteral("netsh"), {QStringLiteral("-f"), w.bypassFile(bypass::kAddFile)}, {}));
         QVERIFY(w.host.hasRoute(QStringLiteral("5.3.0.0/16")));
 
-        QCoro::waitFor(w.vpn()._sweepOrphanBypass());
+        test::EngineParts parts(w);
+        QCoro::waitFor(parts.bypass.sweepOrphans());
         QVERIFY(w.engineLog().contains(line));
         QCOMPARE(w.host.hasRoute(QStringLiteral("5.3.0.0/16")), valid);
-        QVERIFY(w.hasBypass(WindowsVpnController::kBypassDelFile)); // the next addition overwrites it
+        QVERIFY(w.hasBypass(bypass::kDelFile)); // the next addition overwrites it
     }
 
     // Routes through the tunnel's gateway that Windows refused to remove are named, not hidden.
@@ -395,7 +436,8 @@ private Q_SLOTS:
                                              "SilentlyContinue | Where-Object NextHop -eq '172.19.0.1' | "
                                              "Remove-NetRoute"),
                               answer});
-        QCoro::waitFor(w.vpn()._dropOrphanTunRoutes());
+        test::EngineParts parts(w);
+        QCoro::waitFor(parts.adapters.dropOrphanRoutes());
         const QStringList cleanup = w.engineLog().filter(QStringLiteral("чистка маршрутов"));
         QCOMPARE(cleanup, line.isEmpty() ? QStringList() : QStringList{line});
     }
@@ -422,7 +464,8 @@ private Q_SLOTS:
         answer.exitCode = 0;
         answer.out = out;
         w.host.faults.append({QStringLiteral("powershell -NoProfile -Command (Get-NetAdapter"), answer});
-        QCOMPARE(QCoro::waitFor(w.vpn()._tunAdapters()), indexes);
+        test::EngineParts parts(w);
+        QCOMPARE(QCoro::waitFor(parts.adapters.list()), indexes);
     }
 
     void disconnectWhileTheAdditionResolvesHosts() {
@@ -436,7 +479,7 @@ private Q_SLOTS:
         w.disconnect();
         QVERIFY(w.waitForLog(QStringLiteral("bypass: сессия устарела до применения — пропуск")));
         QTest::qWait(20);
-        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassAddFile));
+        QVERIFY(!w.hasBypass(bypass::kAddFile));
         QVERIFY(!w.host.hasRoute(QStringLiteral("10.9.9.9/32")));
         QVERIFY(!w.vpn().bypassActive());
     }

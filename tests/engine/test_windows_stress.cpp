@@ -77,7 +77,7 @@ private Q_SLOTS:
         // The removal of the bypass set runs on after the disconnect.
         QVERIFY(w.waitUntil([&] {
             w.host.syncCore();
-            return w.engineRoutes().isEmpty() && !w.hasBypass(WindowsVpnController::kBypassDelFile);
+            return w.engineRoutes().isEmpty() && !w.hasBypass(bypass::kDelFile);
         }));
 
         QCOMPARE(w.vpn().status(), VpnStatus::disconnected);
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(!w.core.adapterState().running);
         QVERIFY(!w.core.adapterState().tunUp);
         QVERIFY(!w.host.trafficIntoTunnel());
-        QVERIFY(!w.hasBypass(WindowsVpnController::kBypassCtxFile));
+        QVERIFY(!w.hasBypass(bypass::kCtxFile));
         QVERIFY(!w.engineLog().contains(QStringLiteral("MStart -> core is already running")));
         QCOMPARE(w.core.mainThreadCalls(), 0);
         const auto connected = w.engineLog().filter(QStringLiteral("=== connected ===")).size();

@@ -147,7 +147,7 @@ bool WindowsWorld::waitForLog(const QString& line, int ms) {
 }
 
 QStringList WindowsWorld::engineLog() const {
-    QFile file(QDir(tp.system.exeDir).filePath(WindowsVpnController::kLogFile));
+    QFile file(QDir(tp.system.exeDir).filePath(EngineCommands::kLogFile));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QStringList lines;
@@ -225,5 +225,24 @@ QStringList WindowsWorld::engineRoutes() const {
     }
     return out;
 }
+
+namespace {
+
+EntryDirectory& entriesOf(WindowsWorld& w) {
+    w.vpn(); // makes the world's entry directory
+    return *w.entries;
+}
+
+} // namespace
+
+EngineParts::EngineParts(WindowsWorld& w)
+    : commands(w.platform(), [&w](const QString& line) { w.diagLines << line; })
+    , journal(w.platform(), commands)
+    , adapters(w.platform(), commands)
+    , config(w.platform(), *w.routing, *w.parental, entriesOf(w), w.resolver,
+             [this](const QString& line) { commands.log(line); })
+    , routes(w.platform(), commands, journal, adapters, config)
+    , bypass(w.platform(), BypassSet::Deps{commands, journal, routes, *w.routing, *w.parental, w.resolver},
+             [] { return 0; }) {}
 
 } // namespace mirvalo::test

@@ -4,8 +4,14 @@
 #include "auth/device_id.h"
 #include "demo/local_http_server.h"
 #include "demo/simulated_windows_host.h"
+#include "engine/bypass_set.h"
+#include "engine/core_config.h"
+#include "engine/engine_commands.h"
 #include "engine/entry_directory.h"
 #include "engine/host_resolver.h"
+#include "engine/journal_store.h"
+#include "engine/route_table.h"
+#include "engine/tun_adapters.h"
 #include "engine/windows_vpn_controller.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
@@ -93,6 +99,19 @@ struct WindowsWorld {
     QList<QJsonObject> verdicts() const;
     // The routes the engine installs, present on the host.
     QStringList engineRoutes() const;
+};
+
+// The engine's collaborators built on their own over a world (its host, folders, log file and
+// diagnostic lines), for tests of one of them.
+struct EngineParts {
+    explicit EngineParts(WindowsWorld& w);
+
+    EngineCommands commands;
+    JournalStore journal;
+    TunAdapters adapters;
+    CoreConfig config;
+    RouteTable routes;
+    BypassSet bypass;
 };
 
 } // namespace mirvalo::test
