@@ -36,6 +36,8 @@ auto allFields(Timing& t) {
                       &t.shellBarShort,
                       &t.shellBarLong,
                       &t.shellBarDefault,
+                      &t.connectionNoticeGap,
+                      &t.detailsTick,
                       &t.monitorTick,
                       &t.retryAfterFailure,
                       &t.dnsResolveTimeout,

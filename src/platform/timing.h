@@ -47,6 +47,9 @@ struct Timing {
     Ms shellBarShort = 2s;
     Ms shellBarLong = 5s;
     Ms shellBarDefault = 4s;
+    // At most one connection balloon in the tray per this gap; the connection details' clock tick.
+    Ms connectionNoticeGap = 10s;
+    Ms detailsTick = 1s;
 
     // Engine.
     Ms monitorTick = 2s;

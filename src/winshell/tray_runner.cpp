@@ -15,11 +15,18 @@ TrayRunner::TrayRunner(QWindow& window, TrayIcon& tray, QObject* parent)
     _open->setObjectName(QStringLiteral("trayOpen"));
     _toggle = _menu.addAction(QString());
     _toggle->setObjectName(QStringLiteral("trayToggle"));
+    _details = _menu.addAction(QString());
+    _details->setObjectName(QStringLiteral("trayDetails"));
+    _details->setVisible(false);
     _menu.addSeparator();
     _quit = _menu.addAction(QString());
     _quit->setObjectName(QStringLiteral("trayQuit"));
     connect(_open, &QAction::triggered, this, &TrayRunner::openWindow);
     connect(_toggle, &QAction::triggered, this, [this] { send(QStringLiteral("toggle")); });
+    connect(_details, &QAction::triggered, this, [this] {
+        openWindow();
+        send(QStringLiteral("details"));
+    });
     connect(_quit, &QAction::triggered, this, [this] { send(QStringLiteral("quitRequested")); });
     refreshMenu();
 
@@ -54,6 +61,8 @@ void TrayRunner::invokeMethod(const QString& method, const QVariantMap& argument
         _connectLabel = arguments.value(QStringLiteral("connect")).toString();
         _disconnectLabel = arguments.value(QStringLiteral("disconnect")).toString();
         _quit->setText(arguments.value(QStringLiteral("quit")).toString());
+        _details->setText(arguments.value(QStringLiteral("details")).toString());
+        _details->setVisible(!_details->text().isEmpty());
         refreshMenu();
     } else if (method == QLatin1String("setStatus")) {
         _connected = arguments.value(QStringLiteral("connected")).toBool();

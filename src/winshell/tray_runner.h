@@ -58,6 +58,8 @@ private:
     QMenu _menu;
     QAction* _open = nullptr;
     QAction* _toggle = nullptr;
+    // Shown once the client names it.
+    QAction* _details = nullptr;
     QAction* _quit = nullptr;
     QString _connectLabel;
     QString _disconnectLabel;

@@ -69,17 +69,23 @@ void WinShell::_onCall(const QString& method) {
         run(shownHook);
     } else if (method == QLatin1String("closeRequested")) {
         run(closeRequestedHook);
+    } else if (method == QLatin1String("details")) {
+        run(detailsHook);
     } else if (method == QLatin1String("quitRequested")) {
         quitAfterDisconnect();
     }
 }
 
 void WinShell::setLabels(const QString& open, const QString& connect, const QString& disconnect,
-                         const QString& quit) {
-    _call(QStringLiteral("setLabels"), {{QStringLiteral("open"), open},
-                                        {QStringLiteral("connect"), connect},
-                                        {QStringLiteral("disconnect"), disconnect},
-                                        {QStringLiteral("quit"), quit}});
+                         const QString& quit, const QString& details) {
+    QVariantMap labels{{QStringLiteral("open"), open},
+                       {QStringLiteral("connect"), connect},
+                       {QStringLiteral("disconnect"), disconnect},
+                       {QStringLiteral("quit"), quit}};
+    if (!details.isEmpty()) {
+        labels.insert(QStringLiteral("details"), details);
+    }
+    _call(QStringLiteral("setLabels"), labels);
 }
 
 void WinShell::setStatus(const QString& tip, bool connected, bool busy) {

@@ -32,9 +32,11 @@ public:
     std::function<void()> hiddenHook;            // "hidden"
     std::function<void()> shownHook;             // "shown"
     std::function<void()> closeRequestedHook;    // "closeRequested"
+    std::function<void()> detailsHook;           // "details": the menu's connection details
 
+    // Without `details` the menu has no connection details item.
     void setLabels(const QString& open, const QString& connect, const QString& disconnect,
-                   const QString& quit);
+                   const QString& quit, const QString& details = {});
     void setStatus(const QString& tip, bool connected, bool busy);
     void setCloseMode(int mode);
     void hide();

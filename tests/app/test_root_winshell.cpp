@@ -30,7 +30,7 @@ namespace {
 QString menuTexts(QMenu& menu) {
     QStringList out;
     for (QAction* action : menu.actions()) {
-        if (!action->isSeparator()) {
+        if (!action->isSeparator() && action->isVisible()) {
             out << action->text() + (action->isEnabled() ? "" : " (off)");
         }
     }

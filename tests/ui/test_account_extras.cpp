@@ -304,7 +304,8 @@ private Q_SLOTS:
         QCOMPARE(w.shell.notices.contains(en("autostart.fail")), failNotice);
     }
 
-    // Connect on launch and minimise to tray are stored; a failing store keeps the shown value.
+    // Connect on launch, minimise to tray and the connection notifications (on until turned off) are
+    // stored; a failing store keeps the shown value.
     void switchesStored_data() {
         QTest::addColumn<bool>("failWrites");
         QTest::newRow("stored") << false;
@@ -315,14 +316,18 @@ private Q_SLOTS:
         ExtrasWorld w;
         AccountExtrasModel& m = w.loaded();
         w.tp.settings.failWrites = failWrites;
+        QVERIFY(m.connectionNotices());
         m.setAutoconnect(true);
         m.setCloseToTray(true);
         m.setCloseToTray(false);
+        m.setConnectionNotices(false);
         QVERIFY(m.autoconnect());
         QVERIFY(!m.closeToTray());
+        QVERIFY(!m.connectionNotices());
         QCOMPARE(w.closeModes, (QList<int>{1, 2}));
         w.tp.settings.failWrites = false;
         QCOMPARE(w.tp.settings.boolean(AccountExtrasModel::kAutoconnectKey).value_or(false), !failWrites);
+        QCOMPARE(ConnectionNotices::enabled(w.tp.settings), failWrites);
     }
 
     // The child's card: the windows, "no time limit" and the blocked addresses.

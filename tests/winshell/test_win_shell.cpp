@@ -46,6 +46,7 @@ struct Fixture {
         shell.hiddenHook = [this] { log << QStringLiteral("hidden"); };
         shell.shownHook = [this] { log << QStringLiteral("shown"); };
         shell.closeRequestedHook = [this] { log << QStringLiteral("closeRequested"); };
+        shell.detailsHook = [this] { log << QStringLiteral("details"); };
     }
     Timing timing = TestPlatform::testTiming();
     RecordingNativeShell native;
@@ -65,6 +66,7 @@ private Q_SLOTS:
         QTest::newRow("hidden") << "hidden" << QStringList{"hidden"};
         QTest::newRow("shown") << "shown" << QStringList{"shown"};
         QTest::newRow("close") << "closeRequested" << QStringList{"closeRequested"};
+        QTest::newRow("details") << "details" << QStringList{"details"};
         QTest::newRow("other names are ignored") << "show" << QStringList{};
     }
     void incomingCallsRunTheirHooks() {
@@ -137,6 +139,9 @@ private Q_SLOTS:
             (QVariantMap{
                 {"open", "Open"}, {"connect", "Connect"}, {"disconnect", "Disconnect"}, {"quit", "Quit"}}));
         QCOMPARE(f.native.last("balloon"), (QVariantMap{{"title", "T"}, {"text", "B"}}));
+        // The menu's connection details item, once the client names it.
+        f.shell.setLabels("Open", "Connect", "Disconnect", "Quit", "Details");
+        QCOMPARE(f.native.last("setLabels").value("details"), QVariant("Details"));
     }
 };
 

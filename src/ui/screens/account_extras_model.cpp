@@ -324,6 +324,7 @@ QCoro::Task<void> AccountExtrasModel::_loadAutostart() {
     _autostart = enabled;
     _autoconnect = settings.boolean(kAutoconnectKey).value_or(false);
     _closeToTray = settings.boolean(kCloseToTrayKey).value_or(false);
+    _connectionNotices = ConnectionNotices::enabled(settings);
     Q_EMIT changed();
 }
 
@@ -368,6 +369,17 @@ void AccountExtrasModel::setAutoconnect(bool on) {
     // A failed write leaves the shown value for this run.
     if (!_services->d.settings.setBoolean(kAutoconnectKey, on)) {
         qWarning() << "account: connect on launch was not stored";
+    }
+}
+
+void AccountExtrasModel::setConnectionNotices(bool on) {
+    if (!_services) {
+        return;
+    }
+    _connectionNotices = on;
+    Q_EMIT changed();
+    if (!_services->d.settings.setBoolean(kConnectionNoticesKey, on)) {
+        qWarning() << "account: connection notifications were not stored";
     }
 }
 

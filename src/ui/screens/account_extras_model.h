@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/referral_stats.h"
+#include "app/connection_notices.h"
 #include "app/main_shell.h"
 #include "app/root_state.h"
 #include "parental/parental_schedule.h"
@@ -46,6 +47,8 @@ class AccountExtrasModel : public AccountCardModel {
     Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY changed)
     Q_PROPERTY(bool autoconnect READ autoconnect NOTIFY changed)
     Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY changed)
+    // Tray balloons about what the tunnel does on its own.
+    Q_PROPERTY(bool connectionNotices READ connectionNotices NOTIFY changed)
     // "system", "ru" or "en".
     Q_PROPERTY(QString language READ language NOTIFY changed)
 
@@ -55,6 +58,7 @@ public:
     // The keys the launch and the window shell read.
     static inline const QString& kAutoconnectKey = MainShell::kAutoconnectKey;
     static inline const QString& kCloseToTrayKey = RootState::kCloseToTrayKey;
+    static inline const QString& kConnectionNoticesKey = ConnectionNotices::kEnabledKey;
 
     explicit AccountExtrasModel(QObject* parent = nullptr);
     ~AccountExtrasModel() override;
@@ -70,6 +74,7 @@ public:
     bool autostartBusy() const { return _autostartBusy; }
     bool autoconnect() const { return _autoconnect; }
     bool closeToTray() const { return _closeToTray; }
+    bool connectionNotices() const { return _connectionNotices; }
     QString language() const;
 
     EditTextModel* edit() const { return _edit; }
@@ -85,6 +90,7 @@ public:
     Q_INVOKABLE void setAutostart(bool on);
     Q_INVOKABLE void setAutoconnect(bool on);
     Q_INVOKABLE void setCloseToTray(bool on);
+    Q_INVOKABLE void setConnectionNotices(bool on);
     Q_INVOKABLE void setLanguage(const QString& name);
 
     const std::optional<ReferralStats>& ref() const { return _ref; }
@@ -112,6 +118,7 @@ private:
     bool _autostartBusy = false;
     bool _autoconnect = false;
     bool _closeToTray = false;
+    bool _connectionNotices = true;
 
     EditTextModel* _edit = nullptr;
 };
