@@ -1,6 +1,7 @@
 // Cost of the transport's pure helpers that run on every failed request and every record.
 #include "api/api_values.h"
 #include "api/mirvalo_api.h"
+#include "api/mirvalo_api_rules.h"
 
 #include <QtTest>
 
@@ -19,7 +20,7 @@ private Q_SLOTS:
         failure.response = HttpResponse{400, R"({"detail":"too_many_codes"})", {}};
         failure.error = HttpError{HttpError::Kind::BadResponse, HttpError::Cause::None, {}};
         QBENCHMARK {
-            (void)MirvaloApi::_msg(failure);
+            (void)failureMessage(failure);
         }
     }
 };

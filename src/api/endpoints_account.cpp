@@ -1,5 +1,6 @@
 // Account, profile and e-mail operations of MirvaloApi.
 #include "api/endpoint_answers.h"
+#include "api/mirvalo_api_rules.h"
 #include "i18n/mstrings.h"
 
 #include <QJsonArray>
@@ -32,7 +33,7 @@ QCoro::Task<AuthResult> MirvaloApi::updateProfile(ProfileUpdate fields) {
         co_return AuthResult::success();
     }
     const HttpResult result = co_await patchJson(QStringLiteral("/api/web/me"), body);
-    co_return result.ok() ? AuthResult::success() : AuthResult::err(_msg(result));
+    co_return result.ok() ? AuthResult::success() : AuthResult::err(failureMessage(result));
 }
 
 QCoro::Task<EmailVerifySendResult> MirvaloApi::emailVerifySend(QString email) {
@@ -40,7 +41,7 @@ QCoro::Task<EmailVerifySendResult> MirvaloApi::emailVerifySend(QString email) {
     const QJsonObject body{{QStringLiteral("email"), email}};
     const HttpResult result = co_await postJson(path, body);
     if (!result.ok()) {
-        co_return EmailVerifySendResult{false, false, _msg(result)};
+        co_return EmailVerifySendResult{false, false, failureMessage(result)};
     }
     const std::optional<QJsonObject> object = _object(result, path);
     if (!object) {
@@ -54,7 +55,7 @@ QCoro::Task<EmailVerifyConfirmResult> MirvaloApi::emailVerifyConfirm(QString cod
     const QJsonObject body{{QStringLiteral("code"), code}};
     const HttpResult result = co_await postJson(path, body);
     if (!result.ok()) {
-        co_return EmailVerifyConfirmResult{false, false, _msg(result)};
+        co_return EmailVerifyConfirmResult{false, false, failureMessage(result)};
     }
     const std::optional<QJsonObject> object = _object(result, path);
     if (!object) {

@@ -1,5 +1,6 @@
 // Sign-in and registration operations of MirvaloApi.
 #include "api/endpoint_answers.h"
+#include "api/mirvalo_api_rules.h"
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
 
@@ -26,7 +27,7 @@ QCoro::Task<AuthResult> MirvaloApi::_signIn(QString path, QJsonObject body, QStr
     QPointer<MirvaloApi> self(this);
     const HttpResult result = co_await postJson(path, body);
     if (!result.ok()) {
-        co_return AuthResult::err(_msg(result));
+        co_return AuthResult::err(failureMessage(result));
     }
     const std::optional<QJsonObject> object = _object(result, path);
     if (!object) {
@@ -75,7 +76,7 @@ QCoro::Task<RegisterResult> MirvaloApi::register_(QString name, QString email, Q
     const HttpResult result = co_await postJson(path, body);
     RegisterResult out;
     if (!result.ok()) {
-        out.error = _msg(result);
+        out.error = failureMessage(result);
         co_return out;
     }
     const std::optional<QJsonObject> object = _object(result, path);
@@ -104,7 +105,7 @@ QCoro::Task<RegisterResult> MirvaloApi::register_(QString name, QString email, Q
 QCoro::Task<AuthResult> MirvaloApi::emailCodeSend(QString email) {
     const QJsonObject body{{QStringLiteral("email"), email}};
     const HttpResult result = co_await postJson(QStringLiteral("/api/web/auth/email-code/send"), body);
-    co_return result.ok() ? AuthResult::success() : AuthResult::err(_msg(result));
+    co_return result.ok() ? AuthResult::success() : AuthResult::err(failureMessage(result));
 }
 
 QCoro::Task<std::optional<TelegramStart>> MirvaloApi::_telegramStart(QString path) {

@@ -1,5 +1,6 @@
 // Referral and Telegram-linking operations of MirvaloApi.
 #include "api/endpoint_answers.h"
+#include "api/mirvalo_api_rules.h"
 
 namespace mirvalo {
 
@@ -46,7 +47,7 @@ QCoro::Task<QString> MirvaloApi::attachTelegramPoll(QString nonce) {
 
 QCoro::Task<AuthResult> MirvaloApi::detachTelegram() {
     const HttpResult result = co_await post(QStringLiteral("/api/web/detach-telegram"));
-    co_return result.ok() ? AuthResult::success() : AuthResult::err(_msg(result));
+    co_return result.ok() ? AuthResult::success() : AuthResult::err(failureMessage(result));
 }
 
 } // namespace mirvalo

@@ -1,6 +1,7 @@
 #include "api/mirvalo_api.h"
 
 #include "api/api_values.h"
+#include "api/mirvalo_api_rules.h"
 #include "auth/device_id.h"
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
@@ -14,37 +15,6 @@ namespace {
 
 const QByteArray kTokenHeader = QByteArrayLiteral("X-Session-Token");
 const QByteArray kDeviceHeader = QByteArrayLiteral("X-Device-Id");
-
-// Service "detail" codes and their message keys; compared exactly.
-struct DetailKey {
-    const char* detail;
-    const char* key;
-};
-constexpr DetailKey kDetails[] = {
-    {"email_exists", "err.emailExists"},
-    {"invalid_credentials", "err.invalidCreds"},
-    {"password_too_short", "auth.passShort"},
-    {"no_account", "err.noAccount"},
-    {"invalid_code", "err.invalidCode"},
-    {"code_expired", "err.codeExpired"},
-    {"email_send_failed", "err.mailFailed"},
-    {"code_not_yours", "err.codeNotYours"},
-    {"too_many_attempts", "err.tooMany"},
-    {"merge_needs_login", "err.mergeNeedsLogin"},
-    {"no_other_login", "err.noOtherLogin"},
-    {"too_many_codes", "err.tooManyCodes"},
-    {"too_soon", "err.tooSoon"},
-    {"bot not configured", "err.botOffline"},
-};
-
-QString detailMessage(const QString& detail) {
-    for (const DetailKey& d : kDetails) {
-        if (detail == QLatin1String(d.detail)) {
-            return mt(QLatin1String(d.key));
-        }
-    }
-    return mt(QStringLiteral("err.unknown"), {{QStringLiteral("code"), detail}});
-}
 
 } // namespace
 
@@ -116,25 +86,6 @@ MirvaloApi::Call MirvaloApi::jsonCall(QByteArray method, QString path, const QJs
 QCoro::Task<HttpResult> MirvaloApi::postJson(QString path, QJsonObject body) {
     Call call = jsonCall("POST", std::move(path), body);
     co_return co_await send(std::move(call));
-}
-
-QString MirvaloApi::_msg(const HttpResult& failure) {
-    if (failure.response) {
-        const QJsonDocument doc = QJsonDocument::fromJson(failure.response->body);
-        if (doc.isObject()) {
-            const QJsonValue detail = doc.object().value(QLatin1String("detail"));
-            if (!detail.isNull() && !detail.isUndefined()) {
-                return detailMessage(jsonText(detail));
-            }
-        }
-        if (failure.response->status == 401) {
-            return mt(QStringLiteral("err.invalidCreds"));
-        }
-    }
-    if (failure.error && failure.error->isTimeout()) {
-        return mt(QStringLiteral("shell.slowConnection"));
-    }
-    return mt(QStringLiteral("shell.noConnection"));
 }
 
 } // namespace mirvalo

@@ -26,7 +26,7 @@ class JsonReader;
 
 // The client of the service: one HTTP client with the session and device headers on every request,
 // failover across the three bases, and the forced sign-out on a rejected session. Endpoints never
-// fail for an HTTP failure: each turns an HttpResult into its own empty value or a `_msg` text.
+// fail for an HTTP failure: each turns an HttpResult into its own empty value or a `failureMessage` text.
 class MirvaloApi : public QObject {
     Q_OBJECT
 public:
@@ -119,9 +119,6 @@ public:
 
     // Device labels: at most this many characters after trimming.
     static constexpr int kMaxLabel = 32;
-
-    // The one-line message that screens show for a failed request.
-    static QString _msg(const HttpResult& failure);
 
     // Called when the service rejects the session (401 outside "/api/web/auth/", with a token).
     std::function<void()> onUnauthorized;

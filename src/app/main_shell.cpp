@@ -1,5 +1,7 @@
 #include "app/main_shell.h"
 
+#include "app/main_shell_rules.h"
+
 #include "api/mirvalo_api.h"
 #include "app/open_link.h"
 #include "app/root_state.h"
@@ -73,7 +75,7 @@ void MainShell::initState() {
         return;
     }
     _started = true;
-    _exclSig = _currentExclSig();
+    _exclSig = exclusionSignature(_d.routing, _d.parental.sig());
     QObject::connect(&_d.routing, &RoutingController::changed, this, &MainShell::_onExclusionsChanged);
     QObject::connect(&_d.parental, &ParentalController::changed, this, &MainShell::_onParentalChanged);
     // A moved clock proves nothing; the service's clock decides again.
@@ -205,6 +207,10 @@ void MainShell::_applyServers(const QList<ServerItem>& servers) {
     _servers = servers;
     Q_EMIT serversChanged();
     _setCurrent(next);
+}
+
+QCoro::Task<void> MainShell::refresh() {
+    return _load();
 }
 
 QCoro::Task<void> MainShell::_load() {
@@ -350,22 +356,12 @@ QCoro::Task<void> MainShell::_refreshOnResume() {
     }
 }
 
-QString MainShell::_currentExclSig() const {
-    const RoutingController& r = _d.routing;
-    const QString comma = QStringLiteral(",");
-    return QStringList{routeModeName(r.mode()),  r.appsDirect().join(comma),
-                       r.appsVpn().join(comma),  r.sitesDirect().join(comma),
-                       r.sitesVpn().join(comma), r.servicesDirect().join(comma),
-                       _d.parental.sig()}
-        .join(QLatin1Char('|'));
-}
-
 void MainShell::_onParentalChanged() {
     _onExclusionsChanged();
 }
 
 void MainShell::_onExclusionsChanged() {
-    const QString sig = _currentExclSig();
+    const QString sig = exclusionSignature(_d.routing, _d.parental.sig());
     if (sig == _exclSig) {
         return;
     }

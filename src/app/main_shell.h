@@ -142,7 +142,9 @@ public:
     Q_INVOKABLE void reconnect();
     Q_INVOKABLE void selectServer(int id);
     void select(const ServerItem& server);
-    Q_INVOKABLE void reload() { _load(); }
+    // Loads the account and the server list again; ends when that load does.
+    QCoro::Task<void> refresh();
+    Q_INVOKABLE void reload() { refresh(); }
     Q_INVOKABLE void goServers() { setTab(1); }
     Q_INVOKABLE void goSupport() { Q_EMIT supportRequested(); }
     Q_INVOKABLE void hideTrialBanner();
@@ -151,6 +153,8 @@ public:
     Q_INVOKABLE bool back();
     // The tray's "toggle": ignored while the tunnel is changing.
     void trayToggle();
+    // The application came back to the foreground: a refresh, at most once a minute.
+    void onResume() { _onResume(); }
     // The eviction dialog closed: `reclaim` for "Connect again", false for "Not now" or dismissed.
     Q_INVOKABLE void closeEvictDialog(bool reclaim);
     // A result line of a view (the diagnostic send) in the message bar, for the usual time.
@@ -161,26 +165,6 @@ public:
     Q_INVOKABLE void attachTelegram() { _attachTelegram(); }
     Q_INVOKABLE bool choosePlan(const QString& plan);
     Q_INVOKABLE void onLockedServer(int id);
-
-    // The steps, public for the tests.
-    QCoro::Task<void> _boot();
-    void _restoreServer();
-    void _saveServer(int id);
-    QCoro::Task<void> _syncFromCore();
-    QCoro::Task<void> _load();
-    QCoro::Task<void> _refreshParental();
-    QCoro::Task<void> _winAutoconnect();
-    void _onResume();
-    QCoro::Task<void> _refreshOnResume();
-    QString _currentExclSig() const;
-    void _onExclusionsChanged();
-    void _onParentalChanged();
-    void _onVpnForEvict();
-    void _onVpnForDeviceNotice();
-    QCoro::Task<void> _flushInvite();
-    void _onRenew();
-    QCoro::Task<void> _attachTelegram();
-    void _onLockedServer(const ServerItem& server);
 
 Q_SIGNALS:
     void tabChanged();
@@ -206,6 +190,23 @@ Q_SIGNALS:
     void supportRequested();
 
 private:
+    QCoro::Task<void> _boot();
+    void _restoreServer();
+    void _saveServer(int id);
+    QCoro::Task<void> _syncFromCore();
+    QCoro::Task<void> _load();
+    QCoro::Task<void> _refreshParental();
+    QCoro::Task<void> _winAutoconnect();
+    void _onResume();
+    QCoro::Task<void> _refreshOnResume();
+    void _onExclusionsChanged();
+    void _onParentalChanged();
+    void _onVpnForEvict();
+    void _onVpnForDeviceNotice();
+    QCoro::Task<void> _flushInvite();
+    void _onRenew();
+    QCoro::Task<void> _attachTelegram();
+    void _onLockedServer(const ServerItem& server);
     void _showMessage(const QString& text, Ms duration, bool warning = false);
     // The list and the selection after a load: the old selection's id, else the first entry.
     void _applyServers(const QList<ServerItem>& servers);

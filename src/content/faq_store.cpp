@@ -16,7 +16,7 @@ FaqStore::FaqStore(KeyValueStore& settings, LangController& lang, QObject* paren
     , _settings(settings)
     , _lang(lang) {}
 
-QString FaqStore::_key(const QString& lang) {
+QString FaqStore::cacheKey(const QString& lang) {
     return kKeyPrefix + QLatin1Char('_') + lang;
 }
 
@@ -39,7 +39,7 @@ QCoro::Task<std::optional<QList<FaqItem>>> FaqStore::refresh(MirvaloApi& api) {
     for (const FaqItem& item : items) {
         array.append(item.toJson());
     }
-    if (!_settings.setString(_key(lang),
+    if (!_settings.setString(cacheKey(lang),
                              QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)))) {
         qWarning("faq: the settings store refused the %s cache", qPrintable(lang));
     }
@@ -47,7 +47,7 @@ QCoro::Task<std::optional<QList<FaqItem>>> FaqStore::refresh(MirvaloApi& api) {
 }
 
 QList<FaqItem> FaqStore::cachedOrBuiltIn() const {
-    const std::optional<QString> raw = _settings.string(_key(_lang.code()));
+    const std::optional<QString> raw = _settings.string(cacheKey(_lang.code()));
     if (!raw) {
         return builtIn();
     }

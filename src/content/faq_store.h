@@ -30,8 +30,8 @@ public:
     QList<FaqItem> cachedOrBuiltIn() const;
     // The four built-in questions in the language in force.
     static QList<FaqItem> builtIn();
-    // "m_faq_cache_v1_ru".
-    static QString _key(const QString& lang);
+    // The settings key of one language's cache: "m_faq_cache_v1_ru".
+    static QString cacheKey(const QString& lang);
 
 private:
     KeyValueStore& _settings;

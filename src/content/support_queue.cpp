@@ -47,6 +47,10 @@ SupportQueue::Entry SupportQueue::_newEntry(const QString& text, const std::opti
     return Entry{QUuid::createUuid().toString(QUuid::WithoutBraces), text, appVersion, ts};
 }
 
+QList<SupportQueue::Entry> SupportQueue::entries() const {
+    return _read();
+}
+
 QList<SupportQueue::Entry> SupportQueue::_read() const {
     const std::optional<QString> raw = _settings.string(kKey);
     if (!raw) {

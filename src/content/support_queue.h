@@ -63,8 +63,7 @@ public:
     // The stored entries; an absent or unreadable value is an empty queue. Entries without an id
     // (written before ids existed) get one derived from their contents, the same at every read;
     // an entry that is not an object or has no text reads with an empty text.
-    QList<Entry> _read() const;
-    bool _write(const QList<Entry>& entries);
+    QList<Entry> entries() const;
 
 Q_SIGNALS:
     // The stored queue changed.
@@ -73,6 +72,8 @@ Q_SIGNALS:
     void flushed(int delivered);
 
 private:
+    QList<Entry> _read() const;
+    bool _write(const QList<Entry>& entries);
     static Entry _newEntry(const QString& text, const std::optional<QString>& appVersion, qint64 ts);
     bool _append(const Entry& entry, bool trim);
     bool _remove(const QString& id);

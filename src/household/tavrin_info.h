@@ -25,11 +25,12 @@ struct TavrinInfo {
     // A device that declined to give details; `activated` none counts as activated.
     static TavrinInfo limitedInfo(const QString& host, std::optional<bool> activated);
 
+    bool operator==(const TavrinInfo&) const = default;
+
+private:
     // A bool is itself; any other value is true when its text, lower-cased and trimmed, is "true",
     // "1", "up", "on" or "yes".
     static bool _truthy(const QJsonValue& value);
-
-    bool operator==(const TavrinInfo&) const = default;
 };
 
 } // namespace mirvalo

@@ -1,5 +1,7 @@
 #include "household/tavrin_probe.h"
 
+#include "household/tavrin_probe_rules.h"
+
 #include "household/device_fetch.h"
 #include "household/mdns_lookup.h"
 #include "platform/network_interfaces.h"
@@ -30,15 +32,6 @@ std::optional<QJsonObject> objectOf(const std::optional<QByteArray>& body) {
 }
 
 // The first three dotted parts of an IPv4 address; empty for anything else.
-QString prefixOf(const QString& address) {
-    QHostAddress ip;
-    if (!ip.setAddress(address.trimmed()) || ip.protocol() != QAbstractSocket::IPv4Protocol) {
-        return {};
-    }
-    const quint32 v = ip.toIPv4Address();
-    return QStringLiteral("%1.%2.%3").arg(v >> 24).arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF);
-}
-
 DeviceFetchLimits limitsFor(const TavrinProbe::Config& config, bool quick) {
     const Ms t = quick ? config.quickTimeout : config.timeout;
     DeviceFetchLimits limits;
@@ -114,39 +107,8 @@ QUrl TavrinProbe::urlFor(const Config& config, const QString& host, const QStrin
     return QUrl(origin + path, QUrl::StrictMode);
 }
 
-QStringList TavrinProbe::_gatewayGuesses() const {
-    QStringList guesses;
-    for (const QString& address : _interfaces.ipv4()) {
-        const QString prefix = prefixOf(address);
-        const QString guess = prefix + QStringLiteral(".1");
-        if (!prefix.isEmpty() && !guesses.contains(guess)) {
-            guesses.append(guess);
-        }
-    }
-    return guesses;
-}
-
-QStringList TavrinProbe::_prefixes() const {
-    QStringList prefixes;
-    for (const QString& address : _interfaces.ipv4()) {
-        const QString prefix = prefixOf(address);
-        if (!prefix.isEmpty() && !prefixes.contains(prefix)) {
-            prefixes.append(prefix);
-        }
-    }
-    if (prefixes.isEmpty()) {
-        prefixes.append(_config.fallbackPrefix);
-    }
-    return prefixes;
-}
-
-QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::_fetch(QString host, bool quick,
+QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::_fetch(Config config, QString host, bool quick,
                                                            std::shared_ptr<CancelToken> cancel) {
-    return fetchWith(_config, std::move(host), quick, std::move(cancel));
-}
-
-QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::fetchWith(Config config, QString host, bool quick,
-                                                              std::shared_ptr<CancelToken> cancel) {
     const auto client = deviceClient();
     const DeviceFetchLimits limits = limitsFor(config, quick);
     QStringList paths{QStringLiteral("/cgi-bin/info.sh")};
@@ -193,13 +155,8 @@ QCoro::Task<std::optional<bool>> TavrinProbe::_activated(Config config, QString 
     co_return activated.toBool();
 }
 
-QCoro::Task<std::optional<QString>> TavrinProbe::_mdnsHost(std::shared_ptr<CancelToken> cancel) {
-    return mdnsLookup(kService, MdnsTarget{_config.mdnsHost, _config.mdnsPort}, _config.mdnsCutoff,
-                      std::move(cancel));
-}
-
 QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::discover(std::shared_ptr<CancelToken> cancel) {
-    return discoverWith(_config, _gatewayGuesses(), std::move(cancel));
+    return discoverWith(_config, gatewayGuesses(_interfaces.ipv4()), std::move(cancel));
 }
 
 QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::discoverWith(Config config, QStringList guesses,
@@ -221,7 +178,7 @@ QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::discoverWith(Config config, 
         if (cancel->cancelled()) {
             co_return std::nullopt;
         }
-        const std::optional<TavrinInfo> info = co_await fetchWith(config, candidate, false, cancel);
+        const std::optional<TavrinInfo> info = co_await _fetch(config, candidate, false, cancel);
         if (info) {
             co_return info;
         }
@@ -237,12 +194,13 @@ QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::at(QString host, std::shared
     // Nothing of the probe is touched after the first wait.
     const Config config = _config;
     const QString address = *clean;
-    co_return co_await fetchWith(config, address, false, cancel);
+    co_return co_await _fetch(config, address, false, cancel);
 }
 
 QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::scanSubnet(std::function<void(double)> onProgress,
                                                                std::shared_ptr<CancelToken> cancel) {
-    return scanWith(_config, _prefixes(), std::move(onProgress), std::move(cancel));
+    return scanWith(_config, sweepPrefixes(_interfaces.ipv4(), _config.fallbackPrefix), std::move(onProgress),
+                    std::move(cancel));
 }
 
 QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::scanWith(Config config, QStringList prefixes,
@@ -262,7 +220,7 @@ QCoro::Task<std::optional<TavrinInfo>> TavrinProbe::scanWith(Config config, QStr
             batch.reserve(size_t(last - first + 1));
             for (int host = first; host <= last; ++host) {
                 QString address = prefix + QLatin1Char('.') + QString::number(host);
-                batch.push_back(fetchWith(config, std::move(address), true, cancel));
+                batch.push_back(_fetch(config, std::move(address), true, cancel));
             }
             std::optional<TavrinInfo> found;
             for (auto& task : batch) {

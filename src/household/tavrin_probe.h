@@ -59,16 +59,6 @@ public:
     scanSubnet(std::function<void(double)> onProgress,
                std::shared_ptr<CancelToken> cancel = CancelToken::make());
 
-    // The status at one address; `quick` asks only "/cgi-bin/info.sh" and waits less.
-    QCoro::Task<std::optional<TavrinInfo>> _fetch(QString host, bool quick = false,
-                                                  std::shared_ptr<CancelToken> cancel = CancelToken::make());
-    // An address announced over mDNS, or none after the cut-off.
-    QCoro::Task<std::optional<QString>> _mdnsHost(std::shared_ptr<CancelToken> cancel = CancelToken::make());
-    // Each local address with its last part replaced by 1, each once.
-    QStringList _gatewayGuesses() const;
-    // The first three parts of each local address, each once; the fallback prefix when none.
-    QStringList _prefixes() const;
-
     // A typed address cleaned to "host" or "host:port" (an IPv4 address or a name); none for anything
     // else (a path, a query, user info, an IPv6 address, a bad port).
     static std::optional<QString> hostOf(const QString& typed);
@@ -79,8 +69,9 @@ public:
     const Config& config() const { return _config; }
 
 private:
-    static QCoro::Task<std::optional<TavrinInfo>> fetchWith(Config config, QString host, bool quick,
-                                                            std::shared_ptr<CancelToken> cancel);
+    // The status at one address; `quick` asks only "/cgi-bin/info.sh" and waits less.
+    static QCoro::Task<std::optional<TavrinInfo>> _fetch(Config config, QString host, bool quick,
+                                                         std::shared_ptr<CancelToken> cancel);
     static QCoro::Task<std::optional<bool>> _activated(Config config, QString host,
                                                        std::shared_ptr<QNetworkAccessManager> client,
                                                        std::shared_ptr<CancelToken> cancel);

@@ -28,14 +28,13 @@ public:
     // set() by the stored name; an unknown name counts as "system".
     Q_INVOKABLE void setLangName(const QString& name);
 
-    void _resolve();
-    // The system's preferred language reduced to "ru" or "en".
-    static QString _systemCode(const SystemInfo& system);
-
 Q_SIGNALS:
     void changed();
 
 private:
+    void _resolve();
+    // The system's preferred language reduced to "ru" or "en".
+    static QString _systemCode(const SystemInfo& system);
     Platform _platform;
     MLang _lang = MLang::system;
     QString _code = QStringLiteral("ru");

@@ -39,7 +39,7 @@ std::optional<McoreAdapterState> readStandinState(const QString& libraryName) {
     auto freeFn = reinterpret_cast<McoreFfi::FreeFn>(library.resolve("MFree"));
     if (!stateFn || !freeFn)
         return std::nullopt;
-    const std::optional<QString> json = McoreFfi::_takeString(stateFn(), freeFn);
+    const std::optional<QString> json = takeNativeString(stateFn(), freeFn);
     if (!json)
         return std::nullopt;
     return McoreAdapterState::fromJson(json->toUtf8());

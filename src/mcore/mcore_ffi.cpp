@@ -73,16 +73,6 @@ McoreResult McoreFfi::_unbound() const {
     return McoreResult::notBound(_bindError.value_or(QString()));
 }
 
-std::optional<QString> McoreFfi::_takeString(char* native, FreeFn free) {
-    if (!native)
-        return std::nullopt;
-    // Free on every way out, the decoder's included.
-    std::unique_ptr<char, FreeFn> owner(native, free);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(QByteArrayView(native, static_cast<qsizetype>(std::strlen(native))));
-    return text;
-}
-
 McoreResult McoreFfi::setAsset(const QString& dir) {
     if (!_bind())
         return _unbound();
@@ -99,7 +89,7 @@ McoreResult McoreFfi::start(const QString& config) {
     NativeArg arg(config);
     if (arg.cutShort())
         return embeddedNul();
-    if (auto error = _takeString(_start(arg.get()), _free))
+    if (auto error = takeNativeString(_start(arg.get()), _free))
         return McoreResult::failure(*error);
     return McoreResult::success();
 }
@@ -120,7 +110,7 @@ McoreResult McoreFfi::running() {
 McoreResult McoreFfi::version() {
     if (!_bind())
         return _unbound();
-    return McoreResult::success(_takeString(_version(), _free).value_or(QString()));
+    return McoreResult::success(takeNativeString(_version(), _free).value_or(QString()));
 }
 
 McoreResult McoreFfi::startTun(const QString& tun, const QString& proxy, int mtu) {
@@ -130,7 +120,7 @@ McoreResult McoreFfi::startTun(const QString& tun, const QString& proxy, int mtu
     NativeArg proxyArg(proxy);
     if (tunArg.cutShort() || proxyArg.cutShort())
         return embeddedNul();
-    if (auto error = _takeString(_startTun(tunArg.get(), proxyArg.get(), mtu), _free))
+    if (auto error = takeNativeString(_startTun(tunArg.get(), proxyArg.get(), mtu), _free))
         return McoreResult::failure(*error);
     return McoreResult::success();
 }

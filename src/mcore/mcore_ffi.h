@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcore/mcore_api.h"
+#include "mcore/mcore_ffi_rules.h"
 
 #include <QLibrary>
 #include <optional>
@@ -32,10 +33,7 @@ public:
     // Why the binding failed, or none (also before the first call).
     std::optional<QString> bindError() const { return _bindError; }
 
-    using FreeFn = void (*)(char*);
-    // A string returned by the core: none for NULL; otherwise its text (undecodable bytes become
-    // replacement characters), and the pointer always goes to `free`, whatever the decoding did.
-    static std::optional<QString> _takeString(char* native, FreeFn free);
+    using FreeFn = NativeFree;
 
 private:
     using SetAssetFn = void (*)(char*);

@@ -9,7 +9,7 @@ constexpr int kMinutesPerDay = 24 * 60;
 constexpr int kMinutesPerWeek = 7 * kMinutesPerDay;
 } // namespace
 
-std::optional<int> ParentalWindow::_hhmm(const QJsonValue& value) {
+std::optional<int> parseHhmm(const QJsonValue& value) {
     static const QRegularExpression kTime(
         QRegularExpression::anchoredPattern(QStringLiteral("(\\d{2}):(\\d{2})")));
     if (!value.isString()) {
@@ -38,8 +38,8 @@ std::optional<ParentalWindow> ParentalWindow::fromJson(const QJsonValue& value) 
         return std::nullopt;
     }
     const QJsonObject map = value.toObject();
-    const auto from = _hhmm(map.value(QStringLiteral("from")));
-    const auto to = _hhmm(map.value(QStringLiteral("to")));
+    const auto from = parseHhmm(map.value(QStringLiteral("from")));
+    const auto to = parseHhmm(map.value(QStringLiteral("to")));
     if (!from || !to || *from == *to) {
         return std::nullopt;
     }

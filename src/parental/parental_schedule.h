@@ -21,9 +21,10 @@ struct ParentalWindow {
 
     // "HH:MM".
     static QString fmt(int minutes);
-    // Exactly two-digit hours (at most 23) and minutes (below 60) as minutes after midnight.
-    static std::optional<int> _hhmm(const QJsonValue& value);
 };
+
+// Exactly two-digit hours (at most 23) and minutes (below 60) as minutes after midnight.
+std::optional<int> parseHhmm(const QJsonValue& value);
 
 // Allowed hours for weekdays and the weekend, in the schedule's own zone. A day type without a
 // window is open all day.

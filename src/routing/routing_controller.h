@@ -54,14 +54,13 @@ public:
     const QStringList& servicesDirect() const { return _servicesDirect; }
     const SiteList& siteList(bool vpn) const { return vpn ? _sitesVpn : _sitesDirect; }
 
-    // The stored JSON array as texts; anything else gives an empty list. (A site list may take
-    // several keys: SiteList reads it.)
-    static QStringList _read(const KeyValueStore& store, const QString& key);
-
 Q_SIGNALS:
     void changed();
 
 private:
+    // The stored JSON array as texts; anything else gives an empty list. (A site list may take
+    // several keys: SiteList reads it.)
+    static QStringList _read(const KeyValueStore& store, const QString& key);
     void _save(const QString& key, const QStringList& list);
     void _saveSites();
     void _migrateServices();

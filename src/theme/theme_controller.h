@@ -36,13 +36,13 @@ public:
     Q_INVOKABLE void setModeName(const QString& name);
 
     void didChangePlatformBrightness();
-    void _apply();
-    bool _systemLight() const;
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void _apply();
+    bool _systemLight() const;
     KeyValueStore& _settings;
     SystemInfo& _system;
     MColors& _colors;

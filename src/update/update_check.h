@@ -35,19 +35,6 @@ public:
     // The service's download page: the release feed's folder.
     QString downloadPage() const;
 
-    // Trimmed, one leading "v" dropped, cut at the first "-", then at the first "+".
-    static QString _clean(const QString& version);
-    // The numbers of a cleaned version; none when empty or when a part is not a whole number that
-    // fits in 64 bits.
-    static std::optional<QList<quint64>> _parse(const QString& version);
-    // Negative, zero or positive as a is older, equal or newer (missing parts count as 0).
-    static int _compare(const QList<quint64>& a, const QList<quint64>& b);
-    // The release a feed's list offers to a client running `running`; none when it offers nothing.
-    static std::optional<UpdateInfo> _fromFeed(const QByteArray& body, const QString& running,
-                                               const QString& downloadPage);
-    // The feed's list when `body` is a non-empty JSON list.
-    static bool _isFeed(const QByteArray& body);
-
 private:
     Platform _p;
 };

@@ -43,7 +43,6 @@ public:
 
     // The root's one hook.
     void maybeCheck(UpdateTrigger trigger);
-    QCoro::Task<void> _maybeCheckUpdate();
 
     const std::optional<UpdateInfo>& pendingUpdate() const { return _pendingUpdate; }
     // The banner's "Later": the version is put off for three days and the banner goes.
@@ -87,6 +86,7 @@ Q_SIGNALS:
     void installingChanged();
 
 private:
+    QCoro::Task<void> _maybeCheckUpdate();
     QCoro::Task<void> _runMandatory();
 
     UpdateCheck& _check;

@@ -2,6 +2,7 @@
 
 #include "update/code_signature.h"
 #include "update/update_check.h"
+#include "update/update_check_rules.h"
 
 #include "platform/signal_wait.h"
 #include <QDir>
@@ -37,7 +38,7 @@ UpdateOutcome Updater::refused(const QString& version, const QString& signer, co
 }
 
 QString Updater::versionRefusal(const QString& installer, const QString& offered) const {
-    if (!UpdateCheck::_parse(installer)) {
+    if (!parseVersion(installer)) {
         return QStringLiteral("the installer names no version of its own");
     }
     if (UpdateCheck::isNewer(offered, installer)) {

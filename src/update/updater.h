@@ -54,10 +54,9 @@ public:
     // client runs elevated and starts what it finds there. Empty when there is no such folder.
     QString installerPath(const QString& version) const;
 
+private:
     QCoro::Task<UpdateOutcome> _windows(UpdateInfo info, BeforeInstall beforeInstall, Progress progress);
     QCoro::Task<DownloadResult> _download(QString url, QString target, QString sha256, Progress progress);
-
-private:
     UpdateOutcome failed(const QString& why);
     UpdateOutcome refused(const QString& version, const QString& signer, const QString& why);
     // Why the installer's own version may not run, or empty when it may.

@@ -1,5 +1,7 @@
 #include "winshell/win_autostart.h"
 
+#include "winshell/win_autostart_rules.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -38,17 +40,8 @@ WinAutostart::WinAutostart(CommandRunner& commands, SystemInfo& system, const Ti
     , _timing(timing)
     , _xmlFolder(std::move(xmlFolder)) {}
 
-QString WinAutostart::_esc(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-    return out;
-}
-
 QString WinAutostart::taskXml(const QString& exePath, const QString& account) {
-    const QString user = _esc(account);
+    const QString user = escapeXml(account);
     QString xml;
     xml += line(0, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
     xml += line(0, QStringLiteral("<Task version=\"1.2\" "
@@ -89,7 +82,7 @@ QString WinAutostart::taskXml(const QString& exePath, const QString& account) {
     xml += line(1, QStringLiteral("</Settings>"));
     xml += line(1, QStringLiteral("<Actions Context=\"Author\">"));
     xml += line(2, QStringLiteral("<Exec>"));
-    xml += element(3, QStringLiteral("Command"), QLatin1Char('"') + _esc(exePath) + QLatin1Char('"'));
+    xml += element(3, QStringLiteral("Command"), QLatin1Char('"') + escapeXml(exePath) + QLatin1Char('"'));
     xml += element(3, QStringLiteral("Arguments"), QStringLiteral("--minimized"));
     xml += line(2, QStringLiteral("</Exec>"));
     xml += line(1, QStringLiteral("</Actions>"));

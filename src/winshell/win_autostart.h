@@ -45,14 +45,13 @@ public:
     static QByteArray utf16le(const QString& text);
     // The command of a task definition, without its quotes; none when it has none.
     static std::optional<QString> commandOf(const QString& xml);
-    static QString _esc(const QString& text);
-    // The user account: `whoami`, else USERDOMAIN\USERNAME from the environment.
-    QCoro::Task<QString> _user();
 
     // Where `enable` writes the definition.
     QString xmlPath() const;
 
 private:
+    // The user account: `whoami`, else USERDOMAIN\USERNAME from the environment.
+    QCoro::Task<QString> _user();
     QCoro::Task<CommandResult> schtasks(QStringList arguments);
 
     CommandRunner& _commands;

@@ -51,13 +51,12 @@ public:
     void quitAfterDisconnect();
     bool quitting() const { return _quitting; }
 
-    // The native side's call, as the handler receives it.
-    void _onCall(const QString& method);
-
 Q_SIGNALS:
     void quittingChanged();
 
 private:
+    // The native side's call, as the handler receives it.
+    void _onCall(const QString& method);
     void _call(const QString& method, const QVariantMap& arguments = {});
     void _finishQuit();
 

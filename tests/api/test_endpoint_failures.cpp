@@ -14,7 +14,7 @@ namespace {
 struct Failure {
     QString name;
     LocalReply reply;
-    QString msg; // what `_msg` makes of it
+    QString msg; // what failureMessage makes of it
     bool hasResponse = true;
     bool jsonObject = false; // the body is a JSON object
 };

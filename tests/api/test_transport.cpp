@@ -3,6 +3,7 @@
 #include "api/api_values.h"
 #include "api/http_call.h"
 #include "api/mirvalo_api.h"
+#include "api/mirvalo_api_rules.h"
 #include "auth/device_id.h"
 #include "auth/session_store.h"
 #include "i18n/mstrings.h"
@@ -155,7 +156,7 @@ private Q_SLOTS:
         const HttpResult r = c.get(QStringLiteral("/api/web/me"));
         QVERIFY(!r.ok());
         QCOMPARE(int(r.error->kind), lastKind);
-        QCOMPARE(MirvaloApi::_msg(r), message);
+        QCOMPARE(failureMessage(r), message);
         QCOMPARE(hang.requests().size(), 1);
         QCOMPARE(c.directory.index(), 0); // the base after the last one tried
     }
@@ -230,7 +231,7 @@ private Q_SLOTS:
         const HttpResult r = c.get(path);
         QVERIFY(!r.ok());
         QCOMPARE(r.error->kind, HttpError::Kind::BadResponse);
-        QCOMPARE(MirvaloApi::_msg(r), message);
+        QCOMPARE(failureMessage(r), message);
         QCOMPARE(c.unauthorized, signsOut ? 1 : 0);
         QCOMPARE(service.allRequests().size(), 1); // an error status is never sent again
         QCOMPARE(c.directory.index(), 0);
@@ -368,8 +369,7 @@ private Q_SLOTS:
             [&](const QString& base) { return QUrl(base + QStringLiteral("/api/web/me")); }));
         QVERIFY(!r.ok());
         QCOMPARE(int(r.error->kind), int(HttpError::Kind::ReceiveTimeout));
-        QCOMPARE(MirvaloApi::_msg(r),
-                 QStringLiteral("The server is responding too slowly. Please try again."));
+        QCOMPARE(failureMessage(r), QStringLiteral("The server is responding too slowly. Please try again."));
     }
 
     void answersAreCapped_data() {

@@ -1,4 +1,5 @@
 // The main shell model: loading, selection, the tunnel's events and the routing reconnect.
+#include "app/main_shell_rules.h"
 #include "app/root_state.h"
 #include "i18n/mstrings.h"
 #include "shell_world.h"
@@ -48,12 +49,12 @@ private Q_SLOTS:
 
         // A pull to refresh that fails again keeps the text.
         QSignalSpy loading(&shell, &MainShell::loadingChanged);
-        QCoro::waitFor(shell._load());
+        QCoro::waitFor(shell.refresh());
         QCOMPARE(shell.errorText(), QStringLiteral("Could not load your account details"));
         QCOMPARE(loading.size(), 0); // loading went false once and stays
 
         w.account();
-        QCoro::waitFor(shell._load());
+        QCoro::waitFor(shell.refresh());
         QVERIFY(shell.error() == std::nullopt);
         QCOMPARE(ids(shell.servers()), (QList<int>{0, 4, 1, 2, 3, 7}));
         QCOMPARE(w.vpn.uid(), std::optional<QString>(QStringLiteral("u-1")));
@@ -65,7 +66,7 @@ private Q_SLOTS:
         MainShell& shell = w.started();
         QVERIFY(shell.hasAccount());
         w.meFails();
-        QCoro::waitFor(shell._load());
+        QCoro::waitFor(shell.refresh());
         QVERIFY(shell.hasAccount());
         QVERIFY(shell.error() == std::nullopt);
         QCOMPARE(shell.servers().size(), 6);
@@ -195,7 +196,8 @@ private Q_SLOTS:
         w.routing.addApp(QStringLiteral("a.exe"), false);
         w.routing.addApp(QStringLiteral("b.exe"), false);
         w.routing.addSite(QStringLiteral("x.org"), true);
-        const QStringList parts = shell._currentExclSig().split(QLatin1Char('|'));
+        const QStringList parts = exclusionSignature(w.routing, w.parental.sig()).split(QLatin1Char('|'));
+        QCOMPARE(shell.exclSig(), parts.join(QLatin1Char('|')));
         QCOMPARE(parts.size(), 7);
         QCOMPARE(parts[0], QStringLiteral("smart"));
         QCOMPARE(parts[1], QStringLiteral("a.exe,b.exe"));
@@ -232,12 +234,22 @@ private Q_SLOTS:
         w.tp.timing.resumeRefreshMinGap = 60s; // compared against the manual clock
         MainShell& shell = w.started();
         const int before = w.service.count(QStringLiteral("/api/web/me"));
-        QCoro::waitFor(shell._refreshOnResume());
+        // A refresh ends with the parental record.
+        const auto resumed = [&w, &shell](int refreshes) {
+            const int parental = w.service.count(QStringLiteral("/api/web/parental/self"));
+            shell.onResume();
+            if (refreshes > 0) {
+                QTRY_VERIFY(w.service.count(QStringLiteral("/api/web/parental/self")) > parental);
+            } else {
+                QTest::qWait(50);
+            }
+        };
+        resumed(1);
         w.tp.clock.advanceMs(30'000);
-        QCoro::waitFor(shell._refreshOnResume());
+        resumed(0);
         QCOMPARE(w.service.count(QStringLiteral("/api/web/me")), before + 1);
         w.tp.clock.advanceMs(30'000);
-        QCoro::waitFor(shell._refreshOnResume());
+        resumed(1);
         QCOMPARE(w.service.count(QStringLiteral("/api/web/me")), before + 2);
     }
 

@@ -20,6 +20,12 @@ LocalReply pollAnswer(const char* status) {
     return LocalReply::json(QJsonDocument(QJsonObject{{"status", status}}).toJson());
 }
 
+// Runs the Telegram linking as the dialog's "Link" does; true once it ended.
+bool linkTelegram(MainShell& shell) {
+    shell.attachTelegram();
+    return QTest::qWaitFor([&shell] { return !shell.linking(); }, 20000);
+}
+
 } // namespace
 
 class TestRenewal : public QObject {
@@ -123,7 +129,7 @@ private Q_SLOTS:
         MainShell& shell = w.started();
         w.account({{"telegram_id", 77}});
         QSignalSpy bar(&shell, &MainShell::messageRequested);
-        QCoro::waitFor(shell._attachTelegram());
+        QVERIFY(linkTelegram(shell));
         QCOMPARE(w.opener.opened, QStringList{"https://t.me/mirvalo_bot?start=n1"});
         QCOMPARE(w.service.count(kPoll), polls == 1 ? 2 : polls);
         QCOMPARE(bar.size(), message.isEmpty() ? 0 : 1);
@@ -141,7 +147,7 @@ private Q_SLOTS:
         w.service.json("POST", kStart, QJsonObject{{"detail", "x"}}, 500);
         MainShell& shell = w.started();
         QSignalSpy bar(&shell, &MainShell::messageRequested);
-        QCoro::waitFor(shell._attachTelegram());
+        QVERIFY(linkTelegram(shell));
         QCOMPARE(bar.size(), 1);
         QCOMPARE(bar[0][0].toString(), QStringLiteral("Could not start linking. Please try again later."));
         QVERIFY(w.opener.opened.isEmpty());
@@ -165,7 +171,7 @@ private Q_SLOTS:
         w.opener.fail = throws;
         MainShell& shell = w.started();
         QSignalSpy bar(&shell, &MainShell::messageRequested);
-        QCoro::waitFor(shell._attachTelegram());
+        QVERIFY(linkTelegram(shell));
         QCOMPARE(bar.size(), 1);
         QCOMPARE(bar[0][0].toString(), mt(QStringLiteral("tg.startFailed")));
         QCOMPARE(w.service.count(kPoll), 0);
@@ -246,7 +252,7 @@ private Q_SLOTS:
         MainShell& shell = w.started();
         shell.attachTelegram();
         QVERIFY(shell.linking());
-        QCoro::waitFor(shell._attachTelegram());
+        shell.attachTelegram();
         QTRY_VERIFY(!shell.linking());
         QCOMPARE(w.service.count(kStart), 1);
     }

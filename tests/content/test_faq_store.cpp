@@ -49,8 +49,8 @@ class TestFaqStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void keysPerLanguage() {
-        QCOMPARE(FaqStore::_key(QStringLiteral("ru")), QStringLiteral("m_faq_cache_v1_ru"));
-        QCOMPARE(FaqStore::_key(QStringLiteral("en")), QStringLiteral("m_faq_cache_v1_en"));
+        QCOMPARE(FaqStore::cacheKey(QStringLiteral("ru")), QStringLiteral("m_faq_cache_v1_ru"));
+        QCOMPARE(FaqStore::cacheKey(QStringLiteral("en")), QStringLiteral("m_faq_cache_v1_en"));
     }
 
     void builtInFollowsTheLanguage() {
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QTRY_COMPARE(w.service.count(kPath), 1);
         w.lang.setLangName(QStringLiteral("en"));
         QVERIFY(QCoro::waitFor(std::move(refresh)).has_value());
-        QVERIFY(!w.platform.settings.contains(FaqStore::_key(QStringLiteral("en"))));
+        QVERIFY(!w.platform.settings.contains(FaqStore::cacheKey(QStringLiteral("en"))));
         QCOMPARE(w.store.cachedOrBuiltIn(), FaqStore::builtIn());
         w.lang.setLangName(QStringLiteral("ru"));
         QCOMPARE(questions(w.store.cachedOrBuiltIn()), (QStringList{"ru q1", "ru q2"}));
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void anUnusableCacheGivesTheBuiltInList() {
         QFETCH(QString, raw);
         FaqWorld w;
-        w.platform.settings.setString(FaqStore::_key(QStringLiteral("ru")), raw);
+        w.platform.settings.setString(FaqStore::cacheKey(QStringLiteral("ru")), raw);
         QCOMPARE(w.store.cachedOrBuiltIn(), FaqStore::builtIn());
     }
 };

@@ -81,7 +81,7 @@ private Q_SLOTS:
             w.platform.clock.advanceMs(1000);
             QVERIFY(w.queue->enqueue(QStringLiteral("m%1").arg(i), QStringLiteral("1.0.0")));
         }
-        const QList<SupportQueue::Entry> entries = w.queue->_read();
+        const QList<SupportQueue::Entry> entries = w.queue->entries();
         QCOMPARE(entries.size(), qsizetype(20));
         QCOMPARE(entries.first().text, QStringLiteral("m2"));
         QCOMPARE(entries.last().text, QStringLiteral("m21"));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         }
         QSignalSpy flushed(w.queue.get(), &SupportQueue::flushed);
         QCOMPARE(w.flush(), 2);
-        QCOMPARE(texts(w.queue->_read()), QStringList{"two"});
+        QCOMPARE(texts(w.queue->entries()), QStringList{"two"});
         QCOMPARE(received(w.service).texts, (QStringList{"one", "two", "three"}));
         QCOMPARE(flushed.size(), qsizetype(1));
         QCOMPARE(flushed.first().first().toInt(), 2);
@@ -131,7 +131,7 @@ private Q_SLOTS:
         w.accept();
         w.queue->enqueue(QStringLiteral("a"), std::nullopt);
         w.queue->enqueue(QStringLiteral("b"), std::nullopt);
-        const QList<SupportQueue::Entry> entries = w.queue->_read();
+        const QList<SupportQueue::Entry> entries = w.queue->entries();
         QCOMPARE(w.flush(), 2);
         QCOMPARE(received(w.service).keys, (QStringList{entries[0].id, entries[1].id}));
         QVERIFY(!entries[0].id.isEmpty() && entries[0].id != entries[1].id);
@@ -144,9 +144,9 @@ private Q_SLOTS:
         const QByteArray old = json("[{'text':'old one','app_version':'0.9.0','ts':1700000000000},"
                                     "{'text':'old two','app_version':null,'ts':1700000000001}]");
         w.store(old);
-        const QList<SupportQueue::Entry> first = w.queue->_read();
+        const QList<SupportQueue::Entry> first = w.queue->entries();
         w.restart();
-        const QList<SupportQueue::Entry> again = w.queue->_read();
+        const QList<SupportQueue::Entry> again = w.queue->entries();
         QCOMPARE(first.size(), qsizetype(2));
         QCOMPARE(first[0].id, again[0].id);
         QVERIFY(first[0].id != first[1].id);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(w.service.count(kPath), 0);
         // Overwritten by the next message.
         QVERIFY(w.queue->enqueue(QStringLiteral("fresh"), std::nullopt));
-        QCOMPARE(texts(w.queue->_read()), QStringList{"fresh"});
+        QCOMPARE(texts(w.queue->entries()), QStringList{"fresh"});
         // One journal line says so, without the stored text.
         const QStringList lines = w.journal.lines().filter(QStringLiteral("support queue"));
         QCOMPARE(lines.size(), qsizetype(1));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         w.accept();
         w.store(json("[7,'secret words',{'text':12345},{'text':'kept','ts':'yesterday'},"
                      "{'text':'also kept','ts':5,'app_version':3}]"));
-        const QList<SupportQueue::Entry> entries = w.queue->_read();
+        const QList<SupportQueue::Entry> entries = w.queue->entries();
         QCOMPARE(entries.size(), qsizetype(5));
         QCOMPARE(entries[3].ts, qint64(0));
         QCOMPARE(entries[4].appVersion, std::nullopt);
@@ -214,9 +214,9 @@ private Q_SLOTS:
         w.service.route("POST", kPath, FakeService::delayed(okReply(), 400));
         auto task = w.queue->send(*w.api, QStringLiteral("help"), QStringLiteral("1.0.0"));
         QTRY_COMPARE(w.service.count(kPath), 1);
-        QCOMPARE(texts(w.queue->_read()), QStringList{"help"});
+        QCOMPARE(texts(w.queue->entries()), QStringList{"help"});
         const QString key = received(w.service).keys.first();
-        QCOMPARE(key, w.queue->_read().first().id);
+        QCOMPARE(key, w.queue->entries().first().id);
 
         // Stopped before the answer: the next run sends it again under the same key.
         w.queue.reset();
@@ -260,12 +260,12 @@ private Q_SLOTS:
         }
         w.accept();
         QVERIFY(w.run(w.queue->send(*w.api, QStringLiteral("new"), std::nullopt)).delivered);
-        QCOMPARE(w.queue->_read().first().text, QStringLiteral("m1"));
+        QCOMPARE(w.queue->entries().first().text, QStringLiteral("m1"));
         QCOMPARE(w.queue->pendingCount(), 20);
         w.refuse();
         QVERIFY(!w.run(w.queue->send(*w.api, QStringLiteral("newer"), std::nullopt)).delivered);
-        QCOMPARE(w.queue->_read().first().text, QStringLiteral("m2"));
-        QCOMPARE(w.queue->_read().last().text, QStringLiteral("newer"));
+        QCOMPARE(w.queue->entries().first().text, QStringLiteral("m2"));
+        QCOMPARE(w.queue->entries().last().text, QStringLiteral("newer"));
         QCOMPARE(w.queue->pendingCount(), 20);
     }
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
         w.refuse();
         QCOMPARE(w.flush(), 0);
         w.platform.settings.failWrites = false;
-        QCOMPARE(texts(w.queue->_read()), QStringList{"kept"});
+        QCOMPARE(texts(w.queue->entries()), QStringList{"kept"});
     }
 };
 

@@ -65,7 +65,7 @@ private Q_SLOTS:
         QVERIFY(seeded >= 3);
         Client c(world.endpoints());
         c.queue.enqueue(QStringLiteral("Ring stays grey"), QStringLiteral("1.0.0+119"));
-        const QString id = c.queue._read().first().id;
+        const QString id = c.queue.entries().first().id;
         c.tp.settings.failWrites = true;
         QCOMPARE(QCoro::waitFor(c.queue.flush(c.api)), 1);
         c.tp.settings.failWrites = false;

@@ -3,6 +3,7 @@
 // against a responder, and where every household address of the tests and the demo points.
 #include "demo/demo_world.h"
 #include "household/mdns_lookup.h"
+#include "household/tavrin_probe_rules.h"
 #include "household_network.h"
 #include "support/test_main.h"
 #include "support/test_platform.h"
@@ -24,8 +25,21 @@ const QString kInfo = QStringLiteral("/cgi-bin/info.sh");
 const QString kOldInfo = QStringLiteral("/info.sh");
 const QString kState = QStringLiteral("/cgi-bin/state.sh");
 
-std::optional<TavrinInfo> fetch(TavrinProbe probe, const QString& host, bool quick) {
-    return QCoro::waitFor(probe._fetch(host, quick));
+// The quick look at one address is the sweep's: the only device of the swept network is there.
+std::optional<TavrinInfo> quickFetch(const HouseholdNetwork& net) {
+    return QCoro::waitFor(net.probe().scanSubnet([](double) {}));
+}
+
+std::optional<TavrinInfo> fullFetch(const HouseholdNetwork& net, const QString& host) {
+    return QCoro::waitFor(net.probe().at(host));
+}
+
+// What the probe's mDNS look-up finds: its service, target and cut-off.
+std::optional<QString> mdnsHost(const HouseholdNetwork& net,
+                                std::shared_ptr<CancelToken> cancel = CancelToken::make()) {
+    const TavrinProbe::Config config = net.probe().config();
+    return QCoro::waitFor(mdnsLookup(TavrinProbe::kService, MdnsTarget{config.mdnsHost, config.mdnsPort},
+                                     config.mdnsCutoff, std::move(cancel)));
 }
 
 bool inLoopback(const QString& address) {
@@ -71,8 +85,8 @@ private Q_SLOTS:
         HouseholdNetwork net;
         const QString address = QStringLiteral("127.0.9.7");
         test::TrickleServer trickle;
-        // The redirect's target, which must never be asked.
-        LocalHttpServer& elsewhere = net.device(QStringLiteral("127.0.9.8"));
+        // The redirect's target, which must never be asked (outside the swept network).
+        LocalHttpServer& elsewhere = net.device(QStringLiteral("127.0.10.8"));
         const QByteArray ok = R"({"vpn":true,"activated":true,"version":"2.4"})";
         if (setup == QLatin1String("trickle")) {
             QVERIFY(trickle.listen(address, net.endpoints.householdPort));
@@ -115,9 +129,9 @@ private Q_SLOTS:
             }
             d.route("GET", kInfo, reply);
         }
-        const std::optional<TavrinInfo> quick = fetch(net.probe(), address, true);
+        const std::optional<TavrinInfo> quick = quickFetch(net);
         QCOMPARE(quick.has_value(), quickFinds);
-        const std::optional<TavrinInfo> full = fetch(net.probe(), address, false);
+        const std::optional<TavrinInfo> full = fullFetch(net, address);
         QCOMPARE(full.has_value(), fullFinds);
         if (full) {
             QCOMPARE(full->host, address);
@@ -153,12 +167,15 @@ private Q_SLOTS:
                                     QStringLiteral("127.0.11.9")};
         const QStringList expected{QStringLiteral("127.0.9.1"), QStringLiteral("127.0.10.1"),
                                    QStringLiteral("127.0.11.1")};
-        QCOMPARE(net.probe()._gatewayGuesses(), expected);
-        QCOMPARE(net.probe()._prefixes(), QStringList({QStringLiteral("127.0.9"), QStringLiteral("127.0.10"),
-                                                       QStringLiteral("127.0.11")}));
+        const QString fallback = net.probe().config().fallbackPrefix;
+        QCOMPARE(mirvalo::gatewayGuesses(net.interfaces.ipv4()), expected);
+        QCOMPARE(
+            mirvalo::sweepPrefixes(net.interfaces.ipv4(), fallback),
+            QStringList({QStringLiteral("127.0.9"), QStringLiteral("127.0.10"), QStringLiteral("127.0.11")}));
         net.interfaces.addresses.clear();
-        QVERIFY(net.probe()._gatewayGuesses().isEmpty());
-        QCOMPARE(net.probe()._prefixes(), QStringList{QStringLiteral("127.0.9")});
+        QVERIFY(mirvalo::gatewayGuesses(net.interfaces.ipv4()).isEmpty());
+        QCOMPARE(mirvalo::sweepPrefixes(net.interfaces.ipv4(), fallback),
+                 QStringList{QStringLiteral("127.0.9")});
     }
 
     // Which hosts discovery asks, in which order, and what it finds.
@@ -325,8 +342,7 @@ private Q_SLOTS:
                        QStringLiteral("127.0.9.88"), 80}},
                      additional);
         // Two devices announced: the first pointer's.
-        QCOMPARE(QCoro::waitFor(net.probe()._mdnsHost()),
-                 std::optional<QString>(QStringLiteral("127.0.9.77")));
+        QCOMPARE(mdnsHost(net), std::optional<QString>(QStringLiteral("127.0.9.77")));
         QStringList asked;
         for (const auto& [name, type] : net.responder.asked) {
             asked << name + QLatin1Char('/') + QString::number(type);
@@ -377,7 +393,7 @@ private Q_SLOTS:
         HouseholdNetwork net;
         net.timing.householdMdnsCutoff = 400ms;
         net.responder.script = [replies](const QByteArray&) { return replies; };
-        QCOMPARE(QCoro::waitFor(net.probe()._mdnsHost()), std::optional<QString>());
+        QCOMPARE(mdnsHost(net), std::optional<QString>());
         QCOMPARE(mdnsOpenSockets(), 0);
     }
 
@@ -410,7 +426,7 @@ private Q_SLOTS:
             return QList<QByteArray>{bytes};
         };
         for (int round = 0; round < 40; ++round) {
-            QCoro::waitFor(net.probe()._mdnsHost());
+            mdnsHost(net);
             QCOMPARE(mdnsOpenSockets(), 0);
         }
     }
@@ -420,7 +436,7 @@ private Q_SLOTS:
         net.timing.householdMdnsCutoff = 60s;
         const auto cancel = CancelToken::make();
         QTimer::singleShot(50, cancel.get(), [cancel] { cancel->cancel(); });
-        QCOMPARE(QCoro::waitFor(net.probe()._mdnsHost(cancel)), std::optional<QString>());
+        QCOMPARE(mdnsHost(net, cancel), std::optional<QString>());
         QCOMPARE(mdnsOpenSockets(), 0);
     }
 

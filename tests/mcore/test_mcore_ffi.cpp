@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, frees);
         gFreed = 0;
-        const auto taken = McoreFfi::_takeString(null ? nullptr : newString(bytes), &countingFree);
+        const auto taken = takeNativeString(null ? nullptr : newString(bytes), &countingFree);
         QCOMPARE(taken.has_value(), !null);
         if (taken)
             QCOMPARE(*taken, text);

@@ -69,7 +69,7 @@ private Q_SLOTS:
     void hhmm() {
         QFETCH(QJsonValue, value);
         QFETCH(int, minutes);
-        QCOMPARE(ParentalWindow::_hhmm(value).value_or(-1), minutes);
+        QCOMPARE(parseHhmm(value).value_or(-1), minutes);
     }
 
     void windowJson() {

@@ -222,7 +222,7 @@ QString coreOutput() {
     const auto free = reinterpret_cast<McoreFfi::FreeFn>(library.resolve("MFree"));
     if (!output || !free)
         return QStringLiteral("(no MV2rayOutput: is this the real-core library?)");
-    return McoreFfi::_takeString(output(), free).value_or(QString());
+    return takeNativeString(output(), free).value_or(QString());
 }
 
 // The outbound the core's access log names for the request to `host`, once it is written.

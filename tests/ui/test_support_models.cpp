@@ -205,7 +205,7 @@ private Q_SLOTS:
         w.lang.setLangName(QStringLiteral("en"));
         QCOMPARE(page->faq(), FaqStore::builtIn());
         QTRY_COMPARE(questions(*page), QStringList{"en q"});
-        QTRY_VERIFY(w.platform.settings.contains(FaqStore::_key(QStringLiteral("ru"))));
+        QTRY_VERIFY(w.platform.settings.contains(FaqStore::cacheKey(QStringLiteral("ru"))));
         QCOMPARE(questions(*page), QStringList{"en q"});
         // A closed page hears of no language change.
         page.reset();

@@ -2,6 +2,7 @@
 #include "support/test_main.h"
 #include "support/test_platform.h"
 #include "update/update_check.h"
+#include "update/update_check_rules.h"
 
 #include "demo/local_http_server.h"
 
@@ -32,7 +33,7 @@ QJsonObject release(const QString& tag, bool prerelease = false) {
                        {"prerelease", prerelease},
                        {"html_url", "https://example.test/releases/" + tag},
                        {"assets", QJsonArray{QJsonObject{
-                                      {"name", "Mirvalo-Setup-" + UpdateCheck::_clean(tag) + ".exe"},
+                                      {"name", "Mirvalo-Setup-" + cleanVersion(tag) + ".exe"},
                                       {"browser_download_url", "https://example.test/dl/" + tag + ".exe"}}}}};
 }
 
@@ -119,8 +120,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, cleaned);
         QFETCH(std::optional<Numbers>, numbers);
-        QCOMPARE(UpdateCheck::_clean(text), cleaned);
-        QCOMPARE(UpdateCheck::_parse(text), numbers);
+        QCOMPARE(cleanVersion(text), cleaned);
+        QCOMPARE(parseVersion(text), numbers);
     }
 
     void newer_data() {
@@ -221,7 +222,7 @@ private Q_SLOTS:
                                               {"digest", "sha256:" + QString(64, 'A')}},
                                   QJsonObject{{"name", ""}, {"url", "https://example.test/unnamed"}},
                                   "not an object"}}};
-        const auto info = UpdateCheck::_fromFeed(QJsonDocument(QJsonArray{r}).toJson(), "1.2.0", page);
+        const auto info = releaseFromFeed(QJsonDocument(QJsonArray{r}).toJson(), "1.2.0", page);
         QVERIFY(info);
         QCOMPARE(info->version, "1.3.0");
         QVERIFY(info->mandatory);
@@ -251,8 +252,7 @@ private Q_SLOTS:
         QFETCH(bool, mandatory);
         QJsonObject r = release(latest);
         r.insert("min_supported_version", minimum);
-        const auto info =
-            UpdateCheck::_fromFeed(QJsonDocument(QJsonArray{r}).toJson(), "1.2.0", "https://x/dl/");
+        const auto info = releaseFromFeed(QJsonDocument(QJsonArray{r}).toJson(), "1.2.0", "https://x/dl/");
         QCOMPARE(info.has_value(), offered);
         QCOMPARE(info && info->mandatory, mandatory);
     }

@@ -6,6 +6,7 @@
 #include "support/test_platform.h"
 #include "win32/oem_samples.h"
 #include "winshell/win_autostart.h"
+#include "winshell/win_autostart_rules.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -92,7 +93,7 @@ private Q_SLOTS:
     void escapes() {
         QFETCH(QString, text);
         QFETCH(QString, escaped);
-        QCOMPARE(WinAutostart::_esc(text), escaped);
+        QCOMPARE(escapeXml(text), escaped);
     }
 
     void account_data() {
@@ -136,7 +137,19 @@ private Q_SLOTS:
         f.tp.commands.answer(QStringLiteral("whoami"), whoami);
         f.tp.system.env.insert(QStringLiteral("USERDOMAIN"), domain);
         f.tp.system.env.insert(QStringLiteral("USERNAME"), user);
-        QCOMPARE(QCoro::waitFor(f.autostart->_user()), account);
+        // The account is the one the created task runs as.
+        QByteArray seen;
+        f.tp.commands.addRule([&](const RecordingCommandRunner::Call& call) -> std::optional<CommandResult> {
+            if (call.arguments.value(0) == QLatin1String("/Create")) {
+                QFile file(call.arguments.last());
+                if (file.open(QIODevice::ReadOnly)) {
+                    seen = file.readAll();
+                }
+            }
+            return std::nullopt;
+        });
+        QVERIFY(QCoro::waitFor(f.autostart->enable()));
+        QCOMPARE(seen, WinAutostart::utf16le(WinAutostart::taskXml(kPathWithBlanks, account)));
     }
 
     void enableWritesTheFileOnlyForCreate() {

@@ -37,7 +37,7 @@ ServerItem MainShellAccountFace::server() const {
 
 QCoro::Task<void> MainShellAccountFace::reload() {
     if (_shell) {
-        co_await _shell->_load();
+        co_await _shell->refresh();
     }
 }
 
