@@ -213,6 +213,10 @@ QCoro::Task<void> MainShell::refresh() {
     return _load();
 }
 
+void MainShell::reload() {
+    _load();
+}
+
 QCoro::Task<void> MainShell::_load() {
     QPointer<MainShell> self(this);
     if (_error) {
@@ -322,6 +326,10 @@ QCoro::Task<void> MainShell::_winAutoconnect() {
     } catch (...) {
         qWarning() << "main shell: autoconnect failed";
     }
+}
+
+void MainShell::onResume() {
+    _onResume();
 }
 
 void MainShell::_onResume() {

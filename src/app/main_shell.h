@@ -144,7 +144,7 @@ public:
     void select(const ServerItem& server);
     // Loads the account and the server list again; ends when that load does.
     QCoro::Task<void> refresh();
-    Q_INVOKABLE void reload() { refresh(); }
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void goServers() { setTab(1); }
     Q_INVOKABLE void goSupport() { Q_EMIT supportRequested(); }
     Q_INVOKABLE void hideTrialBanner();
@@ -154,15 +154,15 @@ public:
     // The tray's "toggle": ignored while the tunnel is changing.
     void trayToggle();
     // The application came back to the foreground: a refresh, at most once a minute.
-    void onResume() { _onResume(); }
+    void onResume();
     // The eviction dialog closed: `reclaim` for "Connect again", false for "Not now" or dismissed.
     Q_INVOKABLE void closeEvictDialog(bool reclaim);
     // A result line of a view (the diagnostic send) in the message bar, for the usual time.
     Q_INVOKABLE void showNotice(const QString& text);
 
     // Renewal, plans, Telegram linking, locked servers.
-    Q_INVOKABLE void onRenew() { _onRenew(); }
-    Q_INVOKABLE void attachTelegram() { _attachTelegram(); }
+    Q_INVOKABLE void onRenew();
+    Q_INVOKABLE void attachTelegram();
     Q_INVOKABLE bool choosePlan(const QString& plan);
     Q_INVOKABLE void onLockedServer(int id);
 

@@ -14,6 +14,14 @@ namespace {
 constexpr int kLinkPolls = 30;
 }
 
+void MainShell::onRenew() {
+    _onRenew();
+}
+
+void MainShell::attachTelegram() {
+    _attachTelegram();
+}
+
 void MainShell::_onRenew() {
     if (_account && _account->isOrg()) {
         _showMessage(mt(QStringLiteral("org.renewByCompany"), {{QStringLiteral("c"), _account->org}}),
