@@ -7,6 +7,7 @@ mirvalo_library(engine_windows
     ${CMAKE_CURRENT_LIST_DIR}/tcp_probe.h ${CMAKE_CURRENT_LIST_DIR}/tcp_probe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/engine_commands.h ${CMAKE_CURRENT_LIST_DIR}/engine_commands.cpp
     ${CMAKE_CURRENT_LIST_DIR}/journal_store.h ${CMAKE_CURRENT_LIST_DIR}/journal_store.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/core_session.h ${CMAKE_CURRENT_LIST_DIR}/core_session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/route_rules.h ${CMAKE_CURRENT_LIST_DIR}/route_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tun_adapters.h ${CMAKE_CURRENT_LIST_DIR}/tun_adapters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/route_table.h ${CMAKE_CURRENT_LIST_DIR}/route_table.cpp

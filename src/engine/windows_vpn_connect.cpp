@@ -4,12 +4,12 @@
 #include "api/api_directory.h"
 #include "auth/device_id.h"
 #include "engine/bypass_set.h"
+#include "engine/core_session.h"
 #include "engine/entry_directory.h"
 #include "engine/journal_store.h"
 #include "engine/tun_adapters.h"
 #include "i18n/mstrings.h"
 #include "mcore/mcore_api.h"
-#include "mcore/mcore_worker.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
@@ -226,28 +226,13 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
 
     // The core, on its own thread: the window keeps drawing while it starts.
-    const Ms coreLimit = _platform.timing.coreCallLimit;
-    if (!_assetSet) {
-        const QString dir = mcoreAssetDir(_platform.system.executableDir());
-        const McoreResult asset = co_await _ffi->setAsset(dir, coreLimit);
-        if (gone())
-            co_return std::nullopt;
-        // A call that never got its turn is asked again at the next connect.
-        _assetSet = asset.kind != McoreResult::Kind::busy;
-        _log(QStringLiteral("MSetAsset(") + dir + QLatin1Char(')'));
-    }
-    const McoreResult started = co_await _ffi->start(configuration, coreLimit);
+    co_await _core->setAssetOnce();
     if (gone())
         co_return std::nullopt;
-    _log(QStringLiteral("MStart -> ") + (started.ok() ? QStringLiteral("ok") : started.text));
-    _coreStarted = started.ok() || started.kind == McoreResult::Kind::noAnswer;
+    const McoreResult started = co_await _core->start(configuration);
+    if (gone())
+        co_return std::nullopt;
     if (!started.ok()) {
-        // A start that answers after the give-up must not leave a core running.
-        if (started.kind == McoreResult::Kind::noAnswer) {
-            co_await _stopCore();
-            if (gone())
-                co_return std::nullopt;
-        }
         _failConnect(session,
                      started.kind == McoreResult::Kind::busy
                          ? mt(QStringLiteral("vpn.coreBusy"))
@@ -271,22 +256,10 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const QList<int> before = co_await _adapters->list();
     if (gone())
         co_return std::nullopt;
-    // In the journal before the adapter exists: a run that dies now leaves it behind.
-    _journal->entries.tunAdapter = true;
-    _journal->save();
-    const McoreResult tun = co_await _ffi->startTun(kTunUrl, kTunProxy, kTunMtu, coreLimit);
+    const McoreResult tun = co_await _core->startTun();
     if (gone())
         co_return std::nullopt;
-    _log(QStringLiteral("MStartTun(%1, %2, mtu=%3) -> %4")
-             .arg(kTunUrl, kTunProxy)
-             .arg(kTunMtu)
-             .arg(tun.ok() ? QStringLiteral("ok") : tun.text));
-    // An adapter that comes up after the give-up goes again at once.
-    _tunStarted = tun.ok() || tun.kind == McoreResult::Kind::noAnswer;
     if (!tun.ok()) {
-        co_await _stopCore();
-        if (gone())
-            co_return std::nullopt;
         _failConnect(session, tun.kind == McoreResult::Kind::busy
                                   ? mt(QStringLiteral("vpn.coreBusy"))
                                   : mt(QStringLiteral("vpn.tunFailed"), {{QStringLiteral("e"), tun.text}}));
@@ -305,7 +278,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     _adapters->setOwn(own);
     if (!own) {
         _log(QStringLiteral("tun: свой адаптер не опознан — отказываюсь подключаться"));
-        co_await _stopCore();
+        co_await _core->stop();
         if (gone())
             co_return std::nullopt;
         _failConnect(session, mt(QStringLiteral("vpn.tunStale")));
@@ -327,7 +300,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_await _tearDownRoutes(false);
         if (gone())
             co_return std::nullopt;
-        co_await _stopCore();
+        co_await _core->stop();
         if (gone())
             co_return std::nullopt;
         _failConnect(session, *failed);
@@ -389,7 +362,7 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     }
     QElapsedTimer timer;
     timer.start();
-    co_await _stopCore();
+    co_await _core->stop();
     if (!self) {
         done->finish();
         co_return;
@@ -409,8 +382,8 @@ QCoro::Task<void> WindowsVpnController::disconnectForSignOut() {
     dismissEvicted();
     const bool retryArmed = _retryTimer != nullptr;
     _cancelRetry();
-    const bool up = status() != VpnStatus::disconnected || _connecting || retryArmed || _coreStarted ||
-                    _tunStarted || !_teardowns.isEmpty();
+    const bool up = status() != VpnStatus::disconnected || _connecting || retryArmed || _core->started() ||
+                    !_teardowns.isEmpty();
     if (!up)
         co_return;
     co_await disconnect();
@@ -451,7 +424,7 @@ QCoro::Task<bool> WindowsVpnController::_abortedDuringConnect(int session) {
     // The bypass set is left to the disconnect that moved the counter.
     co_await _tearDownRoutes(true);
     if (self)
-        co_await _stopCore();
+        co_await _core->stop();
     co_return true;
 }
 

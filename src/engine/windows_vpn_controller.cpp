@@ -2,11 +2,10 @@
 
 #include "diag/diag_log.h"
 #include "engine/bypass_set.h"
+#include "engine/core_session.h"
 #include "engine/engine_commands.h"
 #include "engine/journal_store.h"
 #include "engine/tun_adapters.h"
-#include "mcore/mcore_api.h"
-#include "mcore/mcore_worker.h"
 #include "parental/parental_controller.h"
 
 #include <QDir>
@@ -16,16 +15,14 @@ namespace mirvalo {
 WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagLog& diag, QObject* parent)
     : VpnController(diag, parent)
     , _platform(platform)
-    , _deps(deps)
-    , _ffi(std::make_unique<McoreWorker>(deps.core)) {
+    , _deps(deps) {
     _make();
 }
 
 WindowsVpnController::WindowsVpnController(Platform platform, Deps deps, DiagSink diag, QObject* parent)
     : VpnController(std::move(diag), parent)
     , _platform(platform)
-    , _deps(deps)
-    , _ffi(std::make_unique<McoreWorker>(deps.core)) {
+    , _deps(deps) {
     _make();
 }
 
@@ -36,6 +33,7 @@ void WindowsVpnController::_make() {
     _config = std::make_unique<CoreConfig>(_platform, _deps.routing, _deps.parental, _deps.entries,
                                            _deps.resolver, [this](const QString& line) { _log(line); });
     _journal = std::make_unique<JournalStore>(_platform, *_commands);
+    _core = std::make_unique<CoreSession>(_platform, _deps.core, *_commands, *_journal);
     _adapters = std::make_unique<TunAdapters>(_platform, *_commands);
     _routes = std::make_unique<RouteTable>(_platform, *_commands, *_journal, *_adapters, *_config);
     _bypass = std::make_unique<BypassSet>(
@@ -74,29 +72,6 @@ std::shared_ptr<PendingStep> WindowsVpnController::_beginTeardown() {
 void WindowsVpnController::_endTeardown(const std::shared_ptr<PendingStep>& step) {
     _teardowns.removeAll(step);
     step->finish();
-}
-
-QCoro::Task<QStringList> WindowsVpnController::_stopCore() {
-    QPointer<WindowsVpnController> self(this);
-    const Ms limit = _platform.timing.coreCallLimit;
-    QStringList failures;
-    if (std::exchange(_tunStarted, false)) {
-        const McoreResult tun = co_await _ffi->stopTun(limit);
-        if (!tun.ok())
-            failures << tun.text;
-        if (self && tun.ok() && _journal->entries.tunAdapter) {
-            _journal->entries.tunAdapter = false;
-            _journal->save();
-        }
-        if (!self)
-            co_return failures;
-    }
-    if (std::exchange(_coreStarted, false)) {
-        const McoreResult core = co_await _ffi->stop(limit);
-        if (!core.ok())
-            failures << core.text;
-    }
-    co_return failures;
 }
 
 int WindowsVpnController::_moveSession() {

@@ -24,6 +24,7 @@ namespace mirvalo {
 
 class ApiDirectory;
 class BypassSet;
+class CoreSession;
 class DeviceId;
 class DiagLog;
 class EngineCommands;
@@ -31,7 +32,6 @@ class EntryDirectory;
 class HostResolver;
 class JournalStore;
 class McoreApi;
-class McoreWorker;
 class ParentalController;
 class RoutingController;
 class TunAdapters;
@@ -41,7 +41,8 @@ class TunAdapters;
 // traffic leaves through the tunnel, and watches the tunnel afterwards.
 //
 // It composes collaborators that each own one concern and its state: the engine log and system
-// commands (EngineCommands), the recovery journal (JournalStore), the core's adapters (TunAdapters),
+// commands (EngineCommands), the recovery journal (JournalStore), the native core (CoreSession), the
+// core's adapters (TunAdapters),
 // the Windows routes (RouteTable) and the bypass set (BypassSet). Its own files:
 // windows_vpn_controller.cpp (construction), windows_vpn_connect.cpp (connect and disconnect),
 // windows_vpn_config.cpp (the configuration request and rewriting), windows_vpn_recovery.cpp
@@ -175,11 +176,6 @@ private:
     QCoro::Task<> _onWatchdogRetry();
     void _cancelRetry();
     void _armRetry(std::function<void()> fire);
-    // MStopTun and MStop for what this process started (a start that never answered counts as
-    // started), whatever they answer; at once while an earlier core call is stuck. A stop of what
-    // never ran is not asked for: the core takes its whole stop time over it. The failures they
-    // reported, in call order.
-    QCoro::Task<QStringList> _stopCore();
     // Moves the session counter and tells the waits of older connects.
     int _moveSession();
     bool _parentalBlocksNow() const;
@@ -189,16 +185,12 @@ private:
     std::unique_ptr<CoreConfig> _config;
     std::unique_ptr<EngineCommands> _commands;
     std::unique_ptr<JournalStore> _journal;
+    std::unique_ptr<CoreSession> _core;
     std::unique_ptr<TunAdapters> _adapters;
     std::unique_ptr<RouteTable> _routes;
     std::unique_ptr<BypassSet> _bypass;
 
     // Fields of the engine, in the order of their use.
-    // The native core binding, reached only through its own worker thread.
-    std::unique_ptr<McoreWorker> _ffi;
-    bool _assetSet = false;
-    bool _coreStarted = false; // MStart answered ok or not at all, and no MStop was asked since
-    bool _tunStarted = false;  // the same for MStartTun and MStopTun
     int _session = 0;
     std::shared_ptr<PendingStep> _connectDone;
     // Teardowns still running (disconnects, a give-up after verification); a connect waits for them.

@@ -3,10 +3,10 @@
 #include "engine/windows_vpn_controller.h"
 
 #include "engine/bypass_set.h"
+#include "engine/core_session.h"
 #include "engine/journal_store.h"
 #include "engine/tun_adapters.h"
 #include "mcore/mcore_api.h"
-#include "mcore/mcore_worker.h"
 
 #include <QFileInfo>
 
@@ -39,7 +39,7 @@ QCoro::Task<> WindowsVpnController::recoverLeftovers() {
     }
     if (read.journal) {
         // The journal belongs to a run that is over only while this process's core runs nothing.
-        const McoreResult running = co_await _ffi->running(_platform.timing.coreCallLimit);
+        const McoreResult running = co_await _core->running();
         if (!self) {
             done->finish();
             co_return;

@@ -2,6 +2,7 @@
 #include "engine/windows_vpn_controller.h"
 
 #include "api/api_directory.h"
+#include "engine/core_session.h"
 #include "engine/engine_commands.h"
 #include "engine/entry_directory.h"
 #include "engine/route_rules.h"
@@ -286,7 +287,7 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         done->finish();
         co_return;
     }
-    const QStringList stopFailures = co_await _stopCore();
+    const QStringList stopFailures = co_await _core->stop();
     if (!self) {
         done->finish();
         co_return;
