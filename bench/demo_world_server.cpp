@@ -1,10 +1,10 @@
 // The demo world's service, exit probes, household and release feed in a process of their own, so
-// that a benchmark of `mirvalo --demo` counts the client's work only. The client keeps the
+// that a benchmark of `mirvalo-demo` counts the client's work only. The client keeps the
 // simulated machine and the stand-in core (its seams) and reaches this process over loopback:
 //
 //   demo_world_server --link FILE --machine MACHINE [--signed-in] [--controlled]
 //                     [--update optional|mandatory|broken|none] [--household mdns|sweep|old|none]
-//   mirvalo --demo --demo-world FILE [--signed-in] --profile PROFILE
+//   mirvalo-demo --demo-world FILE [--signed-in] --profile PROFILE
 //
 // MACHINE is the client's simulated machine (windows-host.json in the "machine" folder beside
 // PROFILE): the exit probes answer with the address that machine shows the outside world. Once FILE

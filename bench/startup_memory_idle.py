@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up, memory and idle CPU of the client, side by side with a bare Qt Quick window.
 
-Runs `mirvalo --demo --signed-in` and `bench_bare_window` (one window, one Basic-style button)
+Runs `mirvalo-demo --signed-in` (the client in the demo world) and `bench_bare_window` (one window, one Basic-style button)
 alternately for several rounds on the same display and reports medians:
 
   first frame   time from process start to the first frame on screen (the client: the first frame
@@ -31,7 +31,7 @@ A --compare build whose client has no --demo-world runs its demo world inside, a
 
 Run by hand, not by CTest:
 
-    ninja -C build mirvalo mcore bench_bare_window mirvalo_shots
+    ninja -C build mirvalo-demo mcore bench_bare_window mirvalo_shots
     bench/startup_memory_idle.py --build build            # a private Xvfb display
     bench/startup_memory_idle.py --build build --platform offscreen --rounds 5
     bench/startup_memory_idle.py --build build --connected   # CPU figures while connected
@@ -348,6 +348,14 @@ def tunnel_up(work):
     return None if seen is None else seen == TUNNEL_EXIT_V4
 
 
+def demo_client(build):
+    """The client in the demo world: mirvalo-demo, or the product's --demo in a build from before it."""
+    demo_bin = os.path.join(build, "src/app/mirvalo-demo")
+    if os.path.exists(demo_bin):
+        return [demo_bin]
+    return [os.path.join(build, "src/app/mirvalo"), "--demo"]
+
+
 def knows_outside_world(client_bin, env):
     """Whether this build's client can be pointed at a demo world in another process."""
     out = subprocess.run([client_bin, "--help"], env=dict(env, QT_QPA_PLATFORM="offscreen"), capture_output=True,
@@ -489,14 +497,15 @@ def main():
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
-    client_bin = os.path.join(build, "src/app/mirvalo")
+    client_cmd = demo_client(build)
+    client_bin = client_cmd[0]
     bare_bin = os.path.join(build, "bench/bench_bare_window")
     needed = [client_bin, bare_bin, os.path.join(build, "core-standin")]
     if args.connected:
         needed += [os.path.join(build, "tests/ui/mirvalo_shots"), os.path.join(build, "bench/demo_world_server")]
     for path in needed:
         if not os.path.exists(path):
-            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo mcore bench_bare_window mirvalo_shots "
+            sys.exit(f"{path} is missing: ninja -C {args.build} mirvalo-demo mcore bench_bare_window mirvalo_shots "
                      "demo_world_server")
 
     work = tempfile.mkdtemp(prefix="mirvalo-bench-")
@@ -517,18 +526,19 @@ def main():
     link = os.path.join(work, "demo-world.json")
     outside = ["--demo-world", link] if args.connected else []
     bare = Program("bare window", [bare_bin])
-    client = Program("mirvalo", [client_bin, "--demo", "--signed-in"] + outside)
+    client = Program("mirvalo", client_cmd + ["--signed-in"] + outside)
     programs = [bare, client]
     others = []
     if args.compare:
         other_build = os.path.abspath(args.compare)
-        other_bin = os.path.join(other_build, "src/app/mirvalo")
+        other_cmd = demo_client(other_build)
+        other_bin = other_cmd[0]
         other_env = dict(env, LD_LIBRARY_PATH=os.path.join(other_build, "core-standin"))
         other_outside = outside if outside and knows_outside_world(other_bin, other_env) else []
         if outside and not other_outside:
             print(f"{other_bin} has no --demo-world: its demo world runs inside it and is counted")
         others.append(Program(f"mirvalo {os.path.basename(os.path.dirname(other_build)) or other_build}",
-                              [other_bin, "--demo", "--signed-in"] + other_outside,
+                              other_cmd + ["--signed-in"] + other_outside,
                               library_dir=os.path.join(other_build, "core-standin")))
         programs += others
     animated = None
@@ -538,11 +548,11 @@ def main():
         programs.append(animated)
         print(f"animated window over {picture}, ring at {ring}")
     if args.connected:
-        print("measured: the product in the demo world (--demo --signed-in), connected; the demo world's service, "
+        print("measured: the product in the demo world (mirvalo-demo --signed-in), connected; the demo world's service, "
               "exit probes, household and release feed run in a process of their own (demo_world_server) and are "
               "not counted; the simulated Windows host and the stand-in core run in the client and are")
     else:
-        print("measured: the product in the demo world (--demo --signed-in), the window's first frame with the "
+        print("measured: the product in the demo world (mirvalo-demo --signed-in), the window's first frame with the "
               "main shell; the demo world's own start (its local service, household and certificates) runs in "
               "the same process and is counted, its installer is made only when the release feed is first asked "
               "for")

@@ -97,8 +97,7 @@ AppContext::AppContext(Options options)
     _root = std::make_unique<RootState>(*_api, *_session, _timing, rootHooks());
     _root->setUpdatePrompt(_updates.get());
     flushSupportOnConnect();
-    _root->setWinParts(RootState::WinParts{_settings.get(), _vpn.get(), _winShell.get(), _winAutostart.get(),
-                                           &_shellProcess, _clock.get()});
+    _root->setWindowShell({*_settings, *_vpn, *_winShell, *_winAutostart, _shellProcess, *_clock});
     QObject::connect(_lang.get(), &LangController::changed, _root.get(), &RootState::languageChanged);
 }
 

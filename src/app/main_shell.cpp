@@ -4,7 +4,7 @@
 
 #include "api/mirvalo_api.h"
 #include "app/open_link.h"
-#include "app/root_state.h"
+#include "app/root_rules.h"
 #include "app/shell_process.h"
 #include "auth/device_notice.h"
 #include "auth/ref_invite.h"
@@ -54,7 +54,7 @@ const ServerItem* findServer(const QList<ServerItem>& servers, int id) {
 MainShell::MainShell(Deps deps, QObject* parent)
     : QObject(parent)
     , _d(std::move(deps))
-    , _servers(RootState::_fallbackServers())
+    , _servers(fallbackServers())
     , _current(_servers.value(0)) {
     _reconnectTimer.setSingleShot(true);
     QObject::connect(&_reconnectTimer, &QTimer::timeout, this, &MainShell::_reconnectNow);

@@ -2,6 +2,7 @@
 
 #include "api/server_item.h"
 #include "app/main_shell.h"
+#include "app/window_shell_state.h"
 #include "platform/timing.h"
 #include "update/update_prompt.h"
 
@@ -17,14 +18,8 @@
 
 namespace mirvalo {
 
-class Clock;
-class KeyValueStore;
 class MirvaloApi;
 class SessionStore;
-class ShellProcess;
-class VpnController;
-class WinAutostart;
-class WinShell;
 
 // What the root of the window shows, chosen from the session and the account's gates.
 class RootState : public QObject {
@@ -68,25 +63,15 @@ public:
         std::function<bool()> mandatoryUpdateOpen;
     };
 
-    // The window shell's parts: the tray, the close button and autostart. Without them the root
-    // has none of these; all are owned elsewhere and live as long as the root.
-    struct WinParts {
-        KeyValueStore* settings = nullptr;
-        VpnController* vpn = nullptr;
-        WinShell* shell = nullptr;
-        WinAutostart* autostart = nullptr;
-        ShellProcess* process = nullptr;
-        Clock* clock = nullptr;
-
-        bool complete() const { return settings && vpn && shell && autostart && process && clock; }
-    };
-    static inline const QString kCloseToTrayKey = QStringLiteral("m_win_close_to_tray");
-    static inline const QString kTrayHintKey = QStringLiteral("m_win_tray_hint");
+    // Where the close button's choice and the tray hint are stored.
+    static inline const QString& kCloseToTrayKey = WindowShellState::kCloseToTrayKey;
+    static inline const QString& kTrayHintKey = WindowShellState::kTrayHintKey;
 
     RootState(MirvaloApi& api, SessionStore& session, const Timing& timing, Hooks hooks = {},
               QObject* parent = nullptr);
-    // Before initState.
-    void setWinParts(WinParts parts) { _win = parts; }
+    // Before initState: the tray, the close button and autostart. Without them the root has none.
+    void setWindowShell(WindowShellState::Parts parts);
+    WindowShellState* windowShell() const { return _win.get(); }
     // The update prompt the views show (owned elsewhere, lives as long as the root).
     void setUpdatePrompt(UpdatePrompt* updates);
     UpdatePrompt* updates() const { return _updates; }
@@ -96,16 +81,16 @@ public:
     bool trialGate() const { return _trialGate; }
     bool emailGate() const { return _emailGate; }
     MainShell* shell() const { return _shell.get(); }
-    bool closeAskOpen() const { return _closeDialogShowing; }
-    bool autostartNoticeOpen() const { return _autostartNotice; }
-    bool autostartBusy() const { return _autostartBusy; }
+    bool closeAskOpen() const { return _win && _win->closeAskOpen(); }
+    bool autostartNoticeOpen() const { return _win && _win->autostartNoticeOpen(); }
+    bool autostartBusy() const { return _win && _win->autostartBusy(); }
     Dialog dialog() const { return _dialogs.isEmpty() ? Dialog::NoDialog : _dialogs.first(); }
     bool firstFrameShown() const { return _firstFrameSeen; }
 
     // Starts the root: loads, hooks the forced sign-out, resolves the session, starts the timers.
     void initState();
     // The language in force changed: the tray's tooltip and menu follow at once.
-    void languageChanged() { _pushTray(); }
+    void languageChanged();
 
     // Onboarding asks for the sign-in screen; the view pushes it on `authRequested`.
     Q_INVOKABLE void openAuth(bool loginFirst);
@@ -131,22 +116,6 @@ public:
     // The window's first frame was shown; the first start's autostart runs after it.
     void firstFrame();
 
-    // The service rejected the session.
-    void _forceLogout();
-
-    // Window shell and autostart.
-    void _initWinShell();
-    void _pushTray();
-    void _applyCloseMode();
-    void _askCloseMode();
-    void _onWinShown();
-    void _trayHintOnce();
-    QCoro::Task<void> _autostartFirstRun();
-    void _onVpnChanged();
-
-    // The five servers shown until the service has answered, in the language active at first use.
-    static const QList<ServerItem>& _fallbackServers();
-
 Q_SIGNALS:
     void screenChanged();
     void shellChanged();
@@ -158,21 +127,22 @@ Q_SIGNALS:
     void firstFrameShownChanged();
 
 private:
-    QCoro::Task<void> _resolveSession(int attempt = 0);
-    QCoro::Task<void> _checkGate();
-    void _openAuth(bool loginFirst);
+    QCoro::Task<void> resolveSession(int attempt = 0);
+    QCoro::Task<void> checkGate();
+    // The service rejected the session.
+    void forceLogout();
     void setState(std::optional<bool> hasSession, bool trialGate, bool emailGate);
     // The three sign-outs: each takes the tunnel down (waiting at most as quitting does), then
     // clears what it owns and shows onboarding.
     enum class SignOut { shell, emailRequired, forced };
-    QCoro::Task<void> _signOut(SignOut kind);
+    QCoro::Task<void> signOut(SignOut kind);
     void callHook(const std::function<void()>& hook) const;
     void checkUpdate(UpdateTrigger trigger) const;
     // The shell lives exactly while the main face is shown.
     void syncShell();
     // Brings the queue of root dialogs in line with what each wants; the close question, which
     // answers the user's own click, goes first.
-    void _syncDialogs();
+    void syncDialogs();
 
     MirvaloApi& _api;
     SessionStore& _session;
@@ -186,16 +156,9 @@ private:
     std::unique_ptr<MainShell> _shell;
     bool _signingOut = false;
 
-    WinParts _win;
+    std::unique_ptr<WindowShellState> _win;
     QPointer<UpdatePrompt> _updates;
-    QString _traySignature;
-    bool _closeDialogShowing = false;
-    std::optional<QDateTime> _lastShown;
-    bool _winReady = false;
     bool _firstFrameSeen = false;
-    bool _autostartStarted = false;
-    bool _autostartNotice = false;
-    bool _autostartBusy = false;
     QList<Dialog> _dialogs;
 };
 

@@ -10,7 +10,7 @@
 
 namespace mirvalo {
 
-// Everything `mirvalo --demo` runs against, on this machine: the demo service, the simulated
+// Everything `mirvalo-demo` runs against, on this machine: the demo service, the simulated
 // Windows host (whose adapters the stand-in core brings up), the exit-probe targets, which
 // answer with the home address until the simulated routes send traffic into the tunnel's adapter
 // and with the exit address from then on, and the household network 127.0.9.0/24 with its Tavrin.

@@ -14,8 +14,6 @@ class QQuickWindow;
 namespace mirvalo {
 
 class AccountServices;
-class DemoWorld;
-struct DemoWorldLink;
 class HouseholdServices;
 class SignInServices;
 class SupportServices;
@@ -69,14 +67,5 @@ private:
     std::unique_ptr<TrayRunner> _runner;
     std::unique_ptr<WindowPlacement> _placement;
 };
-
-// Every address, the command runner and the payment links pointed at the demo world;
-// `settingsFile` is the demo's own profile.
-AppContext::Options demoOptions(DemoWorld& world, QString settingsFile);
-// The same with the world's service, probes and household reached through `link` (a world in a
-// process of its own); the machine, its host and the core stay `world`'s.
-AppContext::Options demoOptions(DemoWorld& world, QString settingsFile, const DemoWorldLink& link);
-// The simulated machine's protected folder of the demo profile `settingsFile`, beside it.
-QString demoMachineFolder(const QString& settingsFile);
 
 } // namespace mirvalo

@@ -1,5 +1,6 @@
 // Which screen the root shows, from the stored session and the account's gates.
 #include "api/mirvalo_api.h"
+#include "app/root_rules.h"
 #include "app/root_state.h"
 #include "auth/device_id.h"
 #include "auth/session_store.h"
@@ -204,9 +205,56 @@ private Q_SLOTS:
         QCOMPARE(w.triggers.at(3), UpdateTrigger::periodic);
     }
 
+    // The gates an account asks for: the trial wins, and an address of blanks is none.
+    void gatesOfAnAccount_data() {
+        QTest::addColumn<bool>("trialPending");
+        QTest::addColumn<QString>("email"); // "-": absent
+        QTest::addColumn<bool>("trialGate");
+        QTest::addColumn<bool>("emailGate");
+        QTest::newRow("address") << false << "a@b.c" << false << false;
+        QTest::newRow("blanks") << false << "  \t " << false << true;
+        QTest::newRow("absent") << false << "-" << false << true;
+        QTest::newRow("trial, no address") << true << "-" << true << false;
+        QTest::newRow("trial, address") << true << "a@b.c" << true << false;
+    }
+    void gatesOfAnAccount() {
+        QFETCH(bool, trialPending);
+        QFETCH(QString, email);
+        QFETCH(bool, trialGate);
+        QFETCH(bool, emailGate);
+        Account account;
+        account.trialPending = trialPending;
+        if (email != QLatin1String("-")) {
+            account.email = email;
+        }
+        const AccountGates gates = gatesOf(account);
+        QCOMPARE(gates.trial, trialGate);
+        QCOMPARE(gates.email, emailGate);
+    }
+
+    void updateOnShowDue_data() {
+        QTest::addColumn<qint64>("sinceLastMs"); // -1: never shown
+        QTest::addColumn<bool>("due");
+        QTest::newRow("first return") << qint64(-1) << true;
+        QTest::newRow("just after") << qint64(1) << false;
+        QTest::newRow("a moment short") << qint64(1800 * 1000 - 1) << false;
+        QTest::newRow("the gap exactly") << qint64(1800 * 1000) << true;
+        QTest::newRow("clock set back") << qint64(-60 * 1000) << false;
+    }
+    void updateOnShowDue() {
+        QFETCH(qint64, sinceLastMs);
+        QFETCH(bool, due);
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+        std::optional<QDateTime> last;
+        if (sinceLastMs != -1) {
+            last = now.addMSecs(-sinceLastMs);
+        }
+        QCOMPARE(mirvalo::updateOnShowDue(last, now, std::chrono::seconds(1800)), due);
+    }
+
     void fallbackServersInOrder() {
         setActiveLanguageCode(QStringLiteral("en"));
-        const QList<ServerItem>& servers = RootState::_fallbackServers();
+        const QList<ServerItem>& servers = fallbackServers();
         QStringList titles;
         QList<int> ids;
         for (const ServerItem& s : servers) {
@@ -222,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(servers[0].subtitle, QStringLiteral("Fastest · smart routing"));
         // Built once: a later language change leaves the list as it was.
         setActiveLanguageCode(QStringLiteral("ru"));
-        QCOMPARE(RootState::_fallbackServers()[2].title, QStringLiteral("Germany"));
+        QCOMPARE(fallbackServers()[2].title, QStringLiteral("Germany"));
     }
 };
 

@@ -51,7 +51,7 @@ struct World {
         native = std::make_unique<RecordingNativeShell>(runner.get());
         shell.init(native.get());
         process.setTrayToggle(&window, [this] { ++toggles; });
-        root.setWinParts({&tp.settings, &vpn, &shell, &autostart, &process, &tp.clock});
+        root.setWindowShell({tp.settings, vpn, shell, autostart, process, tp.clock});
     }
     QString windowState() const {
         if (!window.isVisible()) {
@@ -123,7 +123,7 @@ private Q_SLOTS:
             w.tp.settings.setBoolean(RootState::kCloseToTrayKey, stored == 1);
         }
         w.vpn.set(VpnStatus::connected, 1);
-        w.root._initWinShell();
+        w.root.windowShell()->start();
         QCOMPARE(w.runner->closeMode(), stored < 0 ? 0 : (stored == 1 ? 1 : 2));
 
         w.window.close();
@@ -200,12 +200,44 @@ private Q_SLOTS:
         QCOMPARE(menuTexts(w.runner->menu()), QStringLiteral("Open Mirvalo, Disconnect, Quit"));
     }
 
+    // "Connection details" is in the menu only while someone opens them: choosing it brings the
+    // window back and runs the handler; a message goes out as the tray's balloon.
+    void trayDetailsAndMessages() {
+        World w;
+        w.root.initState();
+        QCOMPARE(menuTexts(w.runner->menu()), QStringLiteral("Open Mirvalo, Connect, Quit"));
+        int opened = 0;
+        w.root.windowShell()->setDetailsHandler([&opened] { ++opened; });
+        QCOMPARE(menuTexts(w.runner->menu()),
+                 QStringLiteral("Open Mirvalo, Connect, Connection details, Quit"));
+        setActiveLanguageCode(QStringLiteral("ru"));
+        w.root.languageChanged();
+        QCOMPARE(menuTexts(w.runner->menu()),
+                 QStringLiteral("Открыть Мирвало, Подключить, Сведения о подключении, Выйти"));
+        setActiveLanguageCode(QStringLiteral("en"));
+        w.root.languageChanged();
+
+        w.window.hide();
+        QAction* details = w.runner->menu().findChild<QAction*>(QStringLiteral("trayDetails"));
+        QVERIFY(details != nullptr);
+        details->trigger();
+        QCOMPARE(opened, 1);
+        QCOMPARE(w.windowState(), QStringLiteral("shown"));
+
+        w.root.windowShell()->showMessage(QStringLiteral("Title"), QStringLiteral("Text"));
+        QCOMPARE(w.native->last("balloon"), (QVariantMap{{"title", "Title"}, {"text", "Text"}}));
+        QCOMPARE(w.tray.balloons.size(), 1);
+
+        w.root.windowShell()->setDetailsHandler(nullptr);
+        QCOMPARE(menuTexts(w.runner->menu()), QStringLiteral("Open Mirvalo, Connect, Quit"));
+    }
+
     // A return from the tray or the taskbar sends "shown" (not the first show); the update check on
     // show runs at most every 30 minutes.
     void returnOfTheWindow() {
         World w;
         WinShell& shell = w.shell;
-        w.root._initWinShell();
+        w.root.windowShell()->start();
         QCOMPARE(w.updateChecks, 0);
         w.window.showMinimized();
         w.runner->openWindow();
@@ -246,7 +278,7 @@ private Q_SLOTS:
                 }
                 return std::nullopt;
             });
-        w.root._initWinShell();
+        w.root.windowShell()->start();
         w.root.firstFrame();
         QTRY_COMPARE(w.tp.commands.calls.size(), 2);
         QTest::qWait(20);
@@ -256,8 +288,8 @@ private Q_SLOTS:
         // The next start tries again, after its first frame, and tells the user.
         denied = false;
         RootState next(w.api, w.session, w.tp.timing);
-        next.setWinParts({&w.tp.settings, &w.vpn, &w.shell, &w.autostart, &w.process, &w.tp.clock});
-        next._initWinShell();
+        next.setWindowShell({w.tp.settings, w.vpn, w.shell, w.autostart, w.process, w.tp.clock});
+        next.windowShell()->start();
         QTest::qWait(20);
         QCOMPARE(w.tp.commands.calls.size(), 2);
         next.firstFrame();
@@ -294,7 +326,7 @@ private Q_SLOTS:
         UpdateInfo release;
         release.version = QStringLiteral("9.0.0");
         release.mandatory = true;
-        w.root._initWinShell();
+        w.root.windowShell()->start();
         if (!noticeFirst)
             prompt.showMandatory(release, std::nullopt);
         w.root.firstFrame();
@@ -303,7 +335,7 @@ private Q_SLOTS:
             prompt.showMandatory(release, std::nullopt);
         QCOMPARE(w.root.dialog(), noticeFirst ? Dialog::AutostartNotice : Dialog::MandatoryUpdate);
 
-        w.root._askCloseMode();
+        w.window.close(); // the first close asks
         QCOMPARE(w.root.dialog(), Dialog::CloseAsk);
         w.root.dismissCloseAsk();
         QCOMPARE(w.root.dialog(), noticeFirst ? Dialog::AutostartNotice : Dialog::MandatoryUpdate);
@@ -319,7 +351,7 @@ private Q_SLOTS:
     void laterStartsOnlyCheckTheTask() {
         World w;
         w.tp.settings.setBoolean(WinAutostart::kInitKey, true);
-        w.root._initWinShell();
+        w.root.windowShell()->start();
         w.root.firstFrame();
         QTRY_COMPARE(w.tp.commands.calls.size(), 1);
         QCOMPARE(w.tp.commands.calls.first().line(),

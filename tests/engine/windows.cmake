@@ -6,8 +6,6 @@ mirvalo_warnings(mirvalo_windows_world)
 mirvalo_use_pch(mirvalo_windows_world)
 
 foreach(concern routes connect core verify stress bypass safety recovery)
-  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/test_windows_${concern}.cpp)
-    mirvalo_test(test_windows_${concern} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_windows_${concern}.cpp
-      DEPS mirvalo_windows_world)
-  endif()
+  mirvalo_test(test_windows_${concern} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_windows_${concern}.cpp
+    DEPS mirvalo_windows_world)
 endforeach()

@@ -2,6 +2,7 @@
 // minimised and resumes when it is shown, a still ring draws no frames, and the signed-in main
 // shell of the whole client runs no endless animation once it has settled.
 #include "auth/session_store.h"
+#include "demo/client/demo_options.h"
 #include "demo/demo_world.h"
 #include "i18n/lang_controller.h"
 #include "i18n/mtexts.h"

@@ -5,6 +5,7 @@
 
 #include "app/open_link.h"
 #include "auth/session_store.h"
+#include "demo/client/demo_options.h"
 #include "demo/demo_world.h"
 #include "platform/clipboard.h"
 #include "platform/memory_secret_store.h"
