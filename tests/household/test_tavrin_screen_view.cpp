@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "support/qml_warnings.h"
@@ -223,6 +225,37 @@ private Q_SLOTS:
         QVERIFY(n.press("tavrinCheckAddr"));
         QTRY_COMPARE_WITH_TIMEOUT(n.item("tavrinFindError")->property("text").toString(),
                                   QStringLiteral("Nothing answered at 127.0.9.44."), kWait);
+    }
+
+    // The presentation card's styled text shows its three texts as they are, whatever markup they
+    // hold, with only the middle one bold in the accent colour (read back by Qt's own HTML reader).
+    void aboutTextKeepsTextsAsText_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("accent");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("plain") << QStringLiteral("Tavrin is ") << QStringLiteral("a router") << QStringLiteral(".");
+        QTest::newRow("markup") << QStringLiteral("<b>1 < 2</b> ") << QStringLiteral("<font color=\"red\">x</font>")
+                                << QStringLiteral(" <br>&amp; &");
+        QTest::newRow("quotes") << QStringLiteral("\"a\" ") << QStringLiteral("'b'") << QString();
+    }
+    void aboutTextKeepsTextsAsText() {
+        QFETCH(QString, before);
+        QFETCH(QString, accent);
+        QFETCH(QString, after);
+        const QColor gold(0xB6, 0x92, 0x3A);
+        QTextDocument doc;
+        doc.setHtml(TavrinScreenModel::aboutText(before, accent, after, gold));
+        QCOMPARE(doc.toPlainText(), before + accent + after);
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment part = it.fragment();
+                const bool accented = part.text() == accent;
+                QCOMPARE(part.charFormat().fontWeight() == QFont::Bold, accented);
+                if (accented) {
+                    QCOMPARE(part.charFormat().foreground().color(), gold);
+                }
+            }
+        }
     }
 
     // The model's requests open the dialogs; their buttons answer them.

@@ -6,6 +6,7 @@
 #include "household/tavrin_info.h"
 #include "i18n/mstrings.h"
 #include "ui/screens/household_services.h"
+#include "ui/screens/tavrin_screen_rules.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -119,6 +120,12 @@ public:
     QString renameInitial() const { return _rename ? _rename->initial : QString(); }
     QString renameError() const { return _rename ? _rename->error : QString(); }
     bool renameSaving() const { return _rename && _rename->saving; }
+
+    // The presentation card's text: `accent` bold in `color` between two plain texts.
+    Q_INVOKABLE static QString aboutText(const QString& before, const QString& accent, const QString& after,
+                                         const QColor& color) {
+        return accentedStyledText(before, accent, after, color);
+    }
 
     // The header's refresh: discovery again (not while it runs).
     Q_INVOKABLE void probe();
