@@ -62,6 +62,8 @@ class MSizes : public QObject {
     Q_PROPERTY(qreal barMaxWidth READ barMaxWidth CONSTANT)
     Q_PROPERTY(qreal barPadding READ barPadding CONSTANT)
     Q_PROPERTY(qreal barBottomRoom READ barBottomRoom CONSTANT)
+    // The widest a screen's content column or a banner grows.
+    Q_PROPERTY(qreal columnMaxWidth READ columnMaxWidth CONSTANT)
     // The room a floating panel (bar, banner) leaves to the window's side edges, both sides together.
     Q_PROPERTY(qreal sideRoom READ sideRoom CONSTANT)
     // The bottom navigation bar's height.
@@ -126,6 +128,7 @@ public:
     static constexpr qreal barMaxWidth() { return 560; }
     static constexpr qreal barPadding() { return 14; }
     static constexpr qreal barBottomRoom() { return 24; }
+    static constexpr qreal columnMaxWidth() { return 640; }
     static constexpr qreal sideRoom() { return 32; }
     static constexpr qreal navBarHeight() { return 64; }
 

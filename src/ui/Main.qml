@@ -23,7 +23,7 @@ ApplicationWindow {
     visible: true
     title: Texts.t("app.name")
     color: MColors.bg
-    font: MStyles.ui(14)
+    font: MStyles.ui(MSizes.textBody)
 
     // The pages off the first screen come from their files when first shown, not with this window: the
     // first frame loads only the types of the page it shows. After it, they load in the background.

@@ -37,11 +37,11 @@ MCard {
             id: labelText
             anchors.left: parent.left
             anchors.right: trailingBox.left
-            anchors.rightMargin: 10
+            anchors.rightMargin: MSizes.spaceL
             anchors.verticalCenter: parent.verticalCenter
             text: row.label
             wrapMode: Text.WordWrap
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             color: MColors.text
         }
         Item {
@@ -71,7 +71,7 @@ MCard {
 
         Text {
             textFormat: Text.PlainText
-            Layout.bottomMargin: 4
+            Layout.bottomMargin: MSizes.spaceXs
             text: Texts.t("legal.about")
             font: MStyles.eyebrow()
             color: MColors.gold
@@ -84,7 +84,7 @@ MCard {
                 textFormat: Text.PlainText
                 objectName: "aboutVersionText"
                 text: about.version + " · " + Texts.t("legal.build", { n: about.build })
-                font: MStyles.ui(12)
+                font: MStyles.ui(MSizes.textCaption)
                 color: MColors.mint
             }
         }
@@ -98,7 +98,7 @@ MCard {
                 textFormat: Text.PlainText
                 objectName: "aboutDiagOff"
                 text: Texts.t("diag.off")
-                font: MStyles.ui(13, 600)
+                font: MStyles.ui(MSizes.textSmall, 600)
                 color: MColors.gold
             }
         }
@@ -140,7 +140,7 @@ MCard {
                 width: parent.width
                 text: Texts.t("diag.body")
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(14)
+                font: MStyles.ui(MSizes.textBody)
                 lineHeight: 1.4
                 color: MColors.mint
             }

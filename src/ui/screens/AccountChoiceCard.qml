@@ -17,10 +17,10 @@ MCard {
         spacing: 0
         Text {
             Layout.fillWidth: true
-            Layout.bottomMargin: 4
+            Layout.bottomMargin: MSizes.spaceXs
             text: card.heading
             textFormat: Text.PlainText
-            font: MStyles.ui(15, 700)
+            font: MStyles.ui(MSizes.textButton, 700)
             color: MColors.text
         }
         Repeater {
@@ -48,13 +48,13 @@ MCard {
                     Accessible.checked: choice.selected
                     RowLayout {
                         anchors.fill: parent
-                        spacing: 10
+                        spacing: MSizes.spaceL
                         Text {
                             Layout.fillWidth: true
                             text: choice.modelData.label
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font: MStyles.ui(14, choice.selected ? 600 : 400)
+                            font: MStyles.ui(MSizes.textBody, choice.selected ? 600 : 400)
                             color: choice.selected ? MColors.gold : MColors.text
                         }
                         MIcon {

@@ -15,7 +15,7 @@ MCard {
 
         AccountCaption {
             text: Texts.t("acct.connection")
-            bottomPadding: 4
+            bottomPadding: MSizes.spaceXs
         }
         Repeater {
             model: card.extras.connectionRows
@@ -46,11 +46,11 @@ MCard {
                     Layout.fillWidth: true
                     Layout.topMargin: 11
                     Layout.bottomMargin: 11
-                    spacing: 12
+                    spacing: MSizes.spaceXl
                     Text {
                         text: line.modelData.label
                         textFormat: Text.PlainText
-                        font: MStyles.ui(13)
+                        font: MStyles.ui(MSizes.textSmall)
                         color: MColors.mint
                     }
                     Text {
@@ -60,7 +60,7 @@ MCard {
                         text: line.modelData.value
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font: MStyles.ui(14, 600)
+                        font: MStyles.ui(MSizes.textBody, 600)
                         color: MColors.text
                     }
                 }

@@ -17,17 +17,17 @@ MFocusTap {
 
     RowLayout {
         anchors.fill: parent
-        spacing: 10
+        spacing: MSizes.spaceL
         ColumnLayout {
             id: column
             Layout.fillWidth: true
-            spacing: 2
+            spacing: MSizes.space2xs
             Text {
                 Layout.fillWidth: true
                 text: row.label
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font: MStyles.ui(12)
+                font: MStyles.ui(MSizes.textCaption)
                 color: MColors.mint
             }
             Text {
@@ -36,7 +36,7 @@ MFocusTap {
                 text: row.value
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font: MStyles.ui(14.5, 600)
+                font: MStyles.ui(MSizes.textEmphasis, 600)
                 color: MColors.text
             }
         }

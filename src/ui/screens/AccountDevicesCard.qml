@@ -10,7 +10,7 @@ MCard {
 
     ColumnLayout {
         width: parent.width
-        spacing: 8
+        spacing: MSizes.spaceM
 
         AccountCaption { text: Texts.t("acct.vpnDevices") }
         Text {
@@ -19,7 +19,7 @@ MCard {
             text: card.model.devicesHeadline
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(15, 600)
+            font: MStyles.ui(MSizes.textButton, 600)
             color: MColors.text
         }
         Text {
@@ -29,7 +29,7 @@ MCard {
             text: Texts.t("acct.devEmpty")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13)
+            font: MStyles.ui(MSizes.textSmall)
             color: MColors.mint
         }
         Repeater {
@@ -49,12 +49,12 @@ MCard {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
-                    Layout.bottomMargin: 8
-                    spacing: 8
+                    Layout.topMargin: MSizes.spaceM
+                    Layout.bottomMargin: MSizes.spaceM
+                    spacing: MSizes.spaceM
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: MSizes.space2xs
                         MFocusTap {
                             id: titleTap
                             objectName: "acctDeviceRename_" + row.modelData.id
@@ -67,7 +67,7 @@ MCard {
                             RowLayout {
                                 id: titleRow
                                 width: parent.width
-                                spacing: 6
+                                spacing: MSizes.spaceS
                                 Text {
                                     objectName: "acctDeviceTitle"
                                     Layout.fillWidth: implicitWidth > titleRow.width - 24
@@ -75,7 +75,7 @@ MCard {
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font: MStyles.ui(14.5, 600)
+                                    font: MStyles.ui(MSizes.textEmphasis, 600)
                                     color: MColors.text
                                 }
                                 MIcon {
@@ -100,7 +100,7 @@ MCard {
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
-                            font: MStyles.ui(12)
+                            font: MStyles.ui(MSizes.textCaption)
                             color: MColors.mint
                         }
                     }
@@ -120,7 +120,7 @@ MCard {
             text: card.model.devicesNote
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5)
+            font: MStyles.ui(MSizes.textNote)
             lineHeight: 1.3
             color: MColors.mint
         }

@@ -62,7 +62,7 @@ MDialog {
             text: dialog.edit ? dialog.edit.error : ""
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13, 600)
+            font: MStyles.ui(MSizes.textSmall, 600)
             color: MColors.red
         },
         Text {
@@ -71,7 +71,7 @@ MDialog {
             text: dialog.edit ? dialog.edit.note : ""
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5)
+            font: MStyles.ui(MSizes.textNote)
             lineHeight: 1.3
             color: MColors.mint
         }

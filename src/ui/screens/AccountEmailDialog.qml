@@ -33,7 +33,7 @@ MDialog {
             text: Texts.t("acct.codeSentTo", { target: dialog.change ? dialog.change.target : "" })
             textFormat: Text.PlainText
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             color: MColors.text
         },
         SignInField {
@@ -76,7 +76,7 @@ MDialog {
             text: dialog.change ? dialog.change.error : ""
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13, 600)
+            font: MStyles.ui(MSizes.textSmall, 600)
             color: MColors.red
         },
         Text {
@@ -85,7 +85,7 @@ MDialog {
             text: Texts.t("acct.emailNote")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5)
+            font: MStyles.ui(MSizes.textNote)
             lineHeight: 1.3
             color: MColors.mint
         },
@@ -96,7 +96,7 @@ MDialog {
             text: Texts.t("acct.mergeNote")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5, 600)
+            font: MStyles.ui(MSizes.textNote, 600)
             lineHeight: 1.3
             color: MColors.warn
         },
@@ -106,7 +106,7 @@ MDialog {
             text: Texts.t("acct.codeTtl")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5)
+            font: MStyles.ui(MSizes.textNote)
             color: MColors.mint
         }
     ]

@@ -19,14 +19,14 @@ MCard {
     ColumnLayout {
         visible: card.child
         width: parent.width
-        spacing: 8
+        spacing: MSizes.spaceM
         AccountCaption { text: Texts.t("pc.title") }
         Text {
             Layout.fillWidth: true
             text: Texts.t("pc.childOn")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(14, 600)
+            font: MStyles.ui(MSizes.textBody, 600)
             color: MColors.text
         }
         Repeater {
@@ -37,7 +37,7 @@ MCard {
                 text: modelData
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13.5)
+                font: MStyles.ui(MSizes.textLabel)
                 color: MColors.text
             }
         }
@@ -46,7 +46,7 @@ MCard {
             text: Texts.t("pc.childNote")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5)
+            font: MStyles.ui(MSizes.textNote)
             lineHeight: 1.3
             color: MColors.mint
         }
@@ -54,7 +54,7 @@ MCard {
     RowLayout {
         visible: !card.child
         width: parent.width
-        spacing: 12
+        spacing: MSizes.spaceXl
         MIcon {
             name: "family"
             size: 22
@@ -69,7 +69,7 @@ MCard {
                 text: Texts.t("pc.entrySub")
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13)
+                font: MStyles.ui(MSizes.textSmall)
                 color: MColors.mint
             }
         }

@@ -16,7 +16,7 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         textFormat: Text.PlainText
-        font: MStyles.ui(12, 600)
+        font: MStyles.ui(MSizes.textCaption, 600)
         color: pill.tint
     }
 }

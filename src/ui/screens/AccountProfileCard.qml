@@ -14,7 +14,7 @@ MCard {
 
         AccountCaption {
             text: Texts.t("acct.profile")
-            bottomPadding: 4
+            bottomPadding: MSizes.spaceXs
         }
         Repeater {
             model: card.model.profileRows
@@ -41,14 +41,14 @@ MCard {
                     Accessible.name: row.modelData.label
                     RowLayout {
                         anchors.fill: parent
-                        spacing: 10
+                        spacing: MSizes.spaceL
                         Text {
                             Layout.preferredWidth: 100
                             Layout.maximumWidth: 100
                             text: row.modelData.label
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            font: MStyles.ui(13)
+                            font: MStyles.ui(MSizes.textSmall)
                             color: MColors.mint
                         }
                         Text {
@@ -58,7 +58,7 @@ MCard {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            font: MStyles.ui(14, 600)
+                            font: MStyles.ui(MSizes.textBody, 600)
                             color: MColors.text
                         }
                         MIcon {

@@ -15,7 +15,7 @@ MCard {
         property string label
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        spacing: 2
+        spacing: MSizes.space2xs
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
@@ -31,7 +31,7 @@ MCard {
             text: parent.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: MStyles.ui(12)
+            font: MStyles.ui(MSizes.textCaption)
             color: MColors.mint
         }
     }
@@ -40,19 +40,19 @@ MCard {
         horizontalAlignment: Text.AlignHCenter
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap
-        font: MStyles.ui(12.5)
+        font: MStyles.ui(MSizes.textNote)
         lineHeight: 1.3
         color: MColors.mint
     }
 
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: MSizes.spaceL
 
         AccountCaption { text: Texts.t("acct.invite") }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: MSizes.spaceM
             Figure { objectName: "acctRefTotal"; value: String(card.ref.total ?? 0); label: Texts.t("acct.invited") }
             Figure { value: String(card.ref.active ?? 0); label: Texts.t("acct.activeCount") }
             Figure { value: card.ref.bonus ?? ""; label: Texts.t("acct.bonus") }

@@ -93,7 +93,7 @@ Item {
     component StaleBanner: Rectangle {
         objectName: "acctStale"
         implicitHeight: staleRow.implicitHeight + 24
-        radius: 12
+        radius: MSizes.radiusCard
         color: MColors.alpha(MColors.warn, 0.12)
         border.width: 1
         border.color: MColors.alpha(MColors.warn, 0.55)
@@ -102,12 +102,12 @@ Item {
             x: 14
             y: 12
             width: parent.width - 28
-            spacing: 10
+            spacing: MSizes.spaceL
             Text {
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignTop
                 text: "⚠️"
-                font: MStyles.ui(15)
+                font: MStyles.ui(MSizes.textButton)
             }
             Text {
                 objectName: "acctStaleText"
@@ -115,7 +115,7 @@ Item {
                 text: vm.staleText
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13, 600)
+                font: MStyles.ui(MSizes.textSmall, 600)
                 color: MColors.text
             }
         }
@@ -123,7 +123,7 @@ Item {
 
     // The stale banner, the subscription and the profile.
     component LeadCards: ColumnLayout {
-        spacing: 14
+        spacing: MSizes.space2xl
         StaleBanner {
             visible: vm.staleText !== ""
             Layout.fillWidth: true
@@ -148,7 +148,7 @@ Item {
 
     // Everything after the profile, in order.
     component TrailCards: ColumnLayout {
-        spacing: 14
+        spacing: MSizes.space2xl
         Slot {
             objectName: "acctTelegramSlot"
             delay: vm.delays.telegram
@@ -239,9 +239,9 @@ Item {
             implicitHeight: root.twoColumns ? 54 : 66
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
-                spacing: 10
+                anchors.leftMargin: MSizes.space4xl
+                anchors.rightMargin: MSizes.space4xl
+                spacing: MSizes.spaceL
                 MLogo {}
                 ColumnLayout {
                     Layout.fillWidth: true
@@ -249,7 +249,7 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         text: Texts.t("acct.title")
-                        font: MStyles.ui(16, 700)
+                        font: MStyles.ui(MSizes.textLead, 700)
                         color: MColors.gold
                     }
                     Text {
@@ -258,7 +258,7 @@ Item {
                         text: vm.barLine
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font: MStyles.ui(11)
+                        font: MStyles.ui(MSizes.textMicro)
                         color: MColors.mint
                     }
                 }
@@ -301,8 +301,8 @@ Item {
         Item {
             ColumnLayout {
                 anchors.centerIn: parent
-                width: Math.min(parent.width - 48, 420)
-                spacing: 14
+                width: Math.min(parent.width - MSizes.dialogEdgeRoom, MSizes.dialogMaxWidth)
+                spacing: MSizes.space2xl
                 Text {
                     textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
@@ -316,7 +316,7 @@ Item {
                     text: vm.errorText
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(15, 600)
+                    font: MStyles.ui(MSizes.textButton, 600)
                     color: MColors.text
                 }
                 MButton {

@@ -10,7 +10,7 @@ MCard {
 
     ColumnLayout {
         width: parent.width
-        spacing: 8
+        spacing: MSizes.spaceM
 
         AccountCaption { text: Texts.t("acct.logins") }
         Text {
@@ -19,7 +19,7 @@ MCard {
             text: card.model.sessionsLine
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(15, 600)
+            font: MStyles.ui(MSizes.textButton, 600)
             color: MColors.text
         }
         Text {
@@ -28,7 +28,7 @@ MCard {
             text: Texts.t("acct.sessionsNote")
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5)
+            font: MStyles.ui(MSizes.textNote)
             lineHeight: 1.3
             color: MColors.mint
         }
@@ -36,7 +36,7 @@ MCard {
             objectName: "acctLogoutOthers"
             visible: card.model.canRevokeOthers
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             outlined: true
             label: Texts.t(card.model.revokingOthers ? "acct.loggingOut" : "acct.logoutOthers")
             active: !card.model.revokingOthers

@@ -20,19 +20,19 @@ MCard {
 
     ColumnLayout {
         width: parent.width
-        spacing: 8
+        spacing: MSizes.spaceM
 
         AccountCaption { text: Texts.t("acct.subscription") }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: MSizes.spaceL
             Text {
                 objectName: "acctSubHeadline"
                 Layout.fillWidth: true
                 text: card.sub.headline ?? ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font: MStyles.ui(17, 700)
+                font: MStyles.ui(MSizes.textTitle, 700)
                 color: MColors.text
             }
             AccountPill {
@@ -48,7 +48,7 @@ MCard {
             text: card.sub.planLine ?? ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             color: MColors.text
         }
         Text {
@@ -57,7 +57,7 @@ MCard {
             Layout.fillWidth: true
             text: card.sub.left ?? ""
             textFormat: Text.PlainText
-            font: MStyles.ui(13, 600)
+            font: MStyles.ui(MSizes.textSmall, 600)
             color: card.tint(card.sub.leftRole)
         }
         AccountPill {
@@ -70,7 +70,7 @@ MCard {
             objectName: card.sub.action === "company" ? "acctCompany" : "acctRenew"
             visible: (card.sub.action ?? "") !== ""
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             label: card.sub.actionText ?? ""
             active: !(card.sub.action === "company" && card.model.openingCompany)
             onTapped: card.sub.action === "company" ? card.model.openCompany() : card.model.renew()

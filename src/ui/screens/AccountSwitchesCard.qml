@@ -16,7 +16,7 @@ MCard {
         property alias switchEnabled: toggle.enabled
         property alias switchName: toggle.objectName
         signal toggled(bool on)
-        spacing: 12
+        spacing: MSizes.spaceXl
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 3
@@ -25,7 +25,7 @@ MCard {
                 text: line.title
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(14.5, 700)
+                font: MStyles.ui(MSizes.textEmphasis, 700)
                 color: MColors.text
             }
             Text {
@@ -33,7 +33,7 @@ MCard {
                 text: line.body
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(12.5)
+                font: MStyles.ui(MSizes.textNote)
                 lineHeight: 1.25
                 color: MColors.mint
             }
@@ -49,8 +49,8 @@ MCard {
     }
     component Line: Rectangle {
         Layout.fillWidth: true
-        Layout.topMargin: 12
-        Layout.bottomMargin: 12
+        Layout.topMargin: MSizes.spaceXl
+        Layout.bottomMargin: MSizes.spaceXl
         implicitHeight: 1
         color: MColors.hairline
     }

@@ -11,19 +11,19 @@ MCard {
 
     RowLayout {
         width: parent.width
-        spacing: 12
+        spacing: MSizes.spaceXl
         TelegramLogo {
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 2
+            Layout.topMargin: MSizes.space2xs
             size: 15
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: MSizes.space2xs
             Text {
                 text: "Telegram"
                 textFormat: Text.PlainText
-                font: MStyles.ui(15, 700)
+                font: MStyles.ui(MSizes.textButton, 700)
                 color: MColors.text
             }
             Text {
@@ -33,7 +33,7 @@ MCard {
                 textFormat: Text.PlainText
                 // The reason to link wraps beside the button; a long user name breaks anywhere.
                 wrapMode: Text.Wrap
-                font: MStyles.ui(13)
+                font: MStyles.ui(MSizes.textSmall)
                 color: MColors.mint
             }
         }

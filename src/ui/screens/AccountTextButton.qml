@@ -21,7 +21,7 @@ MFocusTap {
         anchors.centerIn: parent
         text: root.label
         textFormat: Text.PlainText
-        font: MStyles.ui(13.5, root.weight)
+        font: MStyles.ui(MSizes.textLabel, root.weight)
         color: root.tint
     }
     MouseArea {

@@ -41,7 +41,7 @@ Popup {
         Rectangle {
             width: parent.width
             height: parent.height + 20
-            radius: 18
+            radius: MSizes.radiusSheet
             color: MColors.card
             border.width: 1
             border.color: MColors.hairline
@@ -84,11 +84,11 @@ Popup {
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
+            Layout.leftMargin: MSizes.space4xl
+            Layout.rightMargin: MSizes.space4xl
             text: Texts.t("route.pickerTitle")
             wrapMode: Text.WordWrap
-            font: MStyles.ui(15, 700)
+            font: MStyles.ui(MSizes.textButton, 700)
             color: MColors.gold
         }
 
@@ -96,16 +96,16 @@ Popup {
             id: search
             objectName: "pickerSearch"
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 12
+            Layout.leftMargin: MSizes.space4xl
+            Layout.rightMargin: MSizes.space4xl
+            Layout.topMargin: MSizes.spaceXl
             leftPadding: 38
             hint: Texts.t("route.search")
             text: sheet.picker ? sheet.picker.search : ""
             onTextEdited: if (sheet.picker) sheet.picker.search = text
             MIcon {
                 anchors.left: parent.left
-                anchors.leftMargin: 12
+                anchors.leftMargin: MSizes.spaceXl
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 color: MColors.mint
@@ -117,13 +117,13 @@ Popup {
             textFormat: Text.PlainText
             objectName: "pickerError"
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            Layout.topMargin: 10
+            Layout.leftMargin: MSizes.space4xl
+            Layout.rightMargin: MSizes.space4xl
+            Layout.topMargin: MSizes.spaceL
             visible: text !== ""
             text: sheet.picker ? sheet.picker.error : ""
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13)
+            font: MStyles.ui(MSizes.textSmall)
             color: MColors.warn
         }
 
@@ -132,7 +132,7 @@ Popup {
             objectName: "pickerList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.topMargin: 8
+            Layout.topMargin: MSizes.spaceM
             clip: true
             model: sheet.picker
             reuseItems: true
@@ -153,9 +153,9 @@ Popup {
                 Accessible.name: title
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 20
-                    anchors.rightMargin: 20
-                    spacing: 14
+                    anchors.leftMargin: MSizes.space4xl
+                    anchors.rightMargin: MSizes.space4xl
+                    spacing: MSizes.space2xl
                     Rectangle {
                         implicitWidth: 20
                         implicitHeight: 20
@@ -189,14 +189,14 @@ Popup {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: MSizes.space2xs
                         Text {
                             Layout.fillWidth: true
                             text: appRow.title
                             textFormat: Text.PlainText
                             maximumLineCount: 1
                             elide: Text.ElideRight
-                            font: MStyles.ui(14)
+                            font: MStyles.ui(MSizes.textBody)
                             color: MColors.text
                         }
                         // The Start menu shows names only; the identifier is what is stored, not shown.
@@ -207,7 +207,7 @@ Popup {
                             textFormat: Text.PlainText
                             maximumLineCount: 1
                             elide: Text.ElideMiddle
-                            font: MStyles.ui(11)
+                            font: MStyles.ui(MSizes.textMicro)
                             color: MColors.mint
                         }
                     }

@@ -13,9 +13,9 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 6
-        anchors.rightMargin: 16
-        spacing: 4
+        anchors.leftMargin: MSizes.spaceS
+        anchors.rightMargin: MSizes.space3xl
+        spacing: MSizes.spaceXs
         PageBackButton {
             onBack: root.back()
         }
@@ -25,7 +25,7 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font: MStyles.ui(18, 700)
+            font: MStyles.ui(MSizes.textHeading, 700)
             color: MColors.gold
         }
     }

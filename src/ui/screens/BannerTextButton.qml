@@ -17,7 +17,7 @@ MFocusTap {
         id: word
         anchors.centerIn: parent
         text: root.label
-        font: MStyles.ui(13, root.strong ? 600 : 400)
+        font: MStyles.ui(MSizes.textSmall, root.strong ? 600 : 400)
         color: root.color
         opacity: mouse.pressed ? 0.6 : 1
     }

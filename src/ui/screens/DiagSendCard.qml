@@ -33,17 +33,17 @@ MCard {
         Column {
             id: textColumn
             anchors.left: uploadIcon.right
-            anchors.leftMargin: 12
+            anchors.leftMargin: MSizes.spaceXl
             anchors.right: trailing.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: MSizes.spaceM
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
+            spacing: MSizes.space2xs
             Text {
                 textFormat: Text.PlainText
                 width: parent.width
                 elide: Text.ElideRight
                 text: Texts.t("diag.send")
-                font: MStyles.ui(15, 500)
+                font: MStyles.ui(MSizes.textButton, 500)
                 color: MColors.text
             }
             Text {
@@ -51,7 +51,7 @@ MCard {
                 width: parent.width
                 elide: Text.ElideRight
                 text: Texts.t("diag.on", { t: card.sender.until })
-                font: MStyles.ui(13)
+                font: MStyles.ui(MSizes.textSmall)
                 color: MColors.mint
             }
         }

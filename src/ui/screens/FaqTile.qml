@@ -11,7 +11,7 @@ Rectangle {
     signal toggled()
 
     implicitHeight: column.implicitHeight
-    radius: 12
+    radius: MSizes.radiusCard
     color: "transparent"
     border.width: 1
     border.color: MColors.alpha(MColors.gold, 0.15)
@@ -32,14 +32,14 @@ Rectangle {
             Text {
                 id: questionText
                 anchors.left: parent.left
-                anchors.leftMargin: 16
+                anchors.leftMargin: MSizes.space3xl
                 anchors.right: plus.left
-                anchors.rightMargin: 10
+                anchors.rightMargin: MSizes.spaceL
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.question
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font: MStyles.ui(13, 600)
+                font: MStyles.ui(MSizes.textSmall, 600)
                 color: MColors.text
             }
             // The "＋": two gold strokes that turn into a cross while open.
@@ -47,7 +47,7 @@ Rectangle {
                 id: plus
                 objectName: "faqPlus"
                 anchors.right: parent.right
-                anchors.rightMargin: 16
+                anchors.rightMargin: MSizes.space3xl
                 anchors.verticalCenter: parent.verticalCenter
                 width: 18
                 height: 18
@@ -97,7 +97,7 @@ Rectangle {
                     text: tile.answer
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font: MStyles.ui(12)
+                    font: MStyles.ui(MSizes.textCaption)
                     lineHeight: 1.6
                     color: MColors.mint
                 }

@@ -96,7 +96,7 @@ Item {
                     wrapMode: Text.WordWrap
                     text: homeModel.statusText
                     color: root.roleColor(homeModel.statusRole)
-                    font: MStyles.ui(15)
+                    font: MStyles.ui(MSizes.textButton)
                     lineHeight: 1.4
                     Behavior on text {
                         enabled: Motion.enabled
@@ -127,7 +127,7 @@ Item {
                         id: chipText
                         anchors.centerIn: parent
                         text: homeModel.chipText
-                        font: MStyles.mono(12)
+                        font: MStyles.mono(MSizes.textCaption)
                         color: MColors.green
                     }
                 }
@@ -143,17 +143,17 @@ Item {
         default property alias extra: extraColumn.data
         Layout.fillWidth: true
         implicitHeight: noticeColumn.implicitHeight + 28
-        radius: 12
+        radius: MSizes.radiusCard
         color: "transparent"
         border.width: 1
         border.color: MColors.alpha(MColors.warn, borderOpacity)
         ColumnLayout {
             id: noticeColumn
             anchors.fill: parent
-            anchors.margins: 14
-            spacing: 12
+            anchors.margins: MSizes.space2xl
+            spacing: MSizes.spaceXl
             RowLayout {
-                spacing: 10
+                spacing: MSizes.spaceL
                 MIcon {
                     Layout.alignment: Qt.AlignTop
                     name: notice.icon
@@ -166,7 +166,7 @@ Item {
                     text: notice.text
                     wrapMode: Text.WordWrap
                     color: MColors.mint
-                    font: MStyles.ui(12.5)
+                    font: MStyles.ui(MSizes.textNote)
                     lineHeight: 1.5
                 }
             }
@@ -179,7 +179,7 @@ Item {
     }
 
     component Cards: ColumnLayout {
-        spacing: 12
+        spacing: MSizes.spaceXl
         // One texture: the ring above or beside them redraws the window on every frame of its loop.
         layer.enabled: true
         layer.mipmap: root.mipmapLayers
@@ -191,7 +191,7 @@ Item {
             borderOpacity: 0.55
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                spacing: MSizes.spaceL
                 MButton {
                     objectName: "homeChangeCountry"
                     Layout.fillWidth: true
@@ -233,17 +233,17 @@ Item {
                 Column {
                     id: countryColumn
                     anchors.left: countryDisc.right
-                    anchors.leftMargin: 12
+                    anchors.leftMargin: MSizes.spaceXl
                     anchors.right: chevron.left
-                    anchors.rightMargin: 8
+                    anchors.rightMargin: MSizes.spaceM
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 2
+                    spacing: MSizes.space2xs
                     Text {
                         textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: homeModel.countryName
-                        font: MStyles.ui(15, 500)
+                        font: MStyles.ui(MSizes.textButton, 500)
                         color: MColors.text
                     }
                     Text {
@@ -251,7 +251,7 @@ Item {
                         width: parent.width
                         elide: Text.ElideRight
                         text: Texts.t("home.exitCountry")
-                        font: MStyles.ui(13)
+                        font: MStyles.ui(MSizes.textSmall)
                         color: MColors.mint
                     }
                 }
@@ -281,13 +281,13 @@ Item {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: Texts.t("home.routing")
-                        font: MStyles.ui(15, 600)
+                        font: MStyles.ui(MSizes.textButton, 600)
                         color: MColors.text
                     }
                     Text {
                         textFormat: Text.PlainText
                         text: Texts.t("home.configure")
-                        font: MStyles.ui(13, 600)
+                        font: MStyles.ui(MSizes.textSmall, 600)
                         color: MColors.gold
                     }
                 }
@@ -303,7 +303,7 @@ Item {
                             visible: index > 0
                             Layout.fillWidth: true
                             Layout.topMargin: 9
-                            Layout.bottomMargin: 8
+                            Layout.bottomMargin: MSizes.spaceM
                             implicitHeight: 1
                             color: MColors.hairline
                         }
@@ -313,13 +313,13 @@ Item {
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: modelData.label
-                                font: MStyles.ui(13)
+                                font: MStyles.ui(MSizes.textSmall)
                                 color: MColors.mint
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 text: modelData.value
-                                font: MStyles.ui(13, 600)
+                                font: MStyles.ui(MSizes.textSmall, 600)
                                 color: root.roleColor(modelData.role)
                             }
                         }
@@ -346,8 +346,8 @@ Item {
             layer.mipmap: root.mipmapLayers
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
+                anchors.leftMargin: MSizes.space4xl
+                anchors.rightMargin: MSizes.space4xl
                 spacing: 0
                 Item {
                     implicitWidth: 22
@@ -356,7 +356,7 @@ Item {
                 }
                 Text {
                     textFormat: Text.PlainText
-                    Layout.leftMargin: 10
+                    Layout.leftMargin: MSizes.spaceL
                     text: Texts.t("app.name")
                     font: MStyles.display(21)
                     color: MColors.text
@@ -364,7 +364,7 @@ Item {
                 PressScale {
                     objectName: "homeBadge"
                     visible: root.badge !== ""
-                    Layout.leftMargin: 10
+                    Layout.leftMargin: MSizes.spaceL
                     enabled: root.badgeActive
                     implicitWidth: badgeText.implicitWidth + 20
                     implicitHeight: badgeText.implicitHeight + 8
@@ -381,7 +381,7 @@ Item {
                             id: badgeText
                             anchors.centerIn: parent
                             text: root.badge
-                            font: MStyles.ui(12, 600)
+                            font: MStyles.ui(MSizes.textCaption, 600)
                             color: MColors.gold
                         }
                     }
@@ -395,7 +395,7 @@ Item {
                     Accessible.name: Texts.t("support.title")
                     Rectangle {
                         anchors.fill: parent
-                        radius: 10
+                        radius: MSizes.radiusField
                         color: "transparent"
                         border.width: 1
                         border.color: MColors.hairline

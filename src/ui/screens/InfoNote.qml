@@ -8,7 +8,7 @@ Rectangle {
     property string text
 
     implicitHeight: row.implicitHeight + 24
-    radius: 12
+    radius: MSizes.radiusCard
     color: MColors.alpha(MColors.warn, 0.12)
     border.width: 1
     border.color: MColors.alpha(MColors.warn, 0.25)
@@ -16,8 +16,8 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 12
-        spacing: 10
+        anchors.margins: MSizes.spaceXl
+        spacing: MSizes.spaceL
         MIcon {
             Layout.alignment: Qt.AlignTop
             name: "info"
@@ -29,7 +29,7 @@ Rectangle {
             text: root.text
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(11.5)
+            font: MStyles.ui(MSizes.textTiny)
             lineHeight: 1.4
             color: MColors.warn
         }

@@ -18,7 +18,7 @@ Item {
     StackView.onActivated: forceActiveFocus()
 
     readonly property real side: width < 400 ? 16 : 20
-    readonly property real columnWidth: Math.min(width - 2 * side, 640)
+    readonly property real columnWidth: Math.min(width - 2 * side, MSizes.columnMaxWidth)
 
     MQuietBackground { anchors.fill: parent }
 
@@ -33,7 +33,7 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: page.side - 8
                 anchors.rightMargin: page.side
-                spacing: 6
+                spacing: MSizes.spaceS
                 PressScale {
                     objectName: "legalBack"
                     implicitWidth: 40
@@ -55,7 +55,7 @@ Item {
                     Layout.fillWidth: true
                     text: Texts.t(legal.titleKey)
                     elide: Text.ElideRight
-                    font: MStyles.ui(17, 700)
+                    font: MStyles.ui(MSizes.textTitle, 700)
                     color: MColors.gold
                 }
             }
@@ -80,14 +80,14 @@ Item {
                 x: (flick.width - page.columnWidth) / 2
                 y: 20
                 width: page.columnWidth
-                spacing: 16
+                spacing: MSizes.space3xl
 
                 Rectangle {
                     objectName: "legalDraft"
                     visible: legal.draft
                     width: parent.width
                     height: draftText.implicitHeight + 24
-                    radius: 10
+                    radius: MSizes.radiusField
                     color: MColors.alpha(MColors.warn, 0.12)
                     border.width: 1
                     border.color: MColors.alpha(MColors.warn, 0.25)
@@ -99,7 +99,7 @@ Item {
                         width: parent.width - 24
                         text: Texts.t("legal.draft")
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(11.5)
+                        font: MStyles.ui(MSizes.textTiny)
                         color: MColors.warn
                     }
                 }
@@ -109,7 +109,7 @@ Item {
                     text: Texts.t(legal.bodyKey)
                     textFormat: Text.PlainText
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(13.5)
+                    font: MStyles.ui(MSizes.textLabel)
                     lineHeight: 1.6
                     color: MColors.mint
                 }

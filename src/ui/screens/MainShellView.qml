@@ -179,7 +179,7 @@ Item {
             layer.enabled: true
             layer.mipmap: root.mipmapLayers
             Layout.fillWidth: true
-            implicitHeight: 64
+            implicitHeight: MSizes.navBarHeight
             color: MColors.bg2
             Rectangle {
                 width: parent.width
@@ -232,7 +232,7 @@ Item {
                                 textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 text: Texts.t(navItem.modelData.key)
-                                font: MStyles.ui(11, navItem.active ? 600 : 400)
+                                font: MStyles.ui(MSizes.textMicro, navItem.active ? 600 : 400)
                                 color: navItem.active ? MColors.gold : MColors.mint
                             }
                         }
@@ -260,24 +260,24 @@ Item {
         visible: !!(root.shell && root.shell.linking) && !messageBar.visible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 64 + 12
-        width: Math.min(parent.width - 32, 560)
+        anchors.bottomMargin: MSizes.navBarHeight + MSizes.spaceXl
+        width: Math.min(parent.width - MSizes.sideRoom, MSizes.barMaxWidth)
         implicitHeight: linkingRow.implicitHeight + 24
-        radius: 10
+        radius: MSizes.radiusField
         color: MColors.card2
         border.width: 1
         border.color: MColors.hairline
         RowLayout {
             id: linkingRow
             anchors.fill: parent
-            anchors.margins: 12
-            spacing: 10
+            anchors.margins: MSizes.spaceXl
+            spacing: MSizes.spaceL
             SignInSpinner { size: 20 }
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(14)
+                font: MStyles.ui(MSizes.textBody)
                 color: MColors.text
                 text: Texts.t("auth.tgWaiting")
             }

@@ -24,18 +24,18 @@ Item {
         objectName: "parentalBanner"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 10
-        width: Math.min(parent.width - 32, 640)
+        width: Math.min(parent.width - MSizes.sideRoom, MSizes.columnMaxWidth)
         implicitHeight: row.implicitHeight + 24
-        radius: 14
+        radius: MSizes.radiusPanel
         color: MColors.card
         border.width: 1
         border.color: MColors.alpha(MColors.gold, 0.45)
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.margins: 12
-            anchors.leftMargin: 14
-            spacing: 12
+            anchors.margins: MSizes.spaceXl
+            anchors.leftMargin: MSizes.space2xl
+            spacing: MSizes.spaceXl
             MIcon {
                 name: "family"
                 color: MColors.gold
@@ -43,13 +43,13 @@ Item {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: MSizes.space2xs
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Texts.t("pc.bannerTitle")
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(13, 600)
+                    font: MStyles.ui(MSizes.textSmall, 600)
                     color: MColors.text
                 }
                 Text {
@@ -58,7 +58,7 @@ Item {
                     Layout.fillWidth: true
                     text: vm.line
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(11)
+                    font: MStyles.ui(MSizes.textMicro)
                     color: MColors.mint
                 }
             }

@@ -68,7 +68,7 @@ Page {
 
     component Cap: Text {
         textFormat: Text.PlainText
-        font.family: MStyles.ui(11, 600).family
+        font.family: MStyles.ui(MSizes.textMicro, 600).family
         font.pixelSize: 11
         font.weight: 600
         font.letterSpacing: 0.6
@@ -86,7 +86,7 @@ Page {
         Accessible.name: timeText.text
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: MSizes.radiusField
             color: "transparent"
             border.width: 1
             border.color: MColors.alpha(MColors.gold, 0.6)
@@ -96,7 +96,7 @@ Page {
             id: timeText
             anchors.centerIn: parent
             text: vm.fmt(timeButton.minutes)
-            font: MStyles.mono(15, 500)
+            font: MStyles.mono(MSizes.textButton, 500)
             color: MColors.text
         }
         MouseArea {
@@ -116,18 +116,18 @@ Page {
         signal toggled(bool on)
         signal fromPicked(int minutes)
         signal toPicked(int minutes)
-        spacing: 6
+        spacing: MSizes.spaceS
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: MSizes.spaceXl
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: MSizes.space2xs
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: windowRow.label
-                    font: MStyles.ui(14, 600)
+                    font: MStyles.ui(MSizes.textBody, 600)
                     color: MColors.text
                 }
                 Text {
@@ -135,7 +135,7 @@ Page {
                     Layout.fillWidth: true
                     text: Texts.t(windowRow.on ? "pc.allowedFromTo" : "pc.noLimit")
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(12)
+                    font: MStyles.ui(MSizes.textCaption)
                     color: MColors.mint
                 }
             }
@@ -148,8 +148,8 @@ Page {
         }
         RowLayout {
             visible: windowRow.on
-            Layout.topMargin: 4
-            spacing: 10
+            Layout.topMargin: MSizes.spaceXs
+            spacing: MSizes.spaceL
             TimeButton {
                 objectName: windowRow.name + "From"
                 minutes: windowRow.from
@@ -158,7 +158,7 @@ Page {
             Text {
                 textFormat: Text.PlainText
                 text: "—"
-                font: MStyles.ui(14)
+                font: MStyles.ui(MSizes.textBody)
                 color: MColors.mint
             }
             TimeButton {
@@ -174,7 +174,7 @@ Page {
             visible: windowRow.on && windowRow.to < windowRow.from
             text: Texts.t("pc.overnight")
             wrapMode: Text.WordWrap
-            font: MStyles.ui(11.5)
+            font: MStyles.ui(MSizes.textTiny)
             color: MColors.mint
         }
     }
@@ -203,8 +203,8 @@ Page {
                 id: form
                 x: (flick.width - width) / 2
                 y: 16
-                width: Math.min(flick.width - 32, 640)
-                spacing: 12
+                width: Math.min(flick.width - MSizes.sideRoom, MSizes.columnMaxWidth)
+                spacing: MSizes.spaceXl
 
                 MCard {
                     Layout.fillWidth: true
@@ -212,16 +212,16 @@ Page {
                     RowLayout {
                         id: enableRow
                         width: parent.width
-                        spacing: 12
+                        spacing: MSizes.spaceXl
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 4
+                            spacing: MSizes.spaceXs
                             Text {
                                 textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: Texts.t("pc.enable")
                                 wrapMode: Text.WordWrap
-                                font: MStyles.ui(15, 600)
+                                font: MStyles.ui(MSizes.textButton, 600)
                                 color: MColors.text
                             }
                             Text {
@@ -229,7 +229,7 @@ Page {
                                 Layout.fillWidth: true
                                 text: Texts.t("pc.enableSub")
                                 wrapMode: Text.WordWrap
-                                font: MStyles.ui(12)
+                                font: MStyles.ui(MSizes.textCaption)
                                 color: MColors.mint
                             }
                         }
@@ -253,7 +253,7 @@ Page {
                         width: parent.width
                         text: Texts.t("pc.appleSoon")
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(13)
+                        font: MStyles.ui(MSizes.textSmall)
                         lineHeight: 1.3
                         color: MColors.warn
                     }
@@ -265,7 +265,7 @@ Page {
                     ColumnLayout {
                         id: scheduleColumn
                         width: parent.width
-                        spacing: 12
+                        spacing: MSizes.spaceXl
                         Cap { text: Texts.t("pc.scheduleCap") }
                         WindowRow {
                             Layout.fillWidth: true
@@ -299,7 +299,7 @@ Page {
                             Layout.fillWidth: true
                             text: Texts.t("pc.scheduleNote")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(11.5)
+                            font: MStyles.ui(MSizes.textTiny)
                             lineHeight: 1.3
                             color: MColors.mint
                         }
@@ -312,11 +312,11 @@ Page {
                     ColumnLayout {
                         id: blockColumn
                         width: parent.width
-                        spacing: 10
+                        spacing: MSizes.spaceL
                         Cap { text: Texts.t("pc.blockCap") }
                         Flow {
                             Layout.fillWidth: true
-                            spacing: 8
+                            spacing: MSizes.spaceM
                             Repeater {
                                 model: vm.presets
                                 delegate: MFocusTap {
@@ -341,7 +341,7 @@ Page {
                                     Row {
                                         id: presetRow
                                         anchors.centerIn: parent
-                                        spacing: 6
+                                        spacing: MSizes.spaceS
                                         MIcon {
                                             anchors.verticalCenter: parent.verticalCenter
                                             visible: preset.modelData.selected
@@ -353,7 +353,7 @@ Page {
                                             anchors.verticalCenter: parent.verticalCenter
                                             text: preset.modelData.title
                                             textFormat: Text.PlainText
-                                            font: MStyles.ui(13)
+                                            font: MStyles.ui(MSizes.textSmall)
                                             color: MColors.text
                                         }
                                     }
@@ -366,9 +366,9 @@ Page {
                         }
                         Text {
                             textFormat: Text.PlainText
-                            Layout.topMargin: 4
+                            Layout.topMargin: MSizes.spaceXs
                             text: Texts.t("pc.sites")
-                            font: MStyles.ui(13, 600)
+                            font: MStyles.ui(MSizes.textSmall, 600)
                             color: MColors.text
                         }
                         ScrollView {
@@ -389,10 +389,10 @@ Page {
                                 wrapMode: TextEdit.Wrap
                                 color: MColors.text
                                 selectionColor: MColors.alpha(MColors.gold, 0.35)
-                                font: MStyles.ui(14)
-                                padding: 10
+                                font: MStyles.ui(MSizes.textBody)
+                                padding: MSizes.spaceL
                                 background: Rectangle {
-                                    radius: 10
+                                    radius: MSizes.radiusField
                                     color: MColors.bg2
                                     border.width: 1
                                     border.color: sites.activeFocus ? MColors.gold : MColors.hairline
@@ -420,14 +420,14 @@ Page {
                     ColumnLayout {
                         id: pinColumn
                         width: parent.width
-                        spacing: 8
+                        spacing: MSizes.spaceM
                         Cap { text: Texts.t("pc.pinCap") }
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t(vm.hasPin ? "pc.pinSet" : "pc.pinNeed")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(12)
+                            font: MStyles.ui(MSizes.textCaption)
                             color: MColors.mint
                         }
                         ScreenField {
@@ -461,7 +461,7 @@ Page {
                     visible: text !== ""
                     text: vm.error
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(13)
+                    font: MStyles.ui(MSizes.textSmall)
                     color: MColors.red
                 }
 
@@ -475,10 +475,10 @@ Page {
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
-                    Layout.topMargin: 4
+                    Layout.topMargin: MSizes.spaceXs
                     text: Texts.t("pc.lockHint")
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(11.5)
+                    font: MStyles.ui(MSizes.textTiny)
                     lineHeight: 1.4
                     color: MColors.mint
                 }

@@ -101,18 +101,18 @@ Page {
                 visible: !vm.loading && vm.error !== ""
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 24
-                width: Math.min(parent.width - 32, 560)
-                implicitHeight: errorColumn.implicitHeight + 32
+                width: Math.min(parent.width - MSizes.sideRoom, MSizes.barMaxWidth)
+                implicitHeight: errorColumn.implicitHeight + 2 * MSizes.cardPadding
                 ColumnLayout {
                     id: errorColumn
                     width: parent.width
-                    spacing: 14
+                    spacing: MSizes.space2xl
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.error
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(14)
+                        font: MStyles.ui(MSizes.textBody)
                         lineHeight: 1.3
                         color: MColors.text
                     }
@@ -154,8 +154,8 @@ Page {
                     id: listColumn
                     x: (list.width - width) / 2
                     y: 16
-                    width: Math.min(list.width - 32, 640)
-                    spacing: 12
+                    width: Math.min(list.width - MSizes.sideRoom, MSizes.columnMaxWidth)
+                    spacing: MSizes.spaceXl
 
                     MCard {
                         Layout.fillWidth: true
@@ -166,7 +166,7 @@ Page {
                             width: parent.width
                             text: Texts.t("pc.intro")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(13)
+                            font: MStyles.ui(MSizes.textSmall)
                             lineHeight: 1.4
                             color: MColors.text
                         }
@@ -182,7 +182,7 @@ Page {
                             width: parent.width
                             text: Texts.t("pc.noDevices")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(13)
+                            font: MStyles.ui(MSizes.textSmall)
                             lineHeight: 1.4
                             color: MColors.mint
                         }
@@ -203,7 +203,7 @@ Page {
                             RowLayout {
                                 width: parent.width
                                 height: parent.height
-                                spacing: 14
+                                spacing: MSizes.space2xl
                                 MIcon {
                                     name: device.modelData.enabled ? "lockClock" : "devices"
                                     color: device.modelData.enabled ? MColors.gold : MColors.mint
@@ -218,7 +218,7 @@ Page {
                                         textFormat: Text.PlainText
                                         maximumLineCount: 1
                                         elide: Text.ElideRight
-                                        font: MStyles.ui(14, 600)
+                                        font: MStyles.ui(MSizes.textBody, 600)
                                         color: MColors.text
                                     }
                                     Text {
@@ -228,7 +228,7 @@ Page {
                                         textFormat: Text.PlainText
                                         maximumLineCount: 1
                                         elide: Text.ElideRight
-                                        font: MStyles.ui(12)
+                                        font: MStyles.ui(MSizes.textCaption)
                                         color: MColors.mint
                                     }
                                 }
@@ -243,10 +243,10 @@ Page {
                     Text {
                         textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        Layout.topMargin: 4
+                        Layout.topMargin: MSizes.spaceXs
                         text: Texts.t("pc.lockHint")
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(11.5)
+                        font: MStyles.ui(MSizes.textTiny)
                         lineHeight: 1.4
                         color: MColors.mint
                     }
@@ -262,7 +262,7 @@ Page {
                     color: MColors.card
                     BusyIndicator {
                         anchors.fill: parent
-                        anchors.margins: 4
+                        anchors.margins: MSizes.spaceXs
                         running: parent.visible
                         palette.dark: MColors.gold
                     }

@@ -21,8 +21,8 @@ Popup {
     // Escape reaches a popup only while it holds the focus.
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    padding: 20
-    topPadding: 24
+    padding: MSizes.space4xl
+    topPadding: MSizes.space5xl
     bottomPadding: 28
 
     // The window behind darkens in both palettes (the style's own shade greys a dark window).
@@ -70,17 +70,17 @@ Popup {
                 Layout.fillWidth: true
                 text: Texts.t("acct.choosePlan")
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(18, 700)
+                font: MStyles.ui(MSizes.textHeading, 700)
                 color: MColors.text
             }
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                Layout.topMargin: 6
-                Layout.bottomMargin: 16
+                Layout.topMargin: MSizes.spaceS
+                Layout.bottomMargin: MSizes.space3xl
                 text: Texts.t("acct.choosePlanHint")
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13)
+                font: MStyles.ui(MSizes.textSmall)
                 lineHeight: 1.4
                 color: MColors.mint
             }
@@ -104,25 +104,25 @@ Popup {
                     Accessible.name: tile.modelData.name + ", " + tile.modelData.dev + ", " + tile.modelData.from
                     Rectangle {
                         anchors.fill: parent
-                        radius: 12
+                        radius: MSizes.radiusCard
                         color: MColors.card2
                         border.width: 1
                         border.color: MColors.alpha(MColors.gold, tile.modelData.strong ? 0.55 : 0.2)
                         RowLayout {
                             id: tileRow
                             anchors.fill: parent
-                            anchors.leftMargin: 16
-                            anchors.rightMargin: 16
-                            spacing: 12
+                            anchors.leftMargin: MSizes.space3xl
+                            anchors.rightMargin: MSizes.space3xl
+                            spacing: MSizes.spaceXl
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 3
                                 RowLayout {
-                                    spacing: 8
+                                    spacing: MSizes.spaceM
                                     Text {
                                         textFormat: Text.PlainText
                                         text: tile.modelData.name
-                                        font: MStyles.ui(15, 600)
+                                        font: MStyles.ui(MSizes.textButton, 600)
                                         color: MColors.text
                                     }
                                     Rectangle {
@@ -139,7 +139,7 @@ Popup {
                                             id: badgeText
                                             anchors.centerIn: parent
                                             text: tile.modelData.badge
-                                            font: MStyles.ui(11, 600)
+                                            font: MStyles.ui(MSizes.textMicro, 600)
                                             color: MColors.gold
                                         }
                                     }
@@ -149,14 +149,14 @@ Popup {
                                     Layout.fillWidth: true
                                     text: tile.modelData.dev
                                     elide: Text.ElideRight
-                                    font: MStyles.ui(12.5)
+                                    font: MStyles.ui(MSizes.textNote)
                                     color: MColors.mint
                                 }
                             }
                             Text {
                                 textFormat: Text.PlainText
                                 text: tile.modelData.from
-                                font: MStyles.ui(14, 600)
+                                font: MStyles.ui(MSizes.textBody, 600)
                                 color: MColors.gold
                             }
                         }

@@ -16,7 +16,7 @@ Page {
 
     readonly property alias model: vm
     readonly property alias picker: pickerModel
-    readonly property real columnWidth: Math.min(list.width - 32, 640)
+    readonly property real columnWidth: Math.min(list.width - MSizes.sideRoom, MSizes.columnMaxWidth)
     readonly property real columnX: (list.width - columnWidth) / 2
 
     function close() {
@@ -52,7 +52,7 @@ Page {
     // Captions: gold, 11, weight 600, spaced.
     component Cap: Text {
         textFormat: Text.PlainText
-        font.family: MStyles.ui(11, 600).family
+        font.family: MStyles.ui(MSizes.textMicro, 600).family
         font.pixelSize: 11
         font.weight: 600
         font.letterSpacing: 0.6
@@ -73,7 +73,7 @@ Page {
         Accessible.name: title
         Rectangle {
             anchors.fill: parent
-            radius: 12
+            radius: MSizes.radiusCard
             color: pill.selected ? MColors.alpha(MColors.gold, 0.16) : "transparent"
             border.width: pill.selected ? 2 : 1
             border.color: pill.selected ? MColors.gold : MColors.alpha(MColors.gold, 0.25)
@@ -83,10 +83,10 @@ Page {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.margins: 12
-            spacing: 4
+            anchors.margins: MSizes.spaceXl
+            spacing: MSizes.spaceXs
             RowLayout {
-                spacing: 8
+                spacing: MSizes.spaceM
                 MIcon {
                     name: pill.selected ? "radioOn" : "radioOff"
                     color: pill.selected ? MColors.gold : MColors.mint
@@ -97,7 +97,7 @@ Page {
                     Layout.fillWidth: true
                     text: pill.title
                     elide: Text.ElideRight
-                    font: MStyles.ui(14, 600)
+                    font: MStyles.ui(MSizes.textBody, 600)
                     color: pill.selected ? MColors.gold : MColors.text
                 }
             }
@@ -106,7 +106,7 @@ Page {
                 Layout.fillWidth: true
                 text: pill.subtitle
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(11)
+                font: MStyles.ui(MSizes.textMicro)
                 color: MColors.mint
             }
         }
@@ -132,7 +132,7 @@ Page {
         Accessible.selected: open
         Rectangle {
             anchors.fill: parent
-            radius: 10
+            radius: MSizes.radiusField
             color: tabButton.open ? MColors.alpha(MColors.gold, 0.16) : MColors.alpha(MColors.ink, 0.13)
             border.width: tabButton.open ? 1 : 0
             border.color: MColors.gold
@@ -144,7 +144,7 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: tabButton.label
-            font: MStyles.ui(12.5, 600)
+            font: MStyles.ui(MSizes.textNote, 600)
             color: tabButton.open ? MColors.gold : MColors.mint
         }
         MouseArea {
@@ -174,7 +174,7 @@ Page {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
-            font: MStyles.ui(12)
+            font: MStyles.ui(MSizes.textCaption)
             color: MColors.text
         }
         MFocusTap {
@@ -271,7 +271,7 @@ Page {
                         y: rowItem.cardFirst ? 0 : -20
                         width: parent.width
                         height: parent.height + (rowItem.cardFirst ? 0 : 20) + (rowItem.cardLast ? 0 : 20)
-                        radius: 12
+                        radius: MSizes.radiusCard
                         color: MColors.card
                         border.width: 1
                         border.color: MColors.hairline
@@ -320,11 +320,11 @@ Page {
                         ColumnLayout {
                             id: modeColumn
                             width: parent.width
-                            spacing: 10
+                            spacing: MSizes.spaceL
                             Cap { text: Texts.t("route.mode") }
                             RowLayout {
                                 Layout.fillWidth: true
-                                spacing: 10
+                                spacing: MSizes.spaceL
                                 Pill {
                                     objectName: "modeSmart"
                                     Layout.fillWidth: true
@@ -357,17 +357,17 @@ Page {
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            Layout.topMargin: 4
+                            Layout.topMargin: MSizes.spaceXs
                             text: Texts.t("route.exceptionsSub")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(11.5)
+                            font: MStyles.ui(MSizes.textTiny)
                             color: MColors.mint
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            Layout.topMargin: 12
-                            Layout.bottomMargin: 14
-                            spacing: 8
+                            Layout.topMargin: MSizes.spaceXl
+                            Layout.bottomMargin: MSizes.space2xl
+                            spacing: MSizes.spaceM
                             Repeater {
                                 model: [
                                     { key: "route.tabApps", name: "tabApps" },
@@ -406,7 +406,7 @@ Page {
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.verticalCenterOffset: -3
-                            spacing: 8
+                            spacing: MSizes.spaceM
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 8
@@ -417,7 +417,7 @@ Page {
                             Text {
                                 textFormat: Text.PlainText
                                 text: rowItem.text
-                                font: MStyles.ui(13, 600)
+                                font: MStyles.ui(MSizes.textSmall, 600)
                                 color: MColors.text
                             }
                         }
@@ -449,7 +449,7 @@ Page {
                             Accessible.description: Texts.t(rowItem.vpn ? "route.alwaysVpn" : "route.alwaysDirect")
                             Rectangle {
                                 anchors.fill: parent
-                                radius: 10
+                                radius: MSizes.radiusField
                                 gradient: Gradient {
                                     orientation: Gradient.Horizontal
                                     GradientStop { position: 0; color: MColors.gold }
@@ -474,7 +474,7 @@ Page {
                     Item {
                         implicitHeight: 32 + 8
                         Row {
-                            spacing: 8
+                            spacing: MSizes.spaceM
                             Repeater {
                                 model: rowItem.entries.length
                                 delegate: Chip {
@@ -495,9 +495,9 @@ Page {
                         textFormat: Text.PlainText
                         objectName: "chipsEmpty"
                         text: rowItem.text
-                        font: MStyles.ui(11.5)
+                        font: MStyles.ui(MSizes.textTiny)
                         color: MColors.mint
-                        bottomPadding: 8
+                        bottomPadding: MSizes.spaceM
                     }
                 }
                 Component {
@@ -506,10 +506,10 @@ Page {
                         textFormat: Text.PlainText
                         text: rowItem.text
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(11)
+                        font: MStyles.ui(MSizes.textMicro)
                         lineHeight: 1.3
                         color: MColors.mint
-                        topPadding: 8
+                        topPadding: MSizes.spaceM
                     }
                 }
                 Component {
@@ -531,7 +531,7 @@ Page {
                             id: serviceText
                             anchors.left: parent.left
                             anchors.right: serviceSwitch.left
-                            anchors.rightMargin: 12
+                            anchors.rightMargin: MSizes.spaceXl
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 3
                             Text {
@@ -539,7 +539,7 @@ Page {
                                 text: rowItem.text
                                 textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
-                                font: MStyles.ui(13.5, rowItem.on ? 600 : 400)
+                                font: MStyles.ui(MSizes.textLabel, rowItem.on ? 600 : 400)
                                 color: rowItem.on ? MColors.gold : MColors.text
                             }
                             Text {
@@ -547,7 +547,7 @@ Page {
                                 text: rowItem.sub
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                font: MStyles.ui(11)
+                                font: MStyles.ui(MSizes.textMicro)
                                 color: MColors.mint
                             }
                         }
@@ -590,14 +590,14 @@ Page {
                             Accessible.name: rowItem.text
                             Rectangle {
                                 anchors.fill: parent
-                                radius: 12
+                                radius: MSizes.radiusCard
                                 color: "transparent"
                                 border.width: 1
                                 border.color: MColors.alpha(MColors.warn, 0.25)
                             }
                             Row {
                                 anchors.centerIn: parent
-                                spacing: 8
+                                spacing: MSizes.spaceM
                                 Item {
                                     width: 18
                                     height: 18
@@ -620,7 +620,7 @@ Page {
                                     textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: rowItem.text
-                                    font: MStyles.ui(14, 600)
+                                    font: MStyles.ui(MSizes.textBody, 600)
                                     color: MColors.gold
                                 }
                             }

@@ -16,13 +16,13 @@ TextField {
     color: MColors.text
     selectionColor: MColors.alpha(MColors.gold, 0.35)
     selectedTextColor: MColors.text
-    font: MStyles.ui(14)
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 10
-    bottomPadding: 10
+    font: MStyles.ui(MSizes.textBody)
+    leftPadding: MSizes.spaceXl
+    rightPadding: MSizes.spaceXl
+    topPadding: MSizes.spaceL
+    bottomPadding: MSizes.spaceL
     background: Rectangle {
-        radius: 10
+        radius: MSizes.radiusField
         color: MColors.bg2
         border.width: 1
         border.color: field.activeFocus ? MColors.gold : MColors.hairline

@@ -48,7 +48,7 @@ Item {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Texts.t("servers.whereAreYou")
-            font: MStyles.ui(14, 700)
+            font: MStyles.ui(MSizes.textBody, 700)
             color: MColors.text
             wrapMode: Text.WordWrap
         }
@@ -56,7 +56,7 @@ Item {
         Rectangle {
             Layout.fillWidth: true
             implicitHeight: 40
-            radius: 12
+            radius: MSizes.radiusCard
             color: MColors.bg2
             border.width: 1
             border.color: MColors.hairline
@@ -98,7 +98,7 @@ Item {
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
                             text: Texts.t(segButton.modelData)
-                            font: MStyles.ui(12, 600)
+                            font: MStyles.ui(MSizes.textCaption, 600)
                             color: segButton.selected || MColors.isLight
                                    ? MColors.alpha(MColors.ink, segButton.selected ? 1 : 0.72)
                                    : MColors.mint
@@ -116,7 +116,7 @@ Item {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Texts.t(serversModel.seg === 0 ? "servers.hintNormal" : "servers.hintRu")
-            font: MStyles.ui(12)
+            font: MStyles.ui(MSizes.textCaption)
             color: MColors.mint
             wrapMode: Text.WordWrap
             lineHeight: parent.hintLineHeight
@@ -145,7 +145,7 @@ Item {
             Rectangle {
                 width: parent.width
                 height: tile.height
-                radius: 12
+                radius: MSizes.radiusCard
                 color: tile.row.locked ? MColors.alpha(MColors.card, 0.55)
                                        : (tile.row.selected ? MColors.card2 : MColors.card)
                 border.width: 1
@@ -161,22 +161,22 @@ Item {
                 RowLayout {
                     id: tileContent
                     anchors.fill: parent
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 14
-                    spacing: 12
+                    anchors.leftMargin: MSizes.space2xl
+                    anchors.rightMargin: MSizes.space2xl
+                    spacing: MSizes.spaceXl
                     MFlagDisc {
                         code: tile.row.flag
                         opacity: tile.row.locked ? 0.45 : 1
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: MSizes.space2xs
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: tile.row.title
                             elide: Text.ElideRight
-                            font: MStyles.ui(15, 500)
+                            font: MStyles.ui(MSizes.textButton, 500)
                             color: tile.row.locked ? MColors.mint : MColors.text
                         }
                         Text {
@@ -185,7 +185,7 @@ Item {
                             visible: text !== ""
                             text: tile.row.subtitle
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(12)
+                            font: MStyles.ui(MSizes.textCaption)
                             color: tile.row.locked ? MColors.alpha(MColors.mint, 0.8) : MColors.mint
                         }
                     }
@@ -232,12 +232,12 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         text: rowLoader.modelData.text.toUpperCase()
-                        font.family: MStyles.ui(11, 600).family
+                        font.family: MStyles.ui(MSizes.textMicro, 600).family
                         font.pixelSize: 11
                         font.weight: 600
                         font.letterSpacing: 0.6
                         color: MColors.gold
-                        bottomPadding: 8
+                        bottomPadding: MSizes.spaceM
                     }
                 }
                 Component {
@@ -245,10 +245,10 @@ Item {
                     Text {
                         textFormat: Text.PlainText
                         text: rowLoader.modelData.text
-                        font: MStyles.ui(12)
+                        font: MStyles.ui(MSizes.textCaption)
                         color: MColors.mint
                         wrapMode: Text.WordWrap
-                        bottomPadding: 8
+                        bottomPadding: MSizes.spaceM
                     }
                 }
                 Component {
@@ -277,22 +277,22 @@ Item {
         implicitHeight: compact ? 54 : 66
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
-            spacing: 10
+            anchors.leftMargin: MSizes.space4xl
+            anchors.rightMargin: MSizes.space4xl
+            spacing: MSizes.spaceL
             MLogo {}
             ColumnLayout {
                 spacing: 1
                 Text {
                     textFormat: Text.PlainText
                     text: Texts.t("servers.title")
-                    font: MStyles.ui(16, 700)
+                    font: MStyles.ui(MSizes.textLead, 700)
                     color: MColors.gold
                 }
                 Text {
                     textFormat: Text.PlainText
                     text: Texts.t("servers.subtitle")
-                    font: MStyles.ui(11)
+                    font: MStyles.ui(MSizes.textMicro)
                     color: MColors.mint
                 }
             }
@@ -350,7 +350,7 @@ Item {
                     y: 20
                     width: parent.width - 24
                     implicitHeight: question.implicitHeight + 32
-                    radius: 12
+                    radius: MSizes.radiusCard
                     color: MColors.alpha(MColors.card, 0.88)
                     border.width: 1
                     border.color: MColors.alpha(MColors.gold, 0.16)

@@ -14,7 +14,7 @@ Page {
 
     Column {
         anchors.centerIn: parent
-        spacing: 16
+        spacing: MSizes.space3xl
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
             running: true
@@ -27,7 +27,7 @@ Page {
             text: page.note
             textFormat: Text.PlainText
             color: MColors.mint
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

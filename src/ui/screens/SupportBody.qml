@@ -42,7 +42,7 @@ Item {
         objectName: "supportList"
         anchors.fill: parent
         clip: true
-        spacing: 8
+        spacing: MSizes.spaceM
         topMargin: 20
         bottomMargin: 28
         boundsBehavior: Flickable.StopAtBounds
@@ -88,7 +88,7 @@ Item {
     // An upper-case gold heading of a section.
     component SectionLabel: Text {
         textFormat: Text.PlainText
-        readonly property font base: MStyles.ui(11, 600)
+        readonly property font base: MStyles.ui(MSizes.textMicro, 600)
         font.family: base.family
         font.pixelSize: base.pixelSize
         font.weight: base.weight
@@ -123,23 +123,23 @@ Item {
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            Layout.topMargin: 8
+                            Layout.topMargin: MSizes.spaceM
                             text: Texts.t("support.describe")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(13)
+                            font: MStyles.ui(MSizes.textSmall)
                             lineHeight: 1.4
                             color: MColors.mint
                         }
                         SupportInput {
                             Layout.fillWidth: true
                             Component.onCompleted: supportBody.messageField = input
-                            Layout.topMargin: 14
+                            Layout.topMargin: MSizes.space2xl
                             model: supportBody.support
                             onBackRequested: supportBody.back()
                         }
                         SignInCta {
                             Layout.fillWidth: true
-                            Layout.topMargin: 12
+                            Layout.topMargin: MSizes.spaceXl
                             buttonObjectName: "supportSend"
                             label: Texts.t("support.send")
                             busy: supportBody.support.sending
@@ -149,29 +149,29 @@ Item {
                             textFormat: Text.PlainText
                             objectName: "supportNotice"
                             Layout.fillWidth: true
-                            Layout.topMargin: 10
+                            Layout.topMargin: MSizes.spaceL
                             visible: supportBody.support.notice !== ""
                             text: supportBody.support.notice
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(12)
+                            font: MStyles.ui(MSizes.textCaption)
                             color: supportBody.support.noticeFailed ? MColors.red : MColors.green
                         }
                         Text {
                             textFormat: Text.PlainText
                             objectName: "supportQueued"
                             Layout.fillWidth: true
-                            Layout.topMargin: 8
+                            Layout.topMargin: MSizes.spaceM
                             visible: supportBody.support.queued > 0
                             text: Texts.t("support.queued", { n: supportBody.support.queued })
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(11)
+                            font: MStyles.ui(MSizes.textMicro)
                             color: MColors.mint
                         }
                     }
                 }
                 SectionLabel {
-                    Layout.topMargin: 24
-                    Layout.bottomMargin: 4
+                    Layout.topMargin: MSizes.space5xl
+                    Layout.bottomMargin: MSizes.spaceXs
                     text: Texts.t("support.faq")
                 }
             }
@@ -188,14 +188,14 @@ Item {
                 x: (list.width - supportBody.columnWidth) / 2
                 y: 16
                 width: supportBody.columnWidth
-                spacing: 10
+                spacing: MSizes.spaceL
                 SectionLabel {
-                    Layout.topMargin: 8
+                    Layout.topMargin: MSizes.spaceM
                     text: Texts.t("support.otherWays")
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 10
+                    spacing: MSizes.spaceL
                     OtherWay {
                         objectName: "supportTelegram"
                         label: "Telegram"
@@ -209,7 +209,7 @@ Item {
                             Text {
                                 textFormat: Text.PlainText
                                 text: "✉"
-                                font: MStyles.ui(15)
+                                font: MStyles.ui(MSizes.textButton)
                                 color: MColors.mint
                             }
                         }
@@ -238,13 +238,13 @@ Item {
         Rectangle {
             width: way.width
             height: way.height
-            radius: 12
+            radius: MSizes.radiusCard
             color: "transparent"
             border.width: 1
             border.color: MColors.alpha(MColors.gold, 0.2)
             Row {
                 anchors.centerIn: parent
-                spacing: 8
+                spacing: MSizes.spaceM
                 Loader {
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: way.mark
@@ -253,7 +253,7 @@ Item {
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: way.label
-                    font: MStyles.ui(14, 600)
+                    font: MStyles.ui(MSizes.textBody, 600)
                     color: MColors.mint
                 }
             }

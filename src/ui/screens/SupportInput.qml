@@ -11,7 +11,7 @@ Column {
     readonly property alias input: area
     // Alt+Left or the back key: the page's back navigation, not a cursor move.
     signal backRequested()
-    spacing: 6
+    spacing: MSizes.spaceS
 
     ScrollView {
         id: scroll
@@ -19,7 +19,7 @@ Column {
         // Four lines of text and the padding.
         height: Math.min(area.implicitHeight, 4 * 21 + area.topPadding + area.bottomPadding)
         background: Rectangle {
-            radius: 10
+            radius: MSizes.radiusField
             color: MColors.bg2
             border.width: 1
             border.color: area.activeFocus ? MColors.gold : MColors.hairline
@@ -30,16 +30,16 @@ Column {
             objectName: "supportInput"
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             color: MColors.text
             selectionColor: MColors.alpha(MColors.gold, 0.4)
             selectedTextColor: MColors.text
             placeholderText: Texts.t("support.hint")
             placeholderTextColor: MColors.mint
-            leftPadding: 14
-            rightPadding: 14
-            topPadding: 12
-            bottomPadding: 12
+            leftPadding: MSizes.space2xl
+            rightPadding: MSizes.space2xl
+            topPadding: MSizes.spaceXl
+            bottomPadding: MSizes.spaceXl
             background: null
             Accessible.name: Texts.t("support.hint")
 
@@ -97,7 +97,7 @@ Column {
         text: root.model.atLimit
               ? Texts.t("support.limit", { n: root.model.maxLength.toLocaleString(Qt.locale(Texts.code), "f", 0) })
               : area.length + " / " + root.model.maxLength
-        font: MStyles.ui(11)
+        font: MStyles.ui(MSizes.textMicro)
         color: root.model.atLimit ? MColors.warn : MColors.mint
     }
 }

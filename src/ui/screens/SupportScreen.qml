@@ -82,7 +82,7 @@ Item {
                 anchors.fill: parent
                 anchors.leftMargin: page.side - 10
                 anchors.rightMargin: page.side
-                spacing: 6
+                spacing: MSizes.spaceS
                 PageBackButton {
                     onBack: page.back()
                 }
@@ -96,7 +96,7 @@ Item {
                         width: parent.width
                         elide: Text.ElideRight
                         text: Texts.t("support.title")
-                        font: MStyles.ui(16, 700)
+                        font: MStyles.ui(MSizes.textLead, 700)
                         color: MColors.gold
                     }
                     Text {
@@ -104,7 +104,7 @@ Item {
                         width: parent.width
                         elide: Text.ElideRight
                         text: Texts.t("support.subtitle")
-                        font: MStyles.ui(11)
+                        font: MStyles.ui(MSizes.textMicro)
                         color: MColors.mint
                     }
                 }

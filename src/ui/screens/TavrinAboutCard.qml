@@ -12,7 +12,7 @@ MCard {
         width: parent.width
         wrapMode: Text.WordWrap
         textFormat: Text.StyledText
-        font: MStyles.ui(14)
+        font: MStyles.ui(MSizes.textBody)
         lineHeight: 1.4
         color: MColors.text
         text: card.tavrin.aboutText(Texts.t("tavrin.about1"), Texts.t("tavrin.aboutAccent"),

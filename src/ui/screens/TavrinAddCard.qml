@@ -10,7 +10,7 @@ MCard {
     Layout.fillWidth: true
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: MSizes.spaceL
         TavrinNote {
             objectName: "tavrinAddNote"
             text: card.tavrin.slotsFull ? card.tavrin.slotsFullText
@@ -27,7 +27,7 @@ MCard {
         }
         TavrinNote {
             visible: card.tavrin.buyUrl !== ""
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             text: Texts.t("tavrin.buyNote")
         }
         MButton {

@@ -12,16 +12,16 @@ MCard {
     Layout.fillWidth: true
     ColumnLayout {
         width: parent.width
-        spacing: 6
+        spacing: MSizes.spaceS
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: MSizes.spaceL
             TavrinDot { good: card.device.online }
             TavrinLine {
                 objectName: "tavrinDeviceName"
                 Layout.fillWidth: true
                 text: card.device.name
-                font: MStyles.ui(16, 600)
+                font: MStyles.ui(MSizes.textLead, 600)
                 color: MColors.text
             }
             TavrinIconAction {
@@ -43,30 +43,30 @@ MCard {
         TavrinLine {
             Layout.fillWidth: true
             text: card.device.line
-            font: MStyles.ui(13)
+            font: MStyles.ui(MSizes.textSmall)
             color: card.device.online ? MColors.green : MColors.mint
         }
         RowLayout {
             visible: card.device.exitIp !== ""
             Layout.fillWidth: true
-            spacing: 8
+            spacing: MSizes.spaceM
             Text {
                 textFormat: Text.PlainText
                 text: Texts.t("tavrin.exit")
-                font: MStyles.ui(13)
+                font: MStyles.ui(MSizes.textSmall)
                 color: MColors.mint
             }
             TavrinLine {
                 Layout.fillWidth: true
                 text: card.device.exitIp
-                font: MStyles.mono(13)
+                font: MStyles.mono(MSizes.textSmall)
                 color: MColors.text
             }
         }
         MButton {
             objectName: "tavrinOpenCabinet"
             Layout.fillWidth: true
-            Layout.topMargin: 6
+            Layout.topMargin: MSizes.spaceS
             outlined: true
             active: !card.device.busy
             label: card.device.busy ? Texts.t("tavrin.opening") : Texts.t("tavrin.openCabinet")

@@ -31,7 +31,7 @@ MCard {
                     Layout.fillWidth: true
                     Layout.topMargin: index > 0 ? 12 : 0
                     Layout.bottomMargin: index < 3 ? 12 : 0
-                    spacing: 14
+                    spacing: MSizes.space2xl
                     MIcon {
                         Layout.alignment: Qt.AlignTop
                         name: modelData.icon
@@ -40,13 +40,13 @@ MCard {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: MSizes.space2xs
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t(modelData.title)
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(14, 600)
+                            font: MStyles.ui(MSizes.textBody, 600)
                             color: MColors.text
                         }
                         Text {
@@ -54,7 +54,7 @@ MCard {
                             Layout.fillWidth: true
                             text: Texts.t(modelData.sub)
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(13)
+                            font: MStyles.ui(MSizes.textSmall)
                             color: MColors.mint
                         }
                     }

@@ -11,7 +11,7 @@ MCard {
     Layout.fillWidth: true
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: MSizes.spaceL
         TavrinEyebrow {
             visible: !card.tavrin.hasDevices
             text: Texts.t("tavrin.haveOne")
@@ -20,10 +20,10 @@ MCard {
         ColumnLayout {
             visible: card.tavrin.searching
             Layout.fillWidth: true
-            spacing: 8
+            spacing: MSizes.spaceM
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                spacing: MSizes.spaceL
                 TavrinSpinner { size: 16 }
                 Text {
                     textFormat: Text.PlainText
@@ -31,7 +31,7 @@ MCard {
                     Layout.fillWidth: true
                     text: card.tavrin.searchText
                     elide: Text.ElideRight
-                    font: MStyles.ui(13)
+                    font: MStyles.ui(MSizes.textSmall)
                     color: MColors.text
                 }
                 TavrinTextAction {
@@ -95,22 +95,22 @@ MCard {
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             text: Texts.t("tavrin.addrLabel")
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12, 600)
+            font: MStyles.ui(MSizes.textCaption, 600)
             color: MColors.mint
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: MSizes.spaceM
             SignInField {
                 id: addrField
                 objectName: "tavrinAddr"
                 Layout.fillWidth: true
                 hint: card.tavrin.addrHint
                 label: Texts.t("tavrin.addrLabel")
-                font: MStyles.mono(13)
+                font: MStyles.mono(MSizes.textSmall)
                 topPadding: 11
                 bottomPadding: 11
                 enabled: !card.tavrin.searching
@@ -137,7 +137,7 @@ MCard {
             text: card.tavrin.findError
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13)
+            font: MStyles.ui(MSizes.textSmall)
             color: MColors.warn
         }
     }

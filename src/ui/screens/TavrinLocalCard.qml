@@ -10,7 +10,7 @@ MCard {
     Layout.fillWidth: true
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: MSizes.spaceL
         TavrinNote { text: Texts.t("tavrin.cabinetLocalNote") }
         MButton {
             objectName: "tavrinLocalCabinet"

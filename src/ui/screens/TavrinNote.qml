@@ -7,7 +7,7 @@ Text {
     textFormat: Text.PlainText
     Layout.fillWidth: true
     wrapMode: Text.WordWrap
-    font: MStyles.ui(13)
+    font: MStyles.ui(MSizes.textSmall)
     lineHeight: 1.35
     color: MColors.mint
 }

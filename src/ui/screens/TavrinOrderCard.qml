@@ -10,7 +10,7 @@ MCard {
     Layout.fillWidth: true
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: MSizes.spaceL
         TavrinEyebrow { text: Texts.t("tavrin.interested") }
         TavrinNote { text: Texts.t("tavrin.orderNote") }
         MButton {

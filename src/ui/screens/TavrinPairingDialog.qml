@@ -10,20 +10,20 @@ MDialog {
     title: Texts.t("tavrin.addTitle")
     onClosed: if (pairingDialog.tavrin.pairingOpen) pairingDialog.tavrin.closePairing()
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: MSizes.spaceXl
         Text {
             textFormat: Text.PlainText
             Layout.fillWidth: true
             text: Texts.t("tavrin.addNote")
             wrapMode: Text.WordWrap
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             lineHeight: 1.4
             color: MColors.mint
         }
         Text {
             objectName: "pairingCode"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             text: pairingDialog.tavrin.pairingCode
             textFormat: Text.PlainText
             font: MStyles.mono(30, 600)
@@ -42,7 +42,7 @@ MDialog {
             horizontalAlignment: Text.AlignHCenter
             text: pairingDialog.tavrin.pairingTtl
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12)
+            font: MStyles.ui(MSizes.textCaption)
             color: MColors.mint
         }
     }

@@ -16,7 +16,7 @@ MDialog {
     initialFocus: renameField
     onClosed: if (renameDialog.tavrin.renameOpen) renameDialog.tavrin.closeRename()
     contentItem: ColumnLayout {
-        spacing: 6
+        spacing: MSizes.spaceS
         SignInField {
             id: renameField
             objectName: "renameField"
@@ -30,21 +30,21 @@ MDialog {
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: MSizes.spaceM
             Text {
                 objectName: "renameError"
                 Layout.fillWidth: true
                 text: renameDialog.tavrin.renameError
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(12)
+                font: MStyles.ui(MSizes.textCaption)
                 color: MColors.warn
             }
             Text {
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignTop
                 text: renameField.length + "/32"
-                font: MStyles.ui(12)
+                font: MStyles.ui(MSizes.textCaption)
                 color: MColors.mint
             }
         }

@@ -38,21 +38,21 @@ Item {
     component SpinnerRow: RowLayout {
         property alias text: spinnerText.text
         Layout.fillWidth: true
-        spacing: 12
+        spacing: MSizes.spaceXl
         TavrinSpinner {}
         Text {
             textFormat: Text.PlainText
             id: spinnerText
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            font: MStyles.ui(14)
+            font: MStyles.ui(MSizes.textBody)
             color: MColors.mint
         }
     }
     component SectionTitle: Text {
         textFormat: Text.PlainText
         Layout.fillWidth: true
-        Layout.topMargin: 8
+        Layout.topMargin: MSizes.spaceM
         font: MStyles.eyebrow()
         color: MColors.gold
         elide: Text.ElideRight
@@ -68,16 +68,16 @@ Item {
             implicitHeight: 60
             RowLayout {
                 anchors.fill: parent
-                anchors.leftMargin: 20
-                anchors.rightMargin: 12
-                spacing: 10
+                anchors.leftMargin: MSizes.space4xl
+                anchors.rightMargin: MSizes.spaceXl
+                spacing: MSizes.spaceL
                 MLogo { size: 22 }
                 Text {
                     textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: Texts.t("tavrin.name")
                     elide: Text.ElideRight
-                    font: MStyles.ui(18, 700)
+                    font: MStyles.ui(MSizes.textHeading, 700)
                     color: MColors.gold
                 }
                 TavrinIconAction {
@@ -109,10 +109,10 @@ Item {
 
             ColumnLayout {
                 id: column
-                width: Math.min(list.width - 40, 640)
+                width: Math.min(list.width - 2 * MSizes.space4xl, MSizes.columnMaxWidth)
                 x: (list.width - width) / 2
                 y: 16
-                spacing: 12
+                spacing: MSizes.spaceXl
 
                 // The account's Tavrins.
                 SpinnerRow {
@@ -126,13 +126,13 @@ Item {
                     Layout.fillWidth: true
                     ColumnLayout {
                         width: parent.width
-                        spacing: 12
+                        spacing: MSizes.spaceXl
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t("tavrin.listFailed")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(14)
+                            font: MStyles.ui(MSizes.textBody)
                             color: MColors.warn
                         }
                         MButton {
@@ -147,19 +147,19 @@ Item {
                 ColumnLayout {
                     visible: tavrin.hasList
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: MSizes.spaceXl
                     RowLayout {
                         objectName: "tavrinStale"
                         visible: tavrin.devicesFailed
                         Layout.fillWidth: true
-                        spacing: 10
+                        spacing: MSizes.spaceL
                         MIcon { name: "warning"; color: MColors.warn; size: 18 }
                         Text {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: Texts.t("tavrin.listStale")
                             wrapMode: Text.WordWrap
-                            font: MStyles.ui(13)
+                            font: MStyles.ui(MSizes.textSmall)
                             color: MColors.warn
                         }
                         TavrinTextAction {
@@ -171,16 +171,16 @@ Item {
                     RowLayout {
                         visible: tavrin.hasDevices
                         Layout.fillWidth: true
-                        spacing: 8
+                        spacing: MSizes.spaceM
                         SectionTitle {
                             text: Texts.t("tavrin.mine")
                         }
                         Text {
                             textFormat: Text.PlainText
                             objectName: "tavrinCount"
-                            Layout.topMargin: 8
+                            Layout.topMargin: MSizes.spaceM
                             text: tavrin.countText
-                            font: MStyles.ui(12)
+                            font: MStyles.ui(MSizes.textCaption)
                             color: MColors.mint
                         }
                     }
@@ -199,7 +199,7 @@ Item {
                 SpinnerRow {
                     objectName: "tavrinSearching"
                     visible: tavrin.checking
-                    Layout.topMargin: 8
+                    Layout.topMargin: MSizes.spaceM
                     text: Texts.t("tavrin.searching")
                 }
                 SectionTitle {
@@ -242,7 +242,7 @@ Item {
                 color: MColors.card
                 TavrinSpinner {
                     anchors.fill: parent
-                    anchors.margins: 4
+                    anchors.margins: MSizes.spaceXs
                 }
             }
         }

@@ -10,11 +10,11 @@ MCard {
     Layout.fillWidth: true
     ColumnLayout {
         width: parent.width
-        spacing: 8
+        spacing: MSizes.spaceM
         RowLayout {
             Layout.fillWidth: true
-            Layout.bottomMargin: 4
-            spacing: 10
+            Layout.bottomMargin: MSizes.spaceXs
+            spacing: MSizes.spaceL
             TavrinDot { good: !!card.tavrin.status.dotGreen }
             Text {
                 textFormat: Text.PlainText
@@ -22,7 +22,7 @@ MCard {
                 Layout.fillWidth: true
                 text: card.tavrin.status.line ?? ""
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(15, 600)
+                font: MStyles.ui(MSizes.textButton, 600)
                 color: MColors.text
             }
             Text {
@@ -30,7 +30,7 @@ MCard {
                 objectName: "tavrinNotActivated"
                 visible: !!card.tavrin.status.notActivated
                 text: Texts.t("tavrin.notActivated")
-                font: MStyles.ui(12, 600)
+                font: MStyles.ui(MSizes.textCaption, 600)
                 color: MColors.warn
             }
         }
@@ -39,21 +39,21 @@ MCard {
             delegate: RowLayout {
                 required property var modelData
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: MSizes.spaceM
                 Text {
                     textFormat: Text.PlainText
                     Layout.preferredWidth: 92
                     Layout.minimumWidth: 92
                     text: modelData.label
                     elide: Text.ElideRight
-                    font: MStyles.ui(13)
+                    font: MStyles.ui(MSizes.textSmall)
                     color: MColors.mint
                 }
                 TavrinLine {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignRight
                     text: modelData.value
-                    font: modelData.mono ? MStyles.mono(13) : MStyles.ui(13)
+                    font: modelData.mono ? MStyles.mono(MSizes.textSmall) : MStyles.ui(MSizes.textSmall)
                     color: MColors.text
                 }
             }

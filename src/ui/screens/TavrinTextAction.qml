@@ -12,7 +12,7 @@ AbstractButton {
     focusPolicy: Qt.TabFocus
     Accessible.name: label
     background: Rectangle {
-        radius: 10
+        radius: MSizes.radiusField
         color: textAction.hovered || textAction.pressed || textAction.visualFocus
                ? MColors.alpha(textAction.tint, 0.12) : "transparent"
     }
@@ -20,7 +20,7 @@ AbstractButton {
         textFormat: Text.PlainText
         id: actionText
         text: textAction.label
-        font: MStyles.ui(14, 600)
+        font: MStyles.ui(MSizes.textBody, 600)
         color: textAction.tint
         opacity: textAction.enabled ? 1 : 0.45
         horizontalAlignment: Text.AlignHCenter

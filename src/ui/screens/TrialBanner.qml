@@ -25,19 +25,19 @@ Item {
         objectName: "trialBanner"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 10
-        width: Math.min(parent.width - 32, 640)
+        width: Math.min(parent.width - MSizes.sideRoom, MSizes.columnMaxWidth)
         implicitHeight: row.implicitHeight + 20
-        radius: 14
+        radius: MSizes.radiusPanel
         color: MColors.card
         border.width: 1
         border.color: MColors.alpha(MColors.gold, 0.45)
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.margins: 10
-            anchors.leftMargin: 14
-            anchors.rightMargin: 6
-            spacing: 8
+            anchors.margins: MSizes.spaceL
+            anchors.leftMargin: MSizes.space2xl
+            anchors.rightMargin: MSizes.spaceS
+            spacing: MSizes.spaceM
             MIcon {
                 name: "hourglass"
                 color: MColors.gold
@@ -45,14 +45,14 @@ Item {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: MSizes.space2xs
                 Text {
                     textFormat: Text.PlainText
                     objectName: "trialBannerTitle"
                     Layout.fillWidth: true
                     text: vm.title
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(13, 600)
+                    font: MStyles.ui(MSizes.textSmall, 600)
                     color: MColors.text
                 }
                 Text {
@@ -60,7 +60,7 @@ Item {
                     Layout.fillWidth: true
                     text: vm.subtitle
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(11)
+                    font: MStyles.ui(MSizes.textMicro)
                     color: MColors.mint
                 }
             }

@@ -23,9 +23,9 @@ Item {
         objectName: "updateBanner"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 10
-        width: Math.min(parent.width - 32, 640)
+        width: Math.min(parent.width - MSizes.sideRoom, MSizes.columnMaxWidth)
         implicitHeight: column.implicitHeight + 20
-        radius: 14
+        radius: MSizes.radiusPanel
         color: MColors.card
         border.width: 1
         border.color: MColors.alpha(MColors.gold, 0.45)
@@ -36,13 +36,13 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.margins: 10
-            anchors.leftMargin: 14
-            spacing: 8
+            anchors.margins: MSizes.spaceL
+            anchors.leftMargin: MSizes.space2xl
+            spacing: MSizes.spaceM
             RowLayout {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 32
-                spacing: 12
+                spacing: MSizes.spaceXl
                 MIcon {
                     name: "systemUpdate"
                     color: MColors.gold
@@ -50,7 +50,7 @@ Item {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: MSizes.space2xs
                     Text {
                         textFormat: Text.PlainText
                         objectName: "updateBannerTitle"
@@ -59,7 +59,7 @@ Item {
                               : vm.downloading ? Texts.t("update.downloading", { pct: vm.percent })
                               : Texts.t("update.banner", { version: vm.version })
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(13, 600)
+                        font: MStyles.ui(MSizes.textSmall, 600)
                         color: MColors.text
                     }
                     Text {
@@ -69,7 +69,7 @@ Item {
                         visible: !vm.downloading
                         text: vm.installing ? Texts.t("update.winExit") : Texts.t("update.bannerSub")
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(11)
+                        font: MStyles.ui(MSizes.textMicro)
                         color: MColors.mint
                     }
                 }
@@ -92,7 +92,7 @@ Item {
             Rectangle {
                 objectName: "updateProgress"
                 Layout.fillWidth: true
-                Layout.bottomMargin: 2
+                Layout.bottomMargin: MSizes.space2xs
                 visible: vm.downloading
                 implicitHeight: 3
                 radius: 2

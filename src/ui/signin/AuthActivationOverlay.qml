@@ -50,11 +50,11 @@ Item {
             ColumnLayout {
                 id: activation
                 width: card.width - 32
-                spacing: 12
+                spacing: MSizes.spaceXl
 
                 MLogo {
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 4
+                    Layout.topMargin: MSizes.spaceXs
                     size: 44
                 }
                 Text {
@@ -76,7 +76,7 @@ Item {
                         required property int index
                         required property string modelData
                         Layout.fillWidth: true
-                        spacing: 10
+                        spacing: MSizes.spaceL
                         Rectangle {
                             Layout.alignment: Qt.AlignTop
                             implicitWidth: 22
@@ -87,13 +87,13 @@ Item {
                                 textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: String(index + 1)
-                                font: MStyles.ui(12, 700)
+                                font: MStyles.ui(MSizes.textCaption, 700)
                                 color: MColors.ink
                             }
                         }
                         SignInBody {
                             Layout.alignment: Qt.AlignVCenter
-                            font: MStyles.ui(13.5)
+                            font: MStyles.ui(MSizes.textLabel)
                             text: Texts.t(modelData)
                         }
                     }
@@ -104,13 +104,13 @@ Item {
                     visible: overlay.vm.tunnelNote !== ""
                     Layout.fillWidth: true
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(13, 600)
+                    font: MStyles.ui(MSizes.textSmall, 600)
                     color: MColors.gold
                     text: overlay.vm.tunnelNote
                 }
                 SignInCta {
                     Layout.fillWidth: true
-                    Layout.topMargin: 4
+                    Layout.topMargin: MSizes.spaceXs
                     buttonObjectName: "activationOpenBot"
                     fill: overlay.telegramBlue
                     icon: Component { TelegramLogo { size: 18 } }
@@ -125,7 +125,7 @@ Item {
                 SignInNote { text: Texts.t("auth.activateHelp") }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 10
+                    spacing: MSizes.spaceL
                     SignInSpinner {
                         size: 20
                         visible: overlay.vm.activating
@@ -148,7 +148,7 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    font: MStyles.ui(13.5, 600)
+                    font: MStyles.ui(MSizes.textLabel, 600)
                     color: MColors.red
                     text: overlay.vm.error
                 }

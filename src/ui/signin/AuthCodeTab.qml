@@ -7,7 +7,7 @@ ColumnLayout {
     id: tab
     // The screen's AuthViewModel.
     required property QtObject vm
-    spacing: 10
+    spacing: MSizes.spaceL
     function focusFirst() {
         codeField.forceActiveFocus(Qt.TabFocusReason)
     }
@@ -37,7 +37,7 @@ ColumnLayout {
     }
     SignInCta {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: MSizes.spaceXs
         buttonObjectName: "authVerifyCode"
         busy: tab.vm.busy
         label: Texts.t("auth.signIn")

@@ -28,7 +28,7 @@ ColumnLayout {
     ColumnLayout {
         visible: !tab.vm.emailCodeMode
         Layout.fillWidth: true
-        spacing: 10
+        spacing: MSizes.spaceL
         SignInCaption { text: "Email" }
         SignInEmailField {
             id: loginEmail
@@ -84,7 +84,7 @@ ColumnLayout {
     ColumnLayout {
         visible: tab.vm.emailCodeMode && !tab.vm.emailCodeSent
         Layout.fillWidth: true
-        spacing: 10
+        spacing: MSizes.spaceL
         SignInBody { text: Texts.t("auth.emailCodeIntro") }
         SignInCaption { text: "Email" }
         SignInEmailField {
@@ -97,7 +97,7 @@ ColumnLayout {
         }
         SignInCta {
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             buttonObjectName: "authEmailCodeSend"
             busy: tab.vm.busy
             label: Texts.t("auth.emailCodeSend")
@@ -118,7 +118,7 @@ ColumnLayout {
     ColumnLayout {
         visible: tab.vm.emailCodeMode && tab.vm.emailCodeSent
         Layout.fillWidth: true
-        spacing: 10
+        spacing: MSizes.spaceL
         SignInBody { text: Texts.t("auth.emailCodeSent", { email: tab.vm.email.trim() }) }
         SignInCaption { text: Texts.t("auth.emailCodeLabel") }
         SignInCodeField {
@@ -132,7 +132,7 @@ ColumnLayout {
         }
         SignInCta {
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: MSizes.spaceXs
             buttonObjectName: "authEmailCodeVerify"
             busy: tab.vm.busy
             label: Texts.t("auth.signIn")

@@ -59,9 +59,9 @@ Page {
         text: tabBar.labels[tabIndex]
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        padding: 4
-        topPadding: 10
-        bottomPadding: 10
+        padding: MSizes.spaceXs
+        topPadding: MSizes.spaceL
+        bottomPadding: MSizes.spaceL
         focusPolicy: Qt.TabFocus
         onClicked: authVm.switchTab(tabIndex)
         Keys.onReturnPressed: authVm.switchTab(tabIndex)
@@ -97,7 +97,7 @@ Page {
             // Narrow windows keep more room for the longest button label.
             width: Math.min(scroll.availableWidth - (scroll.availableWidth < 400 ? 32 : 48), 520)
             x: (scroll.availableWidth - width) / 2
-            spacing: 12
+            spacing: MSizes.spaceXl
 
             // Header.
             Item { Layout.preferredHeight: 20 }
@@ -122,7 +122,7 @@ Page {
                 Layout.topMargin: -4
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(14)
+                font: MStyles.ui(MSizes.textBody)
                 color: MColors.mint
                 text: authVm.tab === 0 ? Texts.t("auth.regSub") : Texts.t("auth.loginSub")
             }
@@ -134,9 +134,9 @@ Page {
                 // The four tabs are equally wide; a label has the room inside a tab's padding.
                 readonly property real labelSize: MStyles.uiSizeFitting(labels, firstTab.availableWidth, 13, 9, 600)
                 Layout.fillWidth: true
-                Layout.topMargin: 8
+                Layout.topMargin: MSizes.spaceM
                 implicitHeight: tabRow.implicitHeight + 8
-                radius: 12
+                radius: MSizes.radiusCard
                 color: MColors.alpha(MColors.card, 0.7)
                 border.width: 1
                 border.color: MColors.hairline
@@ -149,8 +149,8 @@ Page {
                 RowLayout {
                     id: tabRow
                     anchors.fill: parent
-                    anchors.margins: 4
-                    spacing: 4
+                    anchors.margins: MSizes.spaceXs
+                    spacing: MSizes.spaceXs
                     AuthTab { id: firstTab; objectName: "authTab0"; tabIndex: 0 }
                     AuthTab { objectName: "authTab1"; tabIndex: 1 }
                     AuthTab { objectName: "authTab2"; tabIndex: 2 }
@@ -163,7 +163,7 @@ Page {
                 id: forms
                 property real slide: 0
                 Layout.fillWidth: true
-                Layout.topMargin: 6
+                Layout.topMargin: MSizes.spaceS
                 spacing: 0
                 opacity: 1 - slide
                 transform: Translate { x: forms.slide * forms.width * 0.06 }
@@ -210,7 +210,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13.5, 600)
+                font: MStyles.ui(MSizes.textLabel, 600)
                 color: MColors.red
                 text: authVm.error
             }
@@ -219,7 +219,7 @@ Page {
             ColumnLayout {
                 visible: authVm.inviteVisible
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: MSizes.spaceS
                 SignInLink {
                     objectName: "authHaveInvite"
                     visible: !authVm.showInvite
@@ -235,8 +235,8 @@ Page {
                     objectName: "authInvite"
                     visible: authVm.showInvite
                     Layout.fillWidth: true
-                    font: MStyles.mono(15, 600)
-                    hintFont: MStyles.ui(14)
+                    font: MStyles.mono(MSizes.textButton, 600)
+                    hintFont: MStyles.ui(MSizes.textBody)
                     hint: Texts.t("auth.inviteHint")
                     label: Texts.t("auth.inviteLabel")
                     inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
@@ -253,7 +253,7 @@ Page {
             SignInLink {
                 objectName: "authRegisterFree"
                 visible: authVm.footerVisible
-                Layout.topMargin: 4
+                Layout.topMargin: MSizes.spaceXs
                 size: 13.5
                 weight: 400
                 tint: MColors.mint

@@ -7,7 +7,7 @@ ColumnLayout {
     id: tab
     // The screen's AuthViewModel.
     required property QtObject vm
-    spacing: 10
+    spacing: MSizes.spaceL
     function focusFirst() {
         nameField.forceActiveFocus(Qt.TabFocusReason)
     }
@@ -15,13 +15,13 @@ ColumnLayout {
     GridLayout {
         Layout.fillWidth: true
         columns: tab.width > 460 ? 2 : 1
-        columnSpacing: 12
-        rowSpacing: 10
+        columnSpacing: MSizes.spaceXl
+        rowSpacing: MSizes.spaceL
         ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.alignment: Qt.AlignTop
-            spacing: 6
+            spacing: MSizes.spaceS
             SignInCaption { text: Texts.t("auth.yourName") }
             SignInField {
                 id: nameField
@@ -38,7 +38,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             Layout.alignment: Qt.AlignTop
-            spacing: 6
+            spacing: MSizes.spaceS
             SignInCaption { text: "Email" }
             SignInEmailField {
                 id: regEmail
@@ -67,17 +67,17 @@ ColumnLayout {
     }
     Rectangle {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: MSizes.spaceXs
         implicitHeight: tgNote.implicitHeight + 24
-        radius: 12
+        radius: MSizes.radiusCard
         color: "transparent"
         border.width: 1
         border.color: MColors.hairline
         RowLayout {
             id: tgNote
             anchors.fill: parent
-            anchors.margins: 12
-            spacing: 10
+            anchors.margins: MSizes.spaceXl
+            spacing: MSizes.spaceL
             TelegramLogo {
                 Layout.alignment: Qt.AlignTop
                 size: 18
@@ -87,7 +87,7 @@ ColumnLayout {
     }
     SignInCta {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: MSizes.spaceXs
         buttonObjectName: "authRegister"
         busy: tab.vm.busy
         label: Texts.t("auth.regCta")
@@ -95,7 +95,7 @@ ColumnLayout {
     }
     SignInNote {
         horizontalAlignment: Text.AlignHCenter
-        font: MStyles.ui(11.5)
+        font: MStyles.ui(MSizes.textTiny)
         text: Texts.t("auth.terms")
     }
 }

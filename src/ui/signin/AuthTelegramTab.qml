@@ -8,13 +8,13 @@ ColumnLayout {
     // The screen's AuthViewModel.
     required property QtObject vm
     readonly property color telegramBlue: "#2AABEE"
-    spacing: 12
+    spacing: MSizes.spaceXl
 
     SignInBody { text: Texts.t("auth.tgIntro") }
     SignInCta {
         visible: !tab.vm.tgWaiting
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: MSizes.spaceXs
         buttonObjectName: "authTelegramContinue"
         busy: tab.vm.busy
         fill: tab.telegramBlue
@@ -25,7 +25,7 @@ ColumnLayout {
     ColumnLayout {
         visible: tab.vm.tgWaiting
         Layout.fillWidth: true
-        spacing: 6
+        spacing: MSizes.spaceS
         SignInSpinner {
             Layout.alignment: Qt.AlignHCenter
             visible: tab.vm.tgWaiting

@@ -28,7 +28,7 @@ Page {
         textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
-        font: MStyles.ui(12.5)
+        font: MStyles.ui(MSizes.textNote)
         lineHeightMode: Text.FixedHeight
         lineHeight: Math.round(font.pixelSize * 1.45)
         color: MColors.mint
@@ -43,7 +43,7 @@ Page {
         ColumnLayout {
             width: Math.min(scroll.availableWidth - (scroll.availableWidth < 400 ? 32 : 48), 420)
             x: (scroll.availableWidth - width) / 2
-            spacing: 12
+            spacing: MSizes.spaceXl
 
             Item { Layout.preferredHeight: 32 }
             MLogo {
@@ -62,10 +62,10 @@ Page {
             Text {
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
-                Layout.bottomMargin: 8
+                Layout.bottomMargin: MSizes.spaceM
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(14)
+                font: MStyles.ui(MSizes.textBody)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: Math.round(font.pixelSize * 1.45)
                 color: MColors.mint
@@ -101,7 +101,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(14)
+                font: MStyles.ui(MSizes.textBody)
                 color: MColors.text
                 text: vm.sentTo
             }
@@ -112,7 +112,7 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13, 600)
+                font: MStyles.ui(MSizes.textSmall, 600)
                 lineHeightMode: Text.FixedHeight
                 lineHeight: Math.round(font.pixelSize * 1.4)
                 color: MColors.gold
@@ -126,14 +126,14 @@ Page {
                 maximumLength: 6
                 horizontalAlignment: Text.AlignHCenter
                 // The spacing after the last digit would pull the centred code to the left.
-                leftPadding: 20
-                rightPadding: 12
+                leftPadding: MSizes.space4xl
+                rightPadding: MSizes.spaceXl
                 font: {
                     const spaced = MStyles.mono(24, 600)
                     spaced.letterSpacing = 8
                     return spaced
                 }
-                hintFont: MStyles.ui(15)
+                hintFont: MStyles.ui(MSizes.textButton)
                 inputMethodHints: Qt.ImhDigitsOnly
                 hint: Texts.t("email.reqCode")
                 text: vm.code
@@ -165,19 +165,19 @@ Page {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                font: MStyles.ui(13.5, 600)
+                font: MStyles.ui(MSizes.textLabel, 600)
                 color: MColors.red
                 text: vm.error
             }
 
             Rectangle {
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: MSizes.spaceXl
                 implicitHeight: 1
                 color: MColors.hairline
             }
             Note {
-                Layout.topMargin: 4
+                Layout.topMargin: MSizes.spaceXs
                 text: Texts.t("email.reqElsewhere")
             }
             SignInLink {

@@ -20,7 +20,7 @@ MCard {
 
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: MSizes.spaceL
 
         Text {
             textFormat: Text.PlainText
@@ -35,7 +35,7 @@ MCard {
             visible: !vm.showing
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13)
+            font: MStyles.ui(MSizes.textSmall)
             lineHeightMode: Text.FixedHeight
             lineHeight: Math.round(font.pixelSize * 1.45)
             color: MColors.mint
@@ -44,7 +44,7 @@ MCard {
         SignInCta {
             visible: !vm.showing
             Layout.fillWidth: true
-            Layout.topMargin: 2
+            Layout.topMargin: MSizes.space2xs
             buttonObjectName: "loginCodeGet"
             busy: vm.busy
             label: Texts.t("acct.loginCodeGet")
@@ -74,7 +74,7 @@ MCard {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13)
+            font: MStyles.ui(MSizes.textSmall)
             color: MColors.mint
             text: vm.leftText
         }
@@ -84,7 +84,7 @@ MCard {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            font: MStyles.ui(12.5, 600)
+            font: MStyles.ui(MSizes.textNote, 600)
             lineHeightMode: Text.FixedHeight
             lineHeight: Math.round(font.pixelSize * 1.4)
             color: MColors.gold
@@ -96,7 +96,7 @@ MCard {
             visible: vm.error !== ""
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            font: MStyles.ui(13, 600)
+            font: MStyles.ui(MSizes.textSmall, 600)
             color: MColors.red
             text: vm.error
         }

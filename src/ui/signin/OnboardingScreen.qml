@@ -82,11 +82,11 @@ Page {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 300
                     Layout.fillWidth: true
-                    Layout.topMargin: 16
+                    Layout.topMargin: MSizes.space3xl
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     text: Texts.t("onb.body")
-                    font: MStyles.ui(15)
+                    font: MStyles.ui(MSizes.textButton)
                     lineHeightMode: Text.FixedHeight
                     lineHeight: Math.round(font.pixelSize * 1.5)
                     color: MColors.mint
@@ -96,7 +96,7 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.topMargin: 36
-                    spacing: 6
+                    spacing: MSizes.spaceS
                     opacity: vm.entrance(3, page.entranceProgress)
                     transform: Rise { piece: 3 }
 

@@ -6,7 +6,7 @@ import Mirvalo
 Text {
     textFormat: Text.PlainText
     Layout.fillWidth: true
-    font: MStyles.ui(14)
+    font: MStyles.ui(MSizes.textBody)
     lineHeightMode: Text.FixedHeight
     lineHeight: Math.round(font.pixelSize * 1.45)
     color: MColors.text

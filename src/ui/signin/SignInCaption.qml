@@ -6,8 +6,8 @@ import Mirvalo
 Text {
     textFormat: Text.PlainText
     Layout.fillWidth: true
-    Layout.topMargin: 4
-    font: MStyles.ui(13, 600)
+    Layout.topMargin: MSizes.spaceXs
+    font: MStyles.ui(MSizes.textSmall, 600)
     color: MColors.mint
     wrapMode: Text.WordWrap
 }

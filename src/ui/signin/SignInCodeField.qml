@@ -8,14 +8,14 @@ SignInField {
     maximumLength: 6
     horizontalAlignment: Text.AlignHCenter
     // The spacing after the last digit would pull the centred code to the left.
-    leftPadding: 20
-    rightPadding: 12
+    leftPadding: MSizes.space4xl
+    rightPadding: MSizes.spaceXl
     font: {
         const spaced = MStyles.mono(24, 600)
         spaced.letterSpacing = 8
         return spaced
     }
-    hintFont: MStyles.ui(15)
+    hintFont: MStyles.ui(MSizes.textButton)
     inputMethodHints: Qt.ImhDigitsOnly
     hint: Texts.t("auth.codeHint")
     label: Texts.t("auth.codeLabel")

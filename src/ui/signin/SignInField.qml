@@ -20,12 +20,12 @@ TextField {
     signal revealToggled()
 
     echoMode: secret && !revealed ? TextInput.Password : TextInput.Normal
-    font: MStyles.ui(15)
+    font: MStyles.ui(MSizes.textButton)
     color: MColors.text
     selectionColor: MColors.alpha(MColors.gold, 0.4)
     selectedTextColor: MColors.text
     placeholderText: ""
-    leftPadding: 16
+    leftPadding: MSizes.space3xl
     rightPadding: secret ? eye.width + 6 : 16
     topPadding: 15
     bottomPadding: 15
@@ -35,7 +35,7 @@ TextField {
 
     background: Rectangle {
         implicitWidth: 200
-        radius: 10
+        radius: MSizes.radiusField
         color: MColors.bg2
         border.width: 1
         border.color: field.activeFocus ? MColors.gold : MColors.hairline

@@ -19,10 +19,10 @@ Button {
 
     Layout.fillWidth: true
     flat: true
-    topPadding: 8
-    bottomPadding: 8
-    leftPadding: 4
-    rightPadding: 4
+    topPadding: MSizes.spaceM
+    bottomPadding: MSizes.spaceM
+    leftPadding: MSizes.spaceXs
+    rightPadding: MSizes.spaceXs
     focusPolicy: Qt.TabFocus
     // Space presses it as for every button; Enter as well, as on Windows.
     Keys.onReturnPressed: link.clicked()

@@ -6,7 +6,7 @@ import Mirvalo
 Text {
     textFormat: Text.PlainText
     Layout.fillWidth: true
-    font: MStyles.ui(12.5)
+    font: MStyles.ui(MSizes.textNote)
     lineHeightMode: Text.FixedHeight
     lineHeight: Math.round(font.pixelSize * 1.45)
     color: MColors.mint
