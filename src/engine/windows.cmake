@@ -12,6 +12,7 @@ mirvalo_library(engine_windows
     ${CMAKE_CURRENT_LIST_DIR}/tun_adapters.h ${CMAKE_CURRENT_LIST_DIR}/tun_adapters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/route_table.h ${CMAKE_CURRENT_LIST_DIR}/route_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bypass_set.h ${CMAKE_CURRENT_LIST_DIR}/bypass_set.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connect_rules.h
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_connect.cpp

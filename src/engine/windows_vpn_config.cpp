@@ -1,6 +1,7 @@
 // The configuration request and the rewriting of its answer for the core.
 #include "engine/windows_vpn_controller.h"
 
+#include "engine/connect_rules.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
 
@@ -19,16 +20,19 @@ QString queryValue(const QString& value) {
 
 } // namespace
 
+QString confUrl(const QString& base, const ConfQuery& query) {
+    QString url = base + QStringLiteral("/api/conf/xray?uid=") + queryValue(query.uid) +
+                  QStringLiteral("&server_id=") + QString::number(query.serverId) +
+                  QStringLiteral("&device_id=") + queryValue(query.deviceId) +
+                  QStringLiteral("&platform=windows&app_ver=") + kConfAppVersion;
+    if (query.transport)
+        url += QStringLiteral("&transport=") + queryValue(*query.transport);
+    return url + query.evictParams;
+}
+
 QString WindowsVpnController::_confUrl(const QString& uid, int serverId, const QString& deviceId,
                                        const QString& base) const {
-    // Values are percent-encoded: an account id or device id with '&' or '#' must not change the
-    // request's other parameters.
-    QString url = base + QStringLiteral("/api/conf/xray?uid=") + queryValue(uid) +
-                  QStringLiteral("&server_id=") + QString::number(serverId) + QStringLiteral("&device_id=") +
-                  queryValue(deviceId) + QStringLiteral("&platform=windows&app_ver=") + kConfAppVersion;
-    if (_transport)
-        url += QStringLiteral("&transport=") + queryValue(*_transport);
-    return url + evictParams();
+    return confUrl(base, {uid, serverId, deviceId, _transport, evictParams()});
 }
 
 QCoro::Task<WindowsVpnController::PreparedConfig> WindowsVpnController::_prepareConfiguration(QString body,

@@ -100,6 +100,11 @@ public:
     // stale adapters and routes on the tunnel's gateway. A connect waits for it.
     QCoro::Task<> recoverLeftovers();
 
+Q_SIGNALS:
+    // A connect or a disconnect moved the session counter: network waits of an older connect end.
+    void sessionMoved();
+
+private:
     // --- Configuration (windows_vpn_config.cpp) ---
 
     QString _confUrl(const QString& uid, int serverId, const QString& deviceId, const QString& base) const;
@@ -150,11 +155,8 @@ public:
     void _scheduleErrorRetry(int serverId);
     QCoro::Task<bool> _abortedDuringConnect(int session);
 
-Q_SIGNALS:
-    // A connect or a disconnect moved the session counter: network waits of an older connect end.
-    void sessionMoved();
+    // --- The rest of connect and disconnect ---
 
-private:
     // What ended the steps of a connect that run under its failure handler.
     struct ConnectFailure {
         QString text;                       // for the log

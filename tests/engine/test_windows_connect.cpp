@@ -267,16 +267,19 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, evicted);
         WindowsWorld w;
-        w.service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::json(body, status));
+        int before = 0;
         // Even a connect the engine made itself arms no retry after a refusal.
-        QCoro::waitFor(w.vpn()._autoReconnect(1));
+        w.reconnectByItself(1, [&] {
+            w.service.route("GET", QStringLiteral("/api/conf/xray"), LocalReply::json(body, status));
+            before = w.service.count(QStringLiteral("/api/conf/xray"));
+        });
         QCOMPARE(w.vpn().status(), VpnStatus::error);
         QCOMPARE(w.vpn().errorText(), message);
         QCOMPARE(w.vpn().evictedBy(),
                  evicted ? std::optional<QString>(QStringLiteral("Office PC")) : std::nullopt);
         QVERIFY(!w.vpn().retryArmed());
         QTest::qWait(w.tp.timing.retryAfterFailure.count() * 3);
-        QCOMPARE(w.service.count(QStringLiteral("/api/conf/xray")), 1);
+        QCOMPARE(w.service.count(QStringLiteral("/api/conf/xray")), before + 1);
     }
 
     void reclaimAsksForThePlaceBack() {
@@ -296,16 +299,19 @@ private Q_SLOTS:
 
     void anAutomaticConnectRetriesUntilTheUserDisconnects() {
         WindowsWorld w;
-        w.service.route("GET", QStringLiteral("/api/conf/xray"),
-                        LocalReply::json(R"({"detail":"boom"})", 500));
-        QCoro::waitFor(w.vpn()._autoReconnect(2));
+        int before = 0;
+        w.reconnectByItself(2, [&] {
+            w.service.route("GET", QStringLiteral("/api/conf/xray"),
+                            LocalReply::json(R"({"detail":"boom"})", 500));
+            before = w.service.count(QStringLiteral("/api/conf/xray"));
+        });
         QCOMPARE(w.vpn().status(), VpnStatus::error);
         QVERIFY(w.vpn().retryArmed());
         QVERIFY(w.engineLog().contains(
             QStringLiteral("connect: автоматическое подключение не удалось — повтор через минуту")));
 
         // The retry fails again and arms the next one.
-        QVERIFY(w.waitUntil([&] { return w.service.count(QStringLiteral("/api/conf/xray")) >= 3; }));
+        QVERIFY(w.waitUntil([&] { return w.service.count(QStringLiteral("/api/conf/xray")) >= before + 3; }));
         QVERIFY(w.engineLog().contains(QStringLiteral("connect: повтор после ошибки подключения")));
         QVERIFY(w.waitUntil([&] { return w.vpn().retryArmed(); }));
 
@@ -318,9 +324,10 @@ private Q_SLOTS:
 
     void aUsersDisconnectCancelsTheRetry() {
         WindowsWorld w;
-        w.service.route("GET", QStringLiteral("/api/conf/xray"),
-                        LocalReply::json(R"({"detail":"boom"})", 500));
-        QCoro::waitFor(w.vpn()._autoReconnect(2));
+        w.reconnectByItself(2, [&] {
+            w.service.route("GET", QStringLiteral("/api/conf/xray"),
+                            LocalReply::json(R"({"detail":"boom"})", 500));
+        });
         QVERIFY(w.vpn().retryArmed());
         w.disconnect();
         QVERIFY(!w.vpn().retryArmed());

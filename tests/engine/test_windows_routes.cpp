@@ -3,6 +3,7 @@
 #include "support/test_main.h"
 #include "test_windows_world.h"
 
+#include "engine/connect_rules.h"
 #include "i18n/mstrings.h"
 
 #include <QCoroTask>
@@ -120,7 +121,8 @@ private Q_SLOTS:
         QFETCH(QString, device);
         QFETCH(QString, url);
         WindowsWorld w;
-        const QString built = w.vpn()._confUrl(uid, 7, device, QStringLiteral("https://b/vpnapi"));
+        const QString built = confUrl(QStringLiteral("https://b/vpnapi"),
+                                      {uid, 7, device, std::nullopt, w.vpn().evictParams()});
         QCOMPARE(built, url);
         QCOMPARE(QUrlQuery(QUrl(built)).queryItemValue(QStringLiteral("uid"), QUrl::FullyDecoded), uid);
     }

@@ -138,6 +138,16 @@ void WindowsWorld::disconnect() {
     QCoro::waitFor(vpn().disconnect());
 }
 
+void WindowsWorld::reconnectByItself(int serverId, const std::function<void()>& meanwhile) {
+    exit = Exit::silent;
+    connect(serverId);
+    QVERIFY(vpn().status() == VpnStatus::connected);
+    meanwhile();
+    healOnReconnect();
+    const QString own = QStringLiteral("=== connect(server=%1, transport=tcp, auto) ===").arg(serverId);
+    QVERIFY(waitUntil([&] { return engineLog().contains(own) && !vpn().connecting(); }, 20000));
+}
+
 bool WindowsWorld::waitUntil(const std::function<bool()>& done, int ms) {
     return QTest::qWaitFor(done, ms);
 }

@@ -77,6 +77,10 @@ struct WindowsWorld {
     void healOnReconnect();
     void connect(int serverId = 1);
     void disconnect();
+    // A connect the engine makes by itself: a first connect to `serverId` whose tunnel carries
+    // nothing, then `meanwhile`, then the engine's own reconnect to the next entry, awaited. The
+    // exit probes follow the model again from that reconnect on.
+    void reconnectByItself(int serverId, const std::function<void()>& meanwhile);
     // Runs the event loop until `done` holds or `ms` have passed; whether it holds.
     static bool waitUntil(const std::function<bool()>& done, int ms = 5000);
     bool waitForLog(const QString& line, int ms = 5000);
