@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -11,6 +13,17 @@ class JsonReader;
 
 // One server the user can pick.
 struct ServerItem {
+    Q_GADGET
+    Q_PROPERTY(int id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString flag MEMBER flag)
+    Q_PROPERTY(QString subtitle MEMBER subtitle)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString region MEMBER region)
+    Q_PROPERTY(bool isAuto READ isAuto)
+    Q_PROPERTY(bool russiaAccess READ russiaAccess)
+
+public:
     int id = 0;
     QString title;
     QString flag;

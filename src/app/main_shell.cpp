@@ -25,6 +25,7 @@ namespace mirvalo {
 
 namespace {
 
+// The screens' models that still read a server as a map get one from the value.
 QVariantMap serverMap(const ServerItem& s) {
     return {{QStringLiteral("id"), s.id},           {QStringLiteral("title"), s.title},
             {QStringLiteral("flag"), s.flag},       {QStringLiteral("subtitle"), s.subtitle},
@@ -32,13 +33,7 @@ QVariantMap serverMap(const ServerItem& s) {
             {QStringLiteral("isAuto"), s.isAuto()}, {QStringLiteral("russiaAccess"), s.russiaAccess()}};
 }
 
-QVariantList serverList(const QList<ServerItem>& servers) {
-    QVariantList list;
-    for (const ServerItem& s : servers) {
-        list << serverMap(s);
-    }
-    return list;
-}
+[[maybe_unused]] const bool kServerAsMap = QMetaType::registerConverter<ServerItem, QVariantMap>(serverMap);
 
 const ServerItem* findServer(const QList<ServerItem>& servers, int id) {
     for (const ServerItem& s : servers) {
@@ -425,14 +420,6 @@ std::optional<UpdateInfo> MainShell::update() const {
     return _d.updates ? _d.updates->pendingUpdate() : std::nullopt;
 }
 
-QVariantMap MainShell::updateModel() const {
-    const auto info = update();
-    if (!info) {
-        return {};
-    }
-    return {{QStringLiteral("version"), info->version}, {QStringLiteral("htmlUrl"), info->htmlUrl}};
-}
-
 void MainShell::onDismissUpdate() {
     if (_d.updates) {
         _d.updates->dismissPending();
@@ -546,38 +533,8 @@ QString MainShell::badge() const {
     return _account->planLabel().value_or(QString());
 }
 
-QVariantList MainShell::serversModel() const {
-    return serverList(_servers);
-}
-
-QVariantMap MainShell::currentModel() const {
-    return serverMap(_current);
-}
-
-QVariantList MainShell::lockedModel() const {
-    return _account ? serverList(_account->lockedServers) : QVariantList();
-}
-
-QVariantMap MainShell::accountModel() const {
-    if (!_account) {
-        return {};
-    }
-    const Account& a = *_account;
-    return {{QStringLiteral("id"), a.id},
-            {QStringLiteral("name"), a.name},
-            {QStringLiteral("email"), a.email.value_or(QString())},
-            {QStringLiteral("phone"), a.phone.value_or(QString())},
-            {QStringLiteral("tgUsername"), a.tgUsername.value_or(QString())},
-            {QStringLiteral("telegramLinked"), a.telegramId.has_value()},
-            {QStringLiteral("expiresAt"), a.expiresAt.value_or(QString())},
-            {QStringLiteral("isTrial"), a.isTrial},
-            {QStringLiteral("plan"), a.plan},
-            {QStringLiteral("planLabel"), a.planLabel().value_or(QString())},
-            {QStringLiteral("org"), a.org},
-            {QStringLiteral("isOrg"), a.isOrg()},
-            {QStringLiteral("orgAdmin"), a.orgAdmin},
-            {QStringLiteral("deviceLimit"), a.deviceLimit},
-            {QStringLiteral("unlimited"), a.unlimited}};
+QList<ServerItem> MainShell::locked() const {
+    return _account ? _account->lockedServers : QList<ServerItem>();
 }
 
 } // namespace mirvalo

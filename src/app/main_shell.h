@@ -34,18 +34,17 @@ class VpnController;
 class MainShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
-    Q_PROPERTY(QVariantList servers READ serversModel NOTIFY serversChanged)
-    Q_PROPERTY(QVariantMap current READ currentModel NOTIFY currentChanged)
+    Q_PROPERTY(QList<mirvalo::ServerItem> servers READ servers NOTIFY serversChanged)
+    Q_PROPERTY(mirvalo::ServerItem current READ current NOTIFY currentChanged)
     Q_PROPERTY(int currentId READ currentId NOTIFY currentChanged)
     Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY accountChanged)
-    Q_PROPERTY(QVariantMap account READ accountModel NOTIFY accountChanged)
-    Q_PROPERTY(QVariantList locked READ lockedModel NOTIFY accountChanged)
+    Q_PROPERTY(QList<mirvalo::ServerItem> locked READ locked NOTIFY accountChanged)
     Q_PROPERTY(bool isOrg READ isOrg NOTIFY accountChanged)
     // The home screen's plan badge; empty when none is shown.
     Q_PROPERTY(QString badge READ badge NOTIFY accountChanged)
     // Whether tapping the badge renews (not for an organisation).
     Q_PROPERTY(bool badgeActs READ badgeActs NOTIFY accountChanged)
-    Q_PROPERTY(QVariantList plans READ plansModel NOTIFY accountChanged)
+    Q_PROPERTY(QList<mirvalo::PlanTile> plans READ planTiles NOTIFY accountChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString error READ errorText NOTIFY errorChanged)
     Q_PROPERTY(bool trialBannerHidden READ trialBannerHidden NOTIFY trialBannerHiddenChanged)
@@ -56,8 +55,6 @@ class MainShell : public QObject {
     Q_PROPERTY(bool allVpn READ allVpn NOTIFY routingChanged)
     // The diagnostic journal, for the home screen's send card; null without one.
     Q_PROPERTY(QObject* diag READ diagObject CONSTANT)
-    // The optional update the banner offers: its version and release page, or empty.
-    Q_PROPERTY(QVariantMap update READ updateModel NOTIFY updateChanged)
     // A link the system could not open (Telegram linking, a payment page, the release page), to be
     // copied and opened by hand.
     Q_PROPERTY(LinkFallback* unopened READ unopened CONSTANT)
@@ -115,12 +112,8 @@ public:
     const QString& exclSig() const { return _exclSig; }
     QList<PlanTile> planTiles() const;
 
-    QVariantList serversModel() const;
-    QVariantMap currentModel() const;
-    QVariantMap accountModel() const;
-    QVariantList lockedModel() const;
-    QVariantList plansModel() const;
-    QVariantMap updateModel() const;
+    // The account's locked servers; none without an account.
+    QList<ServerItem> locked() const;
 
     // The optional update the banner offers, or none.
     std::optional<UpdateInfo> update() const;

@@ -43,19 +43,6 @@ QList<PlanTile> MainShell::planTiles() const {
     return tiles;
 }
 
-QVariantList MainShell::plansModel() const {
-    QVariantList list;
-    for (const PlanTile& tile : planTiles()) {
-        list << QVariantMap{{QStringLiteral("plan"), tile.row.plan},
-                            {QStringLiteral("name"), tile.row.name},
-                            {QStringLiteral("dev"), tile.row.dev},
-                            {QStringLiteral("from"), tile.row.from},
-                            {QStringLiteral("badge"), tile.badge.value_or(QString())},
-                            {QStringLiteral("strong"), tile.strong()}};
-    }
-    return list;
-}
-
 bool MainShell::choosePlan(const QString& plan) {
     for (const PlanRow& row : planTable(_d.paymentLinks)) {
         if (row.plan == plan) {

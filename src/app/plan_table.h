@@ -3,6 +3,7 @@
 #include "api/account.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -31,9 +32,25 @@ QList<PlanRow> planTable(const PaymentLinks& links);
 
 // A row as the sheet shows it to this account.
 struct PlanTile {
+    Q_GADGET
+    Q_PROPERTY(QString plan READ plan CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(QString dev READ dev CONSTANT)
+    Q_PROPERTY(QString from READ from CONSTANT)
+    // Empty when the tile has none.
+    Q_PROPERTY(QString badge READ badgeText CONSTANT)
+    Q_PROPERTY(bool strong READ strong CONSTANT)
+
+public:
     PlanRow row;
     std::optional<QString> badge;
     bool strong() const { return badge.has_value(); } // the stronger gold border
+
+    QString plan() const { return row.plan; }
+    QString name() const { return row.name; }
+    QString dev() const { return row.dev; }
+    QString from() const { return row.from; }
+    QString badgeText() const { return badge.value_or(QString()); }
 };
 
 PlanTile _planTile(const PlanRow& row, const std::optional<Account>& account);

@@ -16,6 +16,39 @@ struct RootStateForeign {
     QML_UNCREATABLE("Made by the composition root")
 };
 
+struct MainShellForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::MainShell)
+    QML_NAMED_ELEMENT(MainShell)
+    QML_UNCREATABLE("Made by the root while the main face is shown")
+};
+
+struct ServerItemForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::ServerItem)
+    QML_VALUE_TYPE(serverItem)
+};
+
+struct ServerItemListForeign {
+    Q_GADGET
+    QML_ANONYMOUS
+    QML_FOREIGN(QList<mirvalo::ServerItem>)
+    QML_SEQUENTIAL_CONTAINER(mirvalo::ServerItem)
+};
+
+struct PlanTileForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::PlanTile)
+    QML_VALUE_TYPE(planTile)
+};
+
+struct PlanTileListForeign {
+    Q_GADGET
+    QML_ANONYMOUS
+    QML_FOREIGN(QList<mirvalo::PlanTile>)
+    QML_SEQUENTIAL_CONTAINER(mirvalo::PlanTile)
+};
+
 struct LinkFallbackForeign {
     Q_GADGET
     QML_FOREIGN(mirvalo::LinkFallback)

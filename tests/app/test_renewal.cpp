@@ -273,7 +273,7 @@ private Q_SLOTS:
         ShellWorld w;
         w.account(extra);
         MainShell& shell = w.started();
-        QCOMPARE(shell.lockedModel().size(), 1);
+        QCOMPARE(shell.locked().size(), 1);
         QSignalSpy dialog(&shell, &MainShell::lockedServerRequested);
         shell.onLockedServer(7);
         QCOMPARE(dialog.size(), 1);

@@ -491,6 +491,24 @@ std::vector<Screen> shellScreens() {
         return waitUntil([root] { return popupOpen(root, "lockedDialog"); });
     };
     std::vector<Screen> screens;
+    // The home tab with the plan badge, connected to Germany; then with the warning message bar.
+    const QJsonObject basic{{"plan", "basic"}};
+    const auto home = [](VpnStatus status, bool warning) {
+        return [status, warning](ShellScene& scene, QQuickItem* root) {
+            scene.w.shell->selectServer(1);
+            scene.w.vpn.set(status, 1);
+            if (!warning) {
+                return true;
+            }
+            Q_EMIT scene.w.shell->messageRequested(mt(QStringLiteral("shell.ruAccessWarning")), 5000, true);
+            return waitUntil([root] {
+                auto* bar = root->findChild<QQuickItem*>(QStringLiteral("shellMessage"));
+                return bar && bar->isVisible();
+            });
+        };
+    };
+    screens.push_back({"shell", "main", 2, 2, {}, basic, home(VpnStatus::connected, false)});
+    screens.push_back({"shell-message", "main", 1, 0, {}, basic, home(VpnStatus::connecting, true)});
     // The account's own plan (Standard) is marked; Family keeps its badge.
     screens.push_back({"shell-plans", "main", 0, 0, {}, linked, renew("planSheet")});
     screens.push_back({"shell-tglink", "main", 0, 0, {}, QJsonObject{}, renew("tgLinkFirstDialog")});
@@ -1620,8 +1638,6 @@ int main(int argc, char* argv[]) {
          [](QQuickItem* root) { return tabTo(root, QStringLiteral("galleryButton")); }},
         {"focus-tile", "servers", 0, 0,
          [](QQuickItem* root) { return tabTo(root, QStringLiteral("serverTile")); }},
-        {"shell", "shell", 2, 2},
-        {"shell-message", "shell-message", 1, 0},
     };
     for (Screen& screen : shellScreens()) {
         screens.push_back(std::move(screen));

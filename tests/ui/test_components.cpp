@@ -1,5 +1,7 @@
 // The hand-drawn marks on rendered pixels, and every shared component loading without warnings.
+#include "app/shell_world.h"
 #include "i18n/lang_controller.h"
+#include "i18n/mstrings.h"
 #include "i18n/mtexts.h"
 #include "qml_ui.h"
 #include "support/test_main.h"
@@ -247,11 +249,26 @@ private Q_SLOTS:
         QFETCH(int, health);
         QFETCH(QSize, size);
         Fixture f;
+        // The shell's screens show the real main shell, loaded over the fake service.
+        ShellWorld w;
+        QVariantMap properties{{QStringLiteral("screen"), screen},
+                               {QStringLiteral("status"), status},
+                               {QStringLiteral("health"), health}};
+        if (screen.startsWith(QLatin1String("shell"))) {
+            w.account({{"plan", "basic"}});
+            w.started();
+            w.shell->selectServer(1);
+            w.vpn.set(VpnStatus(status), 1);
+            if (screen == QLatin1String("shell-evict")) {
+                w.vpn.evict(QStringLiteral("android"));
+            }
+            properties.insert({{QStringLiteral("screen"), QStringLiteral("main")},
+                               {QStringLiteral("mainShell"), QVariant::fromValue<QObject*>(w.shell.get())},
+                               {QStringLiteral("mainVpn"), QVariant::fromValue<QObject*>(&w.vpn)}});
+        }
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setInitialProperties({{QStringLiteral("screen"), screen},
-                                   {QStringLiteral("status"), status},
-                                   {QStringLiteral("health"), health}});
+        view.setInitialProperties(properties);
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(size);
         view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
@@ -260,6 +277,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         f.theme.setMode(MThemeMode::light);
         f.lang.setLangName(QStringLiteral("en"));
+        if (screen == QLatin1String("shell-message")) {
+            Q_EMIT w.shell->messageRequested(mt(QStringLiteral("shell.ruAccessWarning")), 5000, true);
+        }
         QTest::qWait(20);
         QCOMPARE(gWarnings, QStringList());
     }

@@ -10,7 +10,7 @@ import Mirvalo
 Item {
     id: root
     // The MainShell, the account screen's services and the sign-in services (login-code card).
-    property QtObject shell
+    property MainShell shell
     property AccountServices services
     property SignInServices signInServices
 

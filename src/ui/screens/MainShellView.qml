@@ -9,7 +9,7 @@ import Mirvalo
 Item {
     id: root
     // The MainShell model and the tunnel's observable state (VpnController).
-    property QtObject shell
+    property MainShell shell
     property QtObject vpn
     // The support page's and the about card's services; null leaves the about card out.
     property SupportServices support
@@ -453,7 +453,7 @@ Item {
         PlanSheet {
             id: planSheet
             objectName: "planSheet"
-            plans: root.shell && root.shell.plans ? root.shell.plans : []
+            plans: root.shell ? root.shell.plans : []
             onChosen: (plan) => root.shell.choosePlan(plan)
         }
     }

@@ -12,7 +12,7 @@ Page {
     title: vm.title
     Accessible.name: title
     // The MainShell, whose service client and clock the editor uses.
-    property QtObject shell
+    property MainShell shell
     // The device record of the list ({id, title, platform, rules}) and the list's presets.
     property var device: ({})
     property var presetList: []

@@ -12,7 +12,7 @@ Page {
     title: Texts.t("pc.title")
     Accessible.name: title
     // The MainShell, whose service client the list uses.
-    property QtObject shell
+    property MainShell shell
     readonly property alias model: vm
     // An editor was opened from here: the list reloads when it closes.
     property bool editorOpen: false

@@ -7,8 +7,8 @@ import Mirvalo
 // the hint, then one tile per plan. A tile closes the sheet and hands over its plan code.
 Popup {
     id: sheet
-    // [{plan, name, dev, from, badge, strong}] in the order shown.
-    property var plans: []
+    // The shell's plan tiles, in the order shown.
+    property list<planTile> plans
     signal chosen(string plan)
 
     // Only an open sheet follows the window (see contentItem).
@@ -88,7 +88,7 @@ Popup {
                 model: sheet.plans
                 delegate: PressScale {
                     id: tile
-                    required property var modelData
+                    required property planTile modelData
                     required property int index
                     objectName: "planTile_" + tile.modelData.plan
                     arrows: planNav

@@ -12,7 +12,7 @@ Page {
     title: Texts.t("home.routing")
     Accessible.name: title
     // The MainShell, whose routing controller and command runner the screen uses.
-    property QtObject shell
+    property MainShell shell
 
     readonly property alias model: vm
     readonly property alias picker: pickerModel

@@ -8,7 +8,7 @@ import Mirvalo
 Item {
     id: root
     // The MainShell: its account, renewal and the flag the cross sets.
-    property QtObject shell
+    property MainShell shell
     readonly property alias model: vm
 
     visible: vm.shown

@@ -7,7 +7,7 @@ import Mirvalo
 Item {
     id: root
     // The MainShell, whose pending update the banner offers.
-    property QtObject shell
+    property MainShell shell
     readonly property alias model: vm
 
     visible: vm.shown

@@ -11,7 +11,7 @@ Item {
     // The sign-in screens' services (their view models call a local fake service).
     property SignInServices services
     // The real MainShell and its tunnel, for the shots of the shell's dialogs, sheet and cards.
-    property QtObject mainShell
+    property MainShell mainShell
     property QtObject mainVpn
     // The root's update prompt of that shell, for the mandatory dialog.
     property QtObject mainUpdates
@@ -35,61 +35,12 @@ Item {
         { id: 7, title: "Switzerland", subtitle: "", name: "ch", region: "europe", isAuto: false, russiaAccess: false }
     ]
 
-    // Stands in for the MainShell model and the tunnel's state.
-    QtObject {
-        id: fakeShell
-        property int tab: 0
-        property var current: shot.sampleServers[1]
-        property var servers: shot.sampleServers
-        property var locked: shot.sampleLocked
-        property bool isOrg: false
-        property bool loading: false
-        property string badge: Texts.t("plan.basic")
-        property bool badgeActs: true
-        // test_components loads the stand-in with its eviction dialog open.
-        property bool evictDialogOpen: shot.screen === "shell-evict"
-        property string evictBody: Texts.t("evict.body", { d: "Android" })
-        signal evictDialogChanged()
-        signal messageRequested(string text, int durationMs, bool warning)
-        function toggle() {}
-        function reconnect() {}
-        function goServers() { tab = 1 }
-        function goSupport() {}
-        function onRenew() {}
-        function back() { return true }
-        function selectServer(id) {}
-        function onLockedServer(id) {}
-        function reload() {}
-        function closeEvictDialog(reclaim) {}
-    }
-    QtObject {
-        id: fakeVpn
-        property int status: shot.status
-        property int health: shot.health
-        property int ping: 42
-        property real downMbps: 12.3
-        property real upMbps: 0.8
-        property string error
-    }
-
     MQuietBackground { anchors.fill: parent }
 
     Loader {
         anchors.fill: parent
         active: shot.screen === "gallery"
         source: "Gallery.qml"
-    }
-    Loader {
-        anchors.fill: parent
-        active: shot.screen.startsWith("shell")
-        sourceComponent: MainShellView {
-            shell: fakeShell
-            vpn: fakeVpn
-            Component.onCompleted: {
-                if (shot.screen === "shell-message")
-                    fakeShell.messageRequested(Texts.t("shell.ruAccessWarning"), 5000, true)
-            }
-        }
     }
     Loader {
         anchors.fill: parent
