@@ -12,6 +12,13 @@
 
 namespace mirvalo {
 
+// The base of the forms below: its services, busy flag and error line.
+struct SignInFormForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::SignInForm)
+    QML_ANONYMOUS
+};
+
 struct AuthViewModelForeign {
     Q_GADGET
     QML_FOREIGN(mirvalo::AuthViewModel)

@@ -163,7 +163,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(settled(*m), kWait);
         QVERIFY(!m->found());
         QList<double> seen;
-        connect(m.get(), &TavrinScreenModel::changed, this, [&] {
+        connect(m.get(), &TavrinScreenModel::findChanged, this, [&] {
             if (m->searching() && (seen.isEmpty() || seen.last() != m->progress())) {
                 seen << m->progress();
             }
@@ -182,7 +182,7 @@ private Q_SLOTS:
         auto n = empty.model();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*n), kWait);
         QStringList texts;
-        connect(n.get(), &TavrinScreenModel::changed, this, [&] {
+        connect(n.get(), &TavrinScreenModel::findChanged, this, [&] {
             if (n->searching() && !texts.contains(n->searchText())) {
                 texts << n->searchText();
             }
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(settled(*m), kWait);
         QSignalSpy notices(m.get(), &TavrinScreenModel::notice);
         m->addTavrin();
-        QCOMPARE(m->busy(), QStringLiteral("_code"));
+        QCOMPARE(m->busy(), TavrinScreenModel::Busy::PairingCode);
         // Everything that waits for `busy` does nothing meanwhile.
         m->openRemoteCabinet(QStringLiteral("tv-1"));
         m->confirmDelete(QStringLiteral("tv-1"));
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QCOMPARE(w.service.count(QStringLiteral("/web/devices/revoke")), 0);
         QCOMPARE(w.service.lastJson(QStringLiteral("/device/generate-code")).value("platform").toString(),
                  QStringLiteral("tavrin"));
-        QVERIFY(m->busy().isEmpty());
+        QCOMPARE(m->busy(), TavrinScreenModel::Busy::Idle);
         QCOMPARE(m->pairingCode(), QStringLiteral("482 913"));
         QCOMPARE(m->pairingTtl(), QStringLiteral("Valid for 10 min. Tap to copy."));
         m->copyCode();
@@ -323,9 +323,10 @@ private Q_SLOTS:
         auto m = w.model();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*m), kWait);
         m->openRemoteCabinet(QStringLiteral("tv-1"));
-        QCOMPARE(m->busy(), QStringLiteral("tv-1"));
+        QCOMPARE(m->busy(), TavrinScreenModel::Busy::Device);
+        QCOMPARE(m->busyId(), QStringLiteral("tv-1"));
         QVERIFY(m->deviceRows().at(0).toMap().value("busy").toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(m->busy().isEmpty(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m->busy(), TavrinScreenModel::Busy::Idle, kWait);
         QCOMPARE(w.opened, QStringList{QStringLiteral("https://cab.example/x")});
         QCOMPARE(w.service.lastJson(QStringLiteral("/tavrin/cabinet-link")).value("device_id").toString(),
                  QStringLiteral("tv-1"));

@@ -287,7 +287,8 @@ private Q_SLOTS:
         QVERIFY(v.press("deleteConfirm"));
         QTRY_COMPARE_WITH_TIMEOUT(w.service.count(QStringLiteral("/web/devices/revoke")), 1, kWait);
 
-        QTRY_VERIFY_WITH_TIMEOUT(v.model().busy().isEmpty() && !v.model().loadingDevices(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            v.model().busy() == TavrinScreenModel::Busy::Idle && !v.model().loadingDevices(), kWait);
         QVERIFY(v.press("tavrinRename"));
         QTRY_VERIFY_WITH_TIMEOUT(v.opened("renameDialog"), kWait);
         QQuickItem* field = v.item("renameField");

@@ -1444,11 +1444,15 @@ std::vector<Screen> accountScreens() {
     std::vector<Screen> screens;
     screens.push_back(accountShot(
         "account-loading", [](test::AccountWorld& w) { w.shell.setLoading(true); },
-        [](test::AccountWorld&, AccountScreenModel& m) { return m.phase() == 0; }));
+        [](test::AccountWorld&, AccountScreenModel& m) {
+            return m.phase() == AccountScreenModel::Phase::Loading;
+        }));
     screens.push_back(accountShot(
         "account-error",
         [](test::AccountWorld& w) { w.shell.setError(mt(QStringLiteral("shell.noConnection"))); },
-        [](test::AccountWorld&, AccountScreenModel& m) { return m.phase() == 1; }));
+        [](test::AccountWorld&, AccountScreenModel& m) {
+            return m.phase() == AccountScreenModel::Phase::Failed;
+        }));
     screens.push_back(accountShot("account-stale", [](test::AccountWorld& w) {
         usual()(w);
         w.shell.setError(mt(QStringLiteral("shell.noConnection")));

@@ -85,7 +85,7 @@ private Q_SLOTS:
         w.shell.setLoading(loading);
         w.shell.setError(error.isEmpty() ? std::nullopt : std::optional(error));
         AccountScreenModel& m = w.start();
-        QCOMPARE(m.phase(), phase);
+        QCOMPARE(int(m.phase()), phase);
         QCOMPARE(m.barLine(), bar);
         QCOMPARE(m.staleText(), stale);
         QCOMPARE(m.errorText(), errorText);
@@ -806,8 +806,8 @@ private Q_SLOTS:
         // In the error state the retry shows the spinner while it runs.
         w.shell.clearAccount();
         m.refresh();
-        QCOMPARE(m.phase(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m.phase(), 1, kWait);
+        QCOMPARE(m.phase(), AccountScreenModel::Phase::Loading);
+        QTRY_COMPARE_WITH_TIMEOUT(m.phase(), AccountScreenModel::Phase::Failed, kWait);
     }
 
     // The screen goes (tab left, sign-out) while its lists are held: the late answers touch nothing.
@@ -830,7 +830,7 @@ private Q_SLOTS:
         AccountWorld w;
         w.serveDefaults();
         AccountScreenModel& m = w.started();
-        QSignalSpy changed(&m, &AccountScreenModel::changed);
+        QSignalSpy changed(&m, &AccountScreenModel::sessionsChanged);
         w.lang.setLangName(QStringLiteral("ru"));
         m.setLang(QStringLiteral("ru"));
         QVERIFY(changed.count() > 0);

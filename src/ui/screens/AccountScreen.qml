@@ -277,8 +277,8 @@ Item {
             Layout.fillHeight: true
             sourceComponent: {
                 switch (vm.phase) {
-                case 0: return spinnerBody
-                case 1: return errorBody
+                case AccountScreenModel.Loading: return spinnerBody
+                case AccountScreenModel.Failed: return errorBody
                 default: return root.twoColumns ? wideBody : tallBody
                 }
             }

@@ -20,9 +20,9 @@ MCard {
             objectName: "tavrinAdd"
             Layout.fillWidth: true
             outlined: card.tavrin.hasDevices
-            active: card.tavrin.busy === "" && !card.tavrin.slotsFull
+            active: card.tavrin.busy === TavrinScreenModel.Idle && !card.tavrin.slotsFull
             opacity: card.tavrin.slotsFull ? 0.5 : 1
-            label: Texts.t(card.tavrin.busy === "_code" ? "tavrin.codeGetting" : "tavrin.add")
+            label: Texts.t(card.tavrin.busy === TavrinScreenModel.PairingCode ? "tavrin.codeGetting" : "tavrin.add")
             onTapped: card.tavrin.addTavrin()
         }
         TavrinNote {

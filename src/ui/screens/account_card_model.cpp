@@ -11,7 +11,9 @@ const std::optional<Account> kNoAccount;
 } // namespace
 
 AccountCardModel::AccountCardModel(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    _groups.track(&AccountCardModel::langChanged);
+}
 
 AccountCardModel::~AccountCardModel() = default;
 
@@ -45,7 +47,7 @@ void AccountCardModel::_attachShell() {
         _followShell(*_shell);
     }
     Q_EMIT inputsChanged();
-    Q_EMIT changed();
+    _notify();
     _start();
 }
 
@@ -64,7 +66,7 @@ void AccountCardModel::setServices(AccountServices* services) {
 void AccountCardModel::setLang(const QString& lang) {
     if (lang != _lang) {
         _lang = lang;
-        Q_EMIT changed();
+        _notify();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/notify_groups.h"
 #include "ui/screens/account_services.h"
 #include "ui/screens/account_shell.h"
 
@@ -23,7 +24,7 @@ class AccountCardModel : public QObject {
     // Inputs. `shell`: the MainShell (or any AccountShell).
     Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY inputsChanged)
     Q_PROPERTY(AccountServices* services READ services WRITE setServices NOTIFY inputsChanged)
-    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY changed)
+    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY langChanged)
     // The open confirmation {title, text, action, danger}; empty when none.
     Q_PROPERTY(QVariantMap confirm READ confirm NOTIFY dialogsChanged)
 
@@ -45,7 +46,7 @@ public:
 
 Q_SIGNALS:
     void inputsChanged();
-    void changed();
+    void langChanged();
     void dialogsChanged();
 
 protected:
@@ -63,6 +64,10 @@ protected:
     // Asks the view; `run` runs when the answer is yes. None while another question is open.
     void _askConfirm(QVariantMap view, std::function<void()> run);
     bool _confirmOpen() const { return _confirm.has_value(); }
+    // After any change of state: each group of the model whose values changed notifies.
+    void _notify() { _groups.notify(); }
+
+    NotifyGroups _groups{this};
 
     QPointer<AccountShell> _shell;
     QPointer<AccountServices> _services;

@@ -42,20 +42,24 @@ QCoro::Task<std::optional<QString>> applyCode(QPointer<MirvaloApi> api, QString 
 } // namespace
 
 AccountExtrasModel::AccountExtrasModel(QObject* parent)
-    : AccountCardModel(parent) {}
+    : AccountCardModel(parent) {
+    _groups.track(&AccountExtrasModel::telegramChanged, &AccountExtrasModel::connectionChanged,
+                  &AccountExtrasModel::referralChanged, &AccountExtrasModel::parentalChanged,
+                  &AccountExtrasModel::switchesChanged);
+}
 
 AccountExtrasModel::~AccountExtrasModel() = default;
 
 void AccountExtrasModel::_followShell(AccountShell& shell) {
     connect(&shell, &AccountShell::accountChanged, this, &AccountExtrasModel::_onAccountChanged);
-    connect(&shell, &AccountShell::serverChanged, this, &AccountExtrasModel::changed);
+    connect(&shell, &AccountShell::serverChanged, this, &AccountExtrasModel::_notify);
     const std::optional<Account>& a = shell.account();
     _telegramId = a ? a->telegramId : std::nullopt;
 }
 
 void AccountExtrasModel::_followServices(AccountServices& services) {
-    connect(&services.d.parental, &ParentalController::changed, this, &AccountExtrasModel::changed);
-    connect(&services.d.lang, &LangController::changed, this, &AccountExtrasModel::changed);
+    connect(&services.d.parental, &ParentalController::changed, this, &AccountExtrasModel::_notify);
+    connect(&services.d.lang, &LangController::changed, this, &AccountExtrasModel::_notify);
 }
 
 void AccountExtrasModel::_load() {
@@ -66,7 +70,7 @@ void AccountExtrasModel::_load() {
 void AccountExtrasModel::_onAccountChanged() {
     const std::optional<Account>& a = _account();
     const std::optional<qint64> id = a ? a->telegramId : std::nullopt;
-    Q_EMIT changed();
+    _notify();
     // Linking or unlinking Telegram changes the referral link and bonuses.
     if (a && id != _telegramId && _started()) {
         _telegramId = id;
@@ -118,13 +122,13 @@ QCoro::Task<void> AccountExtrasModel::_detach() {
     }
     QPointer<AccountExtrasModel> self(this);
     _detaching = true;
-    Q_EMIT changed();
+    _notify();
     const AuthResult result = co_await _services->d.api.detachTelegram();
     if (!self) {
         co_return;
     }
     _detaching = false;
-    Q_EMIT changed();
+    _notify();
     if (!result.ok) {
         // The link stays; nothing to reload.
         _notice(result.error && !result.error->isEmpty() ? *result.error : text("acct.detachFailed"));
@@ -231,7 +235,7 @@ QCoro::Task<void> AccountExtrasModel::_loadRef() {
         co_return;
     }
     _ref = stats;
-    Q_EMIT changed();
+    _notify();
 }
 
 QVariantMap AccountExtrasModel::referral() const {
@@ -325,7 +329,7 @@ QCoro::Task<void> AccountExtrasModel::_loadAutostart() {
     _autoconnect = settings.boolean(kAutoconnectKey).value_or(false);
     _closeToTray = settings.boolean(kCloseToTrayKey).value_or(false);
     _connectionNotices = ConnectionNotices::enabled(settings);
-    Q_EMIT changed();
+    _notify();
 }
 
 void AccountExtrasModel::setAutostart(bool on) {
@@ -341,7 +345,7 @@ QCoro::Task<void> AccountExtrasModel::_setAutostart(bool on) {
     const AutostartCalls calls = _services->d.autostart;
     _autostart = on;
     _autostartBusy = true;
-    Q_EMIT changed();
+    _notify();
     QCoro::Task<bool> change = on ? calls.enable() : calls.disable();
     const bool done = co_await change;
     if (!self) {
@@ -354,7 +358,7 @@ QCoro::Task<void> AccountExtrasModel::_setAutostart(bool on) {
     }
     _autostart = now;
     _autostartBusy = false;
-    Q_EMIT changed();
+    _notify();
     if (!done) {
         _notice(text("autostart.fail"));
     }
@@ -365,7 +369,7 @@ void AccountExtrasModel::setAutoconnect(bool on) {
         return;
     }
     _autoconnect = on;
-    Q_EMIT changed();
+    _notify();
     // A failed write leaves the shown value for this run.
     if (!_services->d.settings.setBoolean(kAutoconnectKey, on)) {
         qWarning() << "account: connect on launch was not stored";
@@ -377,7 +381,7 @@ void AccountExtrasModel::setConnectionNotices(bool on) {
         return;
     }
     _connectionNotices = on;
-    Q_EMIT changed();
+    _notify();
     if (!_services->d.settings.setBoolean(kConnectionNoticesKey, on)) {
         qWarning() << "account: connection notifications were not stored";
     }
@@ -388,7 +392,7 @@ void AccountExtrasModel::setCloseToTray(bool on) {
         return;
     }
     _closeToTray = on;
-    Q_EMIT changed();
+    _notify();
     if (!_services->d.settings.setBoolean(kCloseToTrayKey, on)) {
         qWarning() << "account: minimise to tray was not stored";
     }

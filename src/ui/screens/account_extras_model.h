@@ -27,30 +27,31 @@ struct Account;
 // with Windows, connect on launch, minimise to tray). It reads the shell's account and feeds the
 // frame `detaching` and `referralShown`. Confirmations and the invite-code dialog are requests the
 // view fulfils (`confirm`, `edit`).
-class AccountExtrasModel : public AccountCardModel {
+// The base is named in full so that the QML type registrar finds it.
+class AccountExtrasModel : public mirvalo::AccountCardModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool detaching READ detaching NOTIFY changed)
-    Q_PROPERTY(bool referralShown READ referralShown NOTIFY changed)
+    Q_PROPERTY(bool detaching READ detaching NOTIFY telegramChanged)
+    Q_PROPERTY(bool referralShown READ referralShown NOTIFY referralChanged)
     // {linked, line}.
-    Q_PROPERTY(QVariantMap telegram READ telegram NOTIFY changed)
+    Q_PROPERTY(QVariantMap telegram READ telegram NOTIFY telegramChanged)
     // [{key, label, value, copyable}]: server, deviceLimit, speed, subKey, vlessLink (when there is
     // one), accountId.
-    Q_PROPERTY(QVariantList connectionRows READ connectionRows NOTIFY changed)
+    Q_PROPERTY(QVariantList connectionRows READ connectionRows NOTIFY connectionChanged)
     // {total, active, bonus, code, link (bool), canApply, invitedBy}; empty while not loaded.
-    Q_PROPERTY(QVariantMap referral READ referral NOTIFY changed)
+    Q_PROPERTY(QVariantMap referral READ referral NOTIFY referralChanged)
     // Parental control on this installation, and the child's card lines.
-    Q_PROPERTY(bool parentalOn READ parentalOn NOTIFY changed)
-    Q_PROPERTY(QStringList childLines READ childLines NOTIFY changed)
+    Q_PROPERTY(bool parentalOn READ parentalOn NOTIFY parentalChanged)
+    Q_PROPERTY(QStringList childLines READ childLines NOTIFY parentalChanged)
     // -1 unknown, 0 off, 1 on.
-    Q_PROPERTY(int autostart READ autostart NOTIFY changed)
-    Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY changed)
-    Q_PROPERTY(bool autoconnect READ autoconnect NOTIFY changed)
-    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY changed)
+    Q_PROPERTY(int autostart READ autostart NOTIFY switchesChanged)
+    Q_PROPERTY(bool autostartBusy READ autostartBusy NOTIFY switchesChanged)
+    Q_PROPERTY(bool autoconnect READ autoconnect NOTIFY switchesChanged)
+    Q_PROPERTY(bool closeToTray READ closeToTray NOTIFY switchesChanged)
     // Tray balloons about what the tunnel does on its own.
-    Q_PROPERTY(bool connectionNotices READ connectionNotices NOTIFY changed)
+    Q_PROPERTY(bool connectionNotices READ connectionNotices NOTIFY switchesChanged)
     // "system", "ru" or "en".
-    Q_PROPERTY(QString language READ language NOTIFY changed)
+    Q_PROPERTY(QString language READ language NOTIFY switchesChanged)
 
     Q_PROPERTY(EditTextModel* edit READ edit NOTIFY dialogsChanged)
 
@@ -94,6 +95,14 @@ public:
     Q_INVOKABLE void setLanguage(const QString& name);
 
     const std::optional<ReferralStats>& ref() const { return _ref; }
+
+Q_SIGNALS:
+    void telegramChanged();
+    void connectionChanged();
+    void referralChanged();
+    void parentalChanged();
+    // Start with Windows, connect on launch, minimise to tray, the language.
+    void switchesChanged();
 
 protected:
     void _followShell(AccountShell& shell) override;

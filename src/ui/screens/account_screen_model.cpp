@@ -85,32 +85,36 @@ constexpr std::pair<const char*, int> kTrailDelays[] = {
 } // namespace
 
 AccountScreenModel::AccountScreenModel(QObject* parent)
-    : AccountCardModel(parent) {}
+    : AccountCardModel(parent) {
+    _groups.track(&AccountScreenModel::frameChanged, &AccountScreenModel::subscriptionChanged,
+                  &AccountScreenModel::profileChanged, &AccountScreenModel::sessionsChanged,
+                  &AccountScreenModel::devicesChanged);
+}
 
 AccountScreenModel::~AccountScreenModel() = default;
 
 void AccountScreenModel::_followShell(AccountShell& shell) {
     for (auto signal : {&AccountShell::accountChanged, &AccountShell::loadingChanged,
                         &AccountShell::loadErrorChanged, &AccountShell::serverChanged}) {
-        connect(&shell, signal, this, &AccountScreenModel::changed);
+        connect(&shell, signal, this, &AccountScreenModel::_notify);
     }
 }
 
 void AccountScreenModel::_followServices(AccountServices& services) {
-    connect(&services.d.parental, &ParentalController::changed, this, &AccountScreenModel::changed);
+    connect(&services.d.parental, &ParentalController::changed, this, &AccountScreenModel::_notify);
 }
 
 void AccountScreenModel::setDetaching(bool detaching) {
     if (detaching != _detaching) {
         _detaching = detaching;
-        Q_EMIT changed();
+        _notify();
     }
 }
 
 void AccountScreenModel::setReferralShown(bool shown) {
     if (shown != _referralShown) {
         _referralShown = shown;
-        Q_EMIT changed();
+        _notify();
     }
 }
 
@@ -123,11 +127,11 @@ bool AccountScreenModel::parentalOn() const {
     return _services && _services->d.parental.enabled();
 }
 
-int AccountScreenModel::phase() const {
+AccountScreenModel::Phase AccountScreenModel::phase() const {
     if (_account()) {
-        return 2;
+        return Phase::Cards;
     }
-    return (_shell && _shell->loading()) || _refreshing ? 0 : 1;
+    return (_shell && _shell->loading()) || _refreshing ? Phase::Loading : Phase::Failed;
 }
 
 QString AccountScreenModel::barLine() const {
@@ -242,7 +246,7 @@ QCoro::Task<void> AccountScreenModel::_loadSessions() {
     // A failed load keeps what was there ("Loading…" on the first one).
     if (counts) {
         _sessions = counts;
-        Q_EMIT changed();
+        _notify();
     }
 }
 
@@ -276,13 +280,13 @@ QCoro::Task<void> AccountScreenModel::_revokeOthersNow() {
     }
     QPointer<AccountScreenModel> self(this);
     _revokingOthers = true;
-    Q_EMIT changed();
+    _notify();
     const std::optional<int> revoked = co_await _services->d.api.revokeOtherSessions();
     if (!self) {
         co_return;
     }
     _revokingOthers = false;
-    Q_EMIT changed();
+    _notify();
     if (!revoked) {
         _notice(failedRetry());
         co_return;
@@ -307,11 +311,11 @@ QCoro::Task<void> AccountScreenModel::_loadDevices() {
     }
     _myDeviceId = myId;
     if (!list) {
-        Q_EMIT changed();
+        _notify();
         co_return;
     }
     _devices = list;
-    Q_EMIT changed();
+    _notify();
     _services->d.deviceNotice.check(
         QPointer<QObject>(this), api,
         [self](const QString& message, Ms duration) {
@@ -420,14 +424,14 @@ QCoro::Task<void> AccountScreenModel::_revokeDeviceNow(int id) {
     QPointer<AccountScreenModel> self(this);
     _revokingDevice = true;
     _revokingId = id;
-    Q_EMIT changed();
+    _notify();
     const std::optional<int> revoked = co_await _services->d.api.revokeVpnDevice(id);
     if (!self) {
         co_return;
     }
     _revokingDevice = false;
     _revokingId = 0;
-    Q_EMIT changed();
+    _notify();
     if (!revoked) {
         _notice(failedRetry());
         co_return;
@@ -610,13 +614,13 @@ QCoro::Task<void> AccountScreenModel::_openCompany() {
     }
     QPointer<AccountScreenModel> self(this);
     _openingCompany = true;
-    Q_EMIT changed();
+    _notify();
     const std::optional<QString> link = co_await _services->d.api.orgWebLink();
     if (!self) {
         co_return;
     }
     _openingCompany = false;
-    Q_EMIT changed();
+    _notify();
     if (!link || !openExternal(*link, _services->d.links)) {
         _notice(text("org.openFail"));
     }
@@ -634,13 +638,13 @@ QCoro::Task<void> AccountScreenModel::_refresh() {
     }
     QPointer<AccountScreenModel> self(this);
     _refreshing = true;
-    Q_EMIT changed();
+    _notify();
     co_await _shell->reload();
     if (!self) {
         co_return;
     }
     _refreshing = false;
-    Q_EMIT changed();
+    _notify();
 }
 
 } // namespace mirvalo

@@ -25,49 +25,53 @@ struct Account;
 // profile cards, the signed-in sessions, the VPN devices and the sign-out. The account comes from
 // the shell; sessions and devices are loaded here when the tab opens. Texts follow `lang`.
 // Confirmations and edit dialogs are requests the view fulfils: `confirm`, `edit`, `emailEdit`.
-class AccountScreenModel : public AccountCardModel {
+// The base is named in full so that the QML type registrar finds it.
+class AccountScreenModel : public mirvalo::AccountCardModel {
     Q_OBJECT
     QML_ELEMENT
     // Telegram unlinking runs: the profile rows do not react.
-    Q_PROPERTY(bool detaching READ detaching WRITE setDetaching NOTIFY changed)
+    Q_PROPERTY(bool detaching READ detaching WRITE setDetaching NOTIFY frameChanged)
     // The referral card is on show: the later cards' entrance starts later.
-    Q_PROPERTY(bool referralShown READ referralShown WRITE setReferralShown NOTIFY changed)
+    Q_PROPERTY(bool referralShown READ referralShown WRITE setReferralShown NOTIFY frameChanged)
 
-    // Frame. `phase`: 0 spinner, 1 error state, 2 cards.
-    Q_PROPERTY(int phase READ phase NOTIFY changed)
-    Q_PROPERTY(QString barLine READ barLine NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    // Frame: the spinner, the error state or the cards.
+    Q_PROPERTY(Phase phase READ phase NOTIFY frameChanged)
+    Q_PROPERTY(QString barLine READ barLine NOTIFY frameChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY frameChanged)
     // The shell's error while an older account stays on show; empty: no banner.
-    Q_PROPERTY(QString staleText READ staleText NOTIFY changed)
+    Q_PROPERTY(QString staleText READ staleText NOTIFY frameChanged)
     // A pull-to-refresh runs.
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY frameChanged)
     // Entrance delay in ms by card name.
-    Q_PROPERTY(QVariantMap delays READ delays NOTIFY changed)
-    Q_PROPERTY(bool parentalOn READ parentalOn NOTIFY changed)
+    Q_PROPERTY(QVariantMap delays READ delays NOTIFY frameChanged)
+    Q_PROPERTY(bool parentalOn READ parentalOn NOTIFY frameChanged)
 
     // {headline, active, planLine, pill, pillRole, left, leftRole, trial, action, actionText}.
-    Q_PROPERTY(QVariantMap subscription READ subscription NOTIFY changed)
-    Q_PROPERTY(bool openingCompany READ openingCompany NOTIFY changed)
+    Q_PROPERTY(QVariantMap subscription READ subscription NOTIFY subscriptionChanged)
+    Q_PROPERTY(bool openingCompany READ openingCompany NOTIFY subscriptionChanged)
     // [{key, label, value}] in the order name, email, phone, password.
-    Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY changed)
+    Q_PROPERTY(QVariantList profileRows READ profileRows NOTIFY profileChanged)
 
-    Q_PROPERTY(bool sessionsLoaded READ sessionsLoaded NOTIFY changed)
-    Q_PROPERTY(QString sessionsLine READ sessionsLine NOTIFY changed)
-    Q_PROPERTY(bool canRevokeOthers READ canRevokeOthers NOTIFY changed)
-    Q_PROPERTY(bool revokingOthers READ revokingOthers NOTIFY changed)
+    Q_PROPERTY(bool sessionsLoaded READ sessionsLoaded NOTIFY sessionsChanged)
+    Q_PROPERTY(QString sessionsLine READ sessionsLine NOTIFY sessionsChanged)
+    Q_PROPERTY(bool canRevokeOthers READ canRevokeOthers NOTIFY sessionsChanged)
+    Q_PROPERTY(bool revokingOthers READ revokingOthers NOTIFY sessionsChanged)
 
-    Q_PROPERTY(bool devicesLoaded READ devicesLoaded NOTIFY changed)
-    Q_PROPERTY(QString devicesHeadline READ devicesHeadline NOTIFY changed)
-    Q_PROPERTY(QString devicesNote READ devicesNote NOTIFY changed)
+    Q_PROPERTY(bool devicesLoaded READ devicesLoaded NOTIFY devicesChanged)
+    Q_PROPERTY(QString devicesHeadline READ devicesHeadline NOTIFY devicesChanged)
+    Q_PROPERTY(QString devicesNote READ devicesNote NOTIFY devicesChanged)
     // [{id, title, subtitle, isMe, pencil, renamable, revocable, revokeText, revokeEnabled}].
-    Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY changed)
-    Q_PROPERTY(bool revokingDevice READ revokingDevice NOTIFY changed)
+    Q_PROPERTY(QVariantList deviceRows READ deviceRows NOTIFY devicesChanged)
+    Q_PROPERTY(bool revokingDevice READ revokingDevice NOTIFY devicesChanged)
 
     // The open dialogs besides a confirmation: an edit dialog, the e-mail change.
     Q_PROPERTY(EditTextModel* edit READ edit NOTIFY dialogsChanged)
     Q_PROPERTY(EmailChangeModel* emailEdit READ emailEdit NOTIFY dialogsChanged)
 
 public:
+    enum class Phase { Loading, Failed, Cards };
+    Q_ENUM(Phase)
+
     explicit AccountScreenModel(QObject* parent = nullptr);
     ~AccountScreenModel() override;
 
@@ -76,7 +80,7 @@ public:
     bool referralShown() const { return _referralShown; }
     void setReferralShown(bool shown);
 
-    int phase() const;
+    Phase phase() const;
     QString barLine() const;
     QString errorText() const;
     QString staleText() const;
@@ -119,6 +123,13 @@ public:
     const std::optional<SessionCounts>& sessions() const { return _sessions; }
     const std::optional<VpnDevices>& devices() const { return _devices; }
     const std::optional<QString>& myDeviceId() const { return _myDeviceId; }
+
+Q_SIGNALS:
+    void frameChanged();
+    void subscriptionChanged();
+    void profileChanged();
+    void sessionsChanged();
+    void devicesChanged();
 
 protected:
     void _followShell(AccountShell& shell) override;

@@ -41,7 +41,11 @@ QString localUptime(const QString& uptime) {
 } // namespace
 
 TavrinScreenModel::TavrinScreenModel(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    _groups.track(&TavrinScreenModel::langChanged, &TavrinScreenModel::findChanged,
+                  &TavrinScreenModel::devicesChanged, &TavrinScreenModel::pairingChanged,
+                  &TavrinScreenModel::renameChanged);
+}
 
 TavrinScreenModel::~TavrinScreenModel() {
     // From the event loop: nothing resumes while this goes.
@@ -67,7 +71,7 @@ void TavrinScreenModel::setServices(HouseholdServices* services) {
 void TavrinScreenModel::setLang(const QString& lang) {
     if (lang != _lang) {
         _lang = lang;
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -102,7 +106,7 @@ QString TavrinScreenModel::findError() const {
 void TavrinScreenModel::setAddr(const QString& addr) {
     if (addr != _addr) {
         _addr = addr;
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -173,7 +177,7 @@ QVariantList TavrinScreenModel::deviceRows() const {
             {QStringLiteral("online"), d.online},
             {QStringLiteral("line"), line},
             {QStringLiteral("exitIp"), oneLine(d.exitIp.value_or(QString()))},
-            {QStringLiteral("busy"), _busy && *_busy == d.id},
+            {QStringLiteral("busy"), _busy == Busy::Device && _busyId == d.id},
         };
     }
     return rows;
@@ -233,9 +237,10 @@ std::optional<TavrinDevice> TavrinScreenModel::deviceById(const QString& id) con
     return std::nullopt;
 }
 
-void TavrinScreenModel::setBusy(std::optional<QString> busy) {
-    _busy = std::move(busy);
-    Q_EMIT changed();
+void TavrinScreenModel::setBusy(Busy busy, const QString& id) {
+    _busy = busy;
+    _busyId = id;
+    _groups.notify();
 }
 
 // ---- the account's Tavrins
@@ -251,7 +256,7 @@ QCoro::Task<void> TavrinScreenModel::_loadDevices() {
     const int round = ++_loadRound;
     _loadingDevices = true;
     _devicesFailed = false;
-    Q_EMIT changed();
+    _groups.notify();
     MirvaloApi& api = _services->api;
     // Both at once.
     auto listTask = api.tavrinDevices();
@@ -270,23 +275,23 @@ QCoro::Task<void> TavrinScreenModel::_loadDevices() {
     if (account) {
         _account = account;
     }
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::addTavrin() {
-    if (_services && !_busy) {
+    if (_services && _busy == Busy::Idle) {
         _addTavrin();
     }
 }
 
 QCoro::Task<void> TavrinScreenModel::_addTavrin() {
     QPointer<TavrinScreenModel> self(this);
-    setBusy(QStringLiteral("_code"));
+    setBusy(Busy::PairingCode);
     const std::optional<TavrinCode> code = co_await _services->api.tavrinGenerateCode();
     if (!self) {
         co_return;
     }
-    setBusy(std::nullopt);
+    setBusy(Busy::Idle);
     if (!code || code->code.trimmed().isEmpty()) {
         Q_EMIT notice(mt(QStringLiteral("tavrin.codeFailed")));
         co_return;
@@ -294,7 +299,7 @@ QCoro::Task<void> TavrinScreenModel::_addTavrin() {
     _pairing = Pairing{code->code.trimmed(), code->ttl, _devices ? int(_devices->size()) : 0};
     ++_pairingRound;
     armPoll();
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::armPoll() {
@@ -333,7 +338,7 @@ void TavrinScreenModel::endPairing() {
     _pairing.reset();
     ++_pairingRound;
     _pollTimer.reset();
-    Q_EMIT changed();
+    _groups.notify();
     reload();
 }
 
@@ -345,19 +350,19 @@ void TavrinScreenModel::copyCode() {
 }
 
 void TavrinScreenModel::openRemoteCabinet(const QString& id) {
-    if (_services && !_busy && deviceById(id)) {
+    if (_services && _busy == Busy::Idle && deviceById(id)) {
         _openRemoteCabinet(id);
     }
 }
 
 QCoro::Task<void> TavrinScreenModel::_openRemoteCabinet(QString id) {
     QPointer<TavrinScreenModel> self(this);
-    setBusy(id);
+    setBusy(Busy::Device, id);
     const std::optional<QString> link = co_await _services->api.tavrinCabinetLink(id);
     if (!self) {
         co_return;
     }
-    setBusy(std::nullopt);
+    setBusy(Busy::Idle);
     if (!link || !_services->open(*link)) {
         Q_EMIT notice(mt(QStringLiteral("tavrin.cabinetLinkFailed")));
     }
@@ -365,7 +370,7 @@ QCoro::Task<void> TavrinScreenModel::_openRemoteCabinet(QString id) {
 
 void TavrinScreenModel::askDelete(const QString& id) {
     const std::optional<TavrinDevice> device = deviceById(id);
-    if (!device || _busy) {
+    if (!device || _busy != Busy::Idle) {
         return;
     }
     Q_EMIT deleteRequested(
@@ -374,19 +379,19 @@ void TavrinScreenModel::askDelete(const QString& id) {
 }
 
 void TavrinScreenModel::confirmDelete(const QString& id) {
-    if (_services && !_busy && deviceById(id)) {
+    if (_services && _busy == Busy::Idle && deviceById(id)) {
         _delete(id);
     }
 }
 
 QCoro::Task<void> TavrinScreenModel::_delete(QString id) {
     QPointer<TavrinScreenModel> self(this);
-    setBusy(id);
+    setBusy(Busy::Device, id);
     const AuthResult result = co_await _services->api.revokeTavrin(id);
     if (!self) {
         co_return;
     }
-    setBusy(std::nullopt);
+    setBusy(Busy::Idle);
     if (result.ok) {
         Q_EMIT notice(mt(QStringLiteral("tavrin.deleted")));
         reload();
@@ -397,17 +402,17 @@ QCoro::Task<void> TavrinScreenModel::_delete(QString id) {
 
 void TavrinScreenModel::startRename(const QString& id) {
     const std::optional<TavrinDevice> device = deviceById(id);
-    if (!device || _rename || (_busy && *_busy == id)) {
+    if (!device || _rename || (_busy == Busy::Device && _busyId == id)) {
         return;
     }
     _rename = Rename{id, device->name, {}, false};
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::renameEdited() {
     if (_rename && !_rename->error.isEmpty()) {
         _rename->error.clear();
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -421,7 +426,7 @@ QCoro::Task<void> TavrinScreenModel::_saveRename(QString text) {
     QPointer<TavrinScreenModel> self(this);
     _rename->saving = true;
     _rename->error.clear();
-    Q_EMIT changed();
+    _groups.notify();
     const QString id = _rename->id;
     const AuthResult result = co_await _services->api.renameTavrin(id, text);
     if (!self || !_rename || _rename->id != id) {
@@ -429,19 +434,19 @@ QCoro::Task<void> TavrinScreenModel::_saveRename(QString text) {
     }
     if (result.ok) {
         _rename.reset();
-        Q_EMIT changed();
+        _groups.notify();
         reload();
         co_return;
     }
     _rename->saving = false;
     _rename->error = result.error.value_or(mt(QStringLiteral("acct.failedRetry")));
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::closeRename() {
     if (_rename && !_rename->saving) {
         _rename.reset();
-        Q_EMIT changed();
+        _groups.notify();
         reload();
     }
 }
@@ -475,7 +480,7 @@ QCoro::Task<void> TavrinScreenModel::_probe() {
     QPointer<TavrinScreenModel> self(this);
     const int round = ++_probeRound;
     _checking = true;
-    Q_EMIT changed();
+    _groups.notify();
     const std::shared_ptr<CancelToken> steps = _steps;
     std::optional<TavrinInfo> found = co_await _services->probe().discover(steps);
     if (!self || round != _probeRound) {
@@ -483,7 +488,7 @@ QCoro::Task<void> TavrinScreenModel::_probe() {
     }
     _found = std::move(found);
     _checking = false;
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::scan() {
@@ -499,11 +504,11 @@ QCoro::Task<void> TavrinScreenModel::_scan() {
     _findError.reset();
     const std::shared_ptr<CancelToken> sweep = CancelToken::make();
     _sweep = sweep;
-    Q_EMIT changed();
+    _groups.notify();
     const auto onProgress = [self](double fraction) {
         if (self && self->_sweep) {
             self->_progress = fraction;
-            Q_EMIT self->changed();
+            self->_groups.notify();
         }
     };
     std::optional<TavrinInfo> found = co_await _services->probe().scanSubnet(onProgress, sweep);
@@ -518,7 +523,7 @@ QCoro::Task<void> TavrinScreenModel::_scan() {
             _findError = {QStringLiteral("tavrin.scanFailed"), {}};
         }
     }
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::cancelScan() {
@@ -540,7 +545,7 @@ QCoro::Task<void> TavrinScreenModel::_checkManual() {
     _searching = true;
     _progress = 0;
     _findError.reset();
-    Q_EMIT changed();
+    _groups.notify();
     const std::shared_ptr<CancelToken> steps = _steps;
     std::optional<TavrinInfo> found = co_await _services->probe().at(address, steps);
     if (!self) {
@@ -551,7 +556,7 @@ QCoro::Task<void> TavrinScreenModel::_checkManual() {
     if (!_found) {
         _findError = {QStringLiteral("tavrin.addrFailed"), {{QStringLiteral("host"), oneLine(address)}}};
     }
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void TavrinScreenModel::openLocalCabinet() {
@@ -569,7 +574,7 @@ void TavrinScreenModel::refreshAll() {
 QCoro::Task<void> TavrinScreenModel::_refreshAll() {
     QPointer<TavrinScreenModel> self(this);
     _refreshing = true;
-    Q_EMIT changed();
+    _groups.notify();
     auto probeTask = _probe();
     auto listTask = _loadDevices();
     co_await probeTask;
@@ -578,7 +583,7 @@ QCoro::Task<void> TavrinScreenModel::_refreshAll() {
         co_return;
     }
     _refreshing = false;
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 } // namespace mirvalo

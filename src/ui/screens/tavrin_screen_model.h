@@ -5,6 +5,7 @@
 #include "household/cancel_token.h"
 #include "household/tavrin_info.h"
 #include "i18n/mstrings.h"
+#include "ui/notify_groups.h"
 #include "ui/screens/household_services.h"
 #include "ui/screens/tavrin_screen_rules.h"
 
@@ -32,52 +33,57 @@ class TavrinScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(HouseholdServices* services READ services WRITE setServices NOTIFY servicesChanged)
-    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY changed)
+    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY langChanged)
 
     // This network.
-    Q_PROPERTY(bool checking READ checking NOTIFY changed)
-    Q_PROPERTY(bool searching READ searching NOTIFY changed)
-    Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(bool checking READ checking NOTIFY findChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY findChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY findChanged)
     // "Scanning the network… 40 %" or "Checking the address…" while searching.
-    Q_PROPERTY(QString searchText READ searchText NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText NOTIFY findChanged)
     // The sweep runs (it can be cancelled); a typed address is being checked otherwise.
-    Q_PROPERTY(bool sweeping READ sweeping NOTIFY changed)
-    Q_PROPERTY(QString findError READ findError NOTIFY changed)
-    Q_PROPERTY(QString addr READ addr WRITE setAddr NOTIFY changed)
+    Q_PROPERTY(bool sweeping READ sweeping NOTIFY findChanged)
+    Q_PROPERTY(QString findError READ findError NOTIFY findChanged)
+    Q_PROPERTY(QString addr READ addr WRITE setAddr NOTIFY findChanged)
     // The address field's hint: the device's default address.
     Q_PROPERTY(QString addrHint READ addrHint NOTIFY servicesChanged)
-    Q_PROPERTY(bool found READ found NOTIFY changed)
+    Q_PROPERTY(bool found READ found NOTIFY findChanged)
     // {dotGreen, line, notActivated, host, rows: [{label, value, mono}]} of the found Tavrin.
-    Q_PROPERTY(QVariantMap status READ status NOTIFY changed)
+    Q_PROPERTY(QVariantMap status READ status NOTIFY findChanged)
 
     // The account's Tavrins.
-    Q_PROPERTY(bool hasList READ hasList NOTIFY changed)
-    Q_PROPERTY(bool hasDevices READ hasDevices NOTIFY changed)
+    Q_PROPERTY(bool hasList READ hasList NOTIFY devicesChanged)
+    Q_PROPERTY(bool hasDevices READ hasDevices NOTIFY devicesChanged)
     // Every Tavrin slot of the account is taken: "Add a Tavrin" waits, saying why.
-    Q_PROPERTY(bool slotsFull READ slotsFull NOTIFY changed)
-    Q_PROPERTY(QString slotsFullText READ slotsFullText NOTIFY changed)
+    Q_PROPERTY(bool slotsFull READ slotsFull NOTIFY devicesChanged)
+    Q_PROPERTY(QString slotsFullText READ slotsFullText NOTIFY devicesChanged)
     // [{id, name, online, line, exitIp, busy}].
-    Q_PROPERTY(QVariantList devices READ deviceRows NOTIFY changed)
-    Q_PROPERTY(QString countText READ countText NOTIFY changed)
-    Q_PROPERTY(bool loadingDevices READ loadingDevices NOTIFY changed)
-    Q_PROPERTY(bool devicesFailed READ devicesFailed NOTIFY changed)
-    Q_PROPERTY(QString buyUrl READ buyUrl NOTIFY changed)
-    // A device id while its cabinet link or removal runs, "_code" while a pairing code is requested.
-    Q_PROPERTY(QString busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool refreshing READ refreshing NOTIFY changed)
+    Q_PROPERTY(QVariantList devices READ deviceRows NOTIFY devicesChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY devicesChanged)
+    Q_PROPERTY(bool loadingDevices READ loadingDevices NOTIFY devicesChanged)
+    Q_PROPERTY(bool devicesFailed READ devicesFailed NOTIFY devicesChanged)
+    Q_PROPERTY(QString buyUrl READ buyUrl NOTIFY devicesChanged)
+    // What runs on the list: a device's cabinet link or removal, or the pairing code's request.
+    Q_PROPERTY(Busy busy READ busy NOTIFY devicesChanged)
+    // The device whose cabinet link or removal runs; empty otherwise.
+    Q_PROPERTY(QString busyId READ busyId NOTIFY devicesChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY devicesChanged)
 
     // The pairing dialog.
-    Q_PROPERTY(bool pairingOpen READ pairingOpen NOTIFY changed)
-    Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY changed)
-    Q_PROPERTY(QString pairingTtl READ pairingTtl NOTIFY changed)
+    Q_PROPERTY(bool pairingOpen READ pairingOpen NOTIFY pairingChanged)
+    Q_PROPERTY(QString pairingCode READ pairingCode NOTIFY pairingChanged)
+    Q_PROPERTY(QString pairingTtl READ pairingTtl NOTIFY pairingChanged)
 
     // The rename dialog.
-    Q_PROPERTY(bool renameOpen READ renameOpen NOTIFY changed)
-    Q_PROPERTY(QString renameInitial READ renameInitial NOTIFY changed)
-    Q_PROPERTY(QString renameError READ renameError NOTIFY changed)
-    Q_PROPERTY(bool renameSaving READ renameSaving NOTIFY changed)
+    Q_PROPERTY(bool renameOpen READ renameOpen NOTIFY renameChanged)
+    Q_PROPERTY(QString renameInitial READ renameInitial NOTIFY renameChanged)
+    Q_PROPERTY(QString renameError READ renameError NOTIFY renameChanged)
+    Q_PROPERTY(bool renameSaving READ renameSaving NOTIFY renameChanged)
 
 public:
+    enum class Busy { Idle, Device, PairingCode };
+    Q_ENUM(Busy)
+
     explicit TavrinScreenModel(QObject* parent = nullptr);
     ~TavrinScreenModel() override;
 
@@ -108,7 +114,8 @@ public:
     bool loadingDevices() const { return _loadingDevices; }
     bool devicesFailed() const { return _devicesFailed; }
     QString buyUrl() const;
-    QString busy() const { return _busy.value_or(QString()); }
+    Busy busy() const { return _busy; }
+    QString busyId() const { return _busyId; }
     bool refreshing() const { return _refreshing; }
     bool polling() const { return _pollTimer != nullptr; }
 
@@ -159,7 +166,13 @@ public:
 
 Q_SIGNALS:
     void servicesChanged();
-    void changed();
+    void langChanged();
+    // This network: the discovery, the sweep, the typed address, the found Tavrin.
+    void findChanged();
+    // The account's Tavrins and what runs on them.
+    void devicesChanged();
+    void pairingChanged();
+    void renameChanged();
     // A short notice (a snack bar).
     void notice(const QString& text);
     // The removal dialog for this device.
@@ -191,10 +204,11 @@ private:
     // "just now", "5 min ago", … or the raw last-seen text when it reads as no time.
     QString _ago(const TavrinDevice& device) const;
     std::optional<TavrinDevice> deviceById(const QString& id) const;
-    void setBusy(std::optional<QString> busy);
+    void setBusy(Busy busy, const QString& id = {});
     void endPairing();
     void armPoll();
 
+    NotifyGroups _groups{this};
     QPointer<HouseholdServices> _services;
     QString _lang;
     bool _started = false;
@@ -210,7 +224,8 @@ private:
     bool _loadingDevices = true;
     bool _devicesFailed = false;
     std::optional<Account> _account;
-    std::optional<QString> _busy;
+    Busy _busy = Busy::Idle;
+    QString _busyId;
     bool _refreshing = false;
 
     std::optional<Pairing> _pairing;

@@ -8,7 +8,7 @@ import Mirvalo
 Item {
     id: overlay
     // The screen's AuthViewModel.
-    required property QtObject vm
+    required property AuthViewModel vm
     readonly property color telegramBlue: "#2AABEE"
 
     // The form behind fades out of sight, buttons included, in both palettes: the dark one's ink is

@@ -6,7 +6,7 @@ import Mirvalo
 ColumnLayout {
     id: tab
     // The screen's AuthViewModel.
-    required property QtObject vm
+    required property AuthViewModel vm
     spacing: MSizes.spaceL
     function focusFirst() {
         codeField.forceActiveFocus(Qt.TabFocusReason)

@@ -6,7 +6,7 @@ import Mirvalo
 ColumnLayout {
     id: tab
     // The screen's AuthViewModel.
-    required property QtObject vm
+    required property AuthViewModel vm
     spacing: 0
 
     // Which form shows: the password form, the code request or the sent code's field.

@@ -7,7 +7,7 @@ import Mirvalo
 Page {
     id: page
     // A screen reader names the page by its title (the toolkit reads a page as a tab).
-    title: authVm.tab === 0 ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
+    title: authVm.tab === AuthViewModel.Reg ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
     Accessible.name: title
     objectName: "authPage"
 
@@ -18,9 +18,8 @@ Page {
     signal activationCancelled()
 
     readonly property int tab: authVm.tab
-    // What the tabs and the overlay work with. Typed as a plain object: the QML compiler of Qt 6.4
-    // loses a view model of a foreign type when it hands the id itself to another file's property.
-    readonly property QtObject authModel: authVm
+    // What the tabs and the overlay work with.
+    readonly property AuthViewModel authModel: authVm
 
     AuthViewModel {
         id: authVm
@@ -114,7 +113,7 @@ Page {
                 font: MStyles.display(32)
                 lineHeight: 1.05
                 color: MColors.text
-                text: authVm.tab === 0 ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
+                text: authVm.tab === AuthViewModel.Reg ? Texts.t("auth.regTitle") : Texts.t("auth.loginTitle")
             }
             Text {
                 textFormat: Text.PlainText
@@ -124,7 +123,7 @@ Page {
                 wrapMode: Text.WordWrap
                 font: MStyles.ui(MSizes.textBody)
                 color: MColors.mint
-                text: authVm.tab === 0 ? Texts.t("auth.regSub") : Texts.t("auth.loginSub")
+                text: authVm.tab === AuthViewModel.Reg ? Texts.t("auth.regSub") : Texts.t("auth.loginSub")
             }
 
             // Tab bar. The four labels share one size: the largest, up to 13, at which the longest fits.
@@ -181,24 +180,24 @@ Page {
                 AuthSignUpTab {
                     id: signUpForm
                     vm: page.authModel
-                    visible: authVm.tab === 0
+                    visible: authVm.tab === AuthViewModel.Reg
                     Layout.fillWidth: true
                 }
                 AuthTelegramTab {
                     vm: page.authModel
-                    visible: authVm.tab === 1
+                    visible: authVm.tab === AuthViewModel.Telegram
                     Layout.fillWidth: true
                 }
                 AuthCodeTab {
                     id: codeForm
                     vm: page.authModel
-                    visible: authVm.tab === 2
+                    visible: authVm.tab === AuthViewModel.BotCode
                     Layout.fillWidth: true
                 }
                 AuthEmailTab {
                     id: emailForm
                     vm: page.authModel
-                    visible: authVm.tab === 3
+                    visible: authVm.tab === AuthViewModel.Email
                     Layout.fillWidth: true
                 }
             }

@@ -20,7 +20,7 @@ void AuthViewModel::_showActivation(std::optional<QString> link) {
     _activating = true;
     _activateLink = std::move(link);
     ++_activationRun;
-    Q_EMIT changed();
+    _notify();
     _startPoll();
     _bringUpTempTunnel(_activationRun);
 }
@@ -131,7 +131,7 @@ QCoro::Task<void> AuthViewModel::_cancelActivation() {
     _activateLink.reset();
     _tunnelNote.reset();
     _setBusy(false);
-    Q_EMIT changed();
+    _notify();
     if (_resumeActivationMode) {
         Q_EMIT activationCancelled();
     }

@@ -27,7 +27,7 @@ QCoro::Task<void> AuthViewModel::_telegramDeepLink() {
     _tgNonce = started->nonce;
     _tgLink = started->deepLink;
     _setBusy(false);
-    Q_EMIT changed();
+    _notify();
     // Waiting goes on even when the link did not open: the bot can be reached from another device.
     _open(started->deepLink);
     _startTgPoll();
@@ -74,7 +74,7 @@ void AuthViewModel::cancelTelegram() {
     ++_epoch;
     _tgWaiting = false;
     _tgNonce.reset();
-    Q_EMIT changed();
+    _notify();
 }
 
 } // namespace mirvalo

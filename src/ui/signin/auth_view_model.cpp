@@ -14,6 +14,9 @@ constexpr int kMinPassword = 8;
 
 AuthViewModel::AuthViewModel(QObject* parent)
     : SignInForm(parent) {
+    _groups.track(&AuthViewModel::optionsChanged, &AuthViewModel::tabChanged, &AuthViewModel::fieldsChanged,
+                  &AuthViewModel::telegramChanged, &AuthViewModel::activationChanged,
+                  &AuthViewModel::emailCodeChanged);
     _tgTimeout.setSingleShot(true);
     QObject::connect(&_tgTimeout, &QTimer::timeout, this, [this] { _tgGiveUp(); });
     QObject::connect(&_poll, &QTimer::timeout, this, [this] {
@@ -30,7 +33,7 @@ void AuthViewModel::start() {
         return;
     }
     _started = true;
-    _tab = _loginFirst ? AuthTab::email : AuthTab::reg;
+    _tab = _loginFirst ? AuthTab::Email : AuthTab::Reg;
     if (const std::optional<QString> pending = _services->refInvite.pending()) {
         _invite = *pending;
         _showInvite = true;
@@ -40,7 +43,7 @@ void AuthViewModel::start() {
         ++_activationRun;
         _resumeActivation();
     }
-    Q_EMIT changed();
+    _notify();
 }
 
 void AuthViewModel::setInvite(const QString& text) {
@@ -52,7 +55,7 @@ void AuthViewModel::setInvite(const QString& text) {
     if (_services) {
         _services->refInvite.save(_invite);
     }
-    Q_EMIT changed();
+    _notify();
 }
 
 QString AuthViewModel::visibleTunnelNote() const {
@@ -63,11 +66,11 @@ QString AuthViewModel::visibleTunnelNote() const {
 }
 
 bool AuthViewModel::inviteVisible() const {
-    return (_tab == AuthTab::reg || _tab == AuthTab::telegram) && !_tgWaiting;
+    return (_tab == AuthTab::Reg || _tab == AuthTab::Telegram) && !_tgWaiting;
 }
 
 void AuthViewModel::switchTab(int tab) {
-    if (tab < int(AuthTab::reg) || tab > int(AuthTab::email) || _activating) {
+    if (tab < int(AuthTab::Reg) || tab > int(AuthTab::Email) || _activating) {
         return;
     }
     _switchTab(AuthTab(tab));
@@ -86,7 +89,7 @@ void AuthViewModel::_switchTab(AuthTab tab) {
     _emailCodeSent = false;
     _setError(QString());
     _setBusy(false);
-    Q_EMIT changed();
+    _notify();
 }
 
 void AuthViewModel::expandInvite() {
@@ -211,7 +214,7 @@ void AuthViewModel::showEmailCodeForm() {
     _emailCodeMode = true;
     _emailCodeSent = false;
     _setError(QString());
-    Q_EMIT changed();
+    _notify();
 }
 
 void AuthViewModel::showPasswordForm() {
@@ -221,7 +224,7 @@ void AuthViewModel::showPasswordForm() {
     _emailCodeMode = false;
     _emailCodeSent = false;
     _setError(QString());
-    Q_EMIT changed();
+    _notify();
 }
 
 void AuthViewModel::emailCodeSend() {
@@ -256,7 +259,7 @@ QCoro::Task<void> AuthViewModel::_emailCodeSend() {
         co_return;
     }
     _setBusy(false);
-    Q_EMIT changed();
+    _notify();
 }
 
 bool AuthViewModel::emailCodeAtHand() const {
@@ -270,7 +273,7 @@ void AuthViewModel::enterEmailCode() {
     _emailCodeSent = true;
     _code.clear();
     _setError(QString());
-    Q_EMIT changed();
+    _notify();
 }
 
 void AuthViewModel::emailCodeVerify() {
@@ -309,7 +312,7 @@ void AuthViewModel::anotherAddress() {
     _emailCodeSent = false;
     _code.clear();
     _setError(QString());
-    Q_EMIT changed();
+    _notify();
 }
 
 void AuthViewModel::verifyCode() {

@@ -13,36 +13,38 @@ namespace mirvalo {
 // The sign-in screen: its four tabs, every way to a session, and the activation overlay after a
 // registration that still waits for the Telegram confirmation. QML sets `services`, `loginFirst` and
 // `resumeActivation`, then calls `start()`; the outcome comes as `done()` or `activationCancelled()`.
-class AuthViewModel : public SignInForm {
+// The base is named in full so that the QML type registrar finds it.
+class AuthViewModel : public mirvalo::SignInForm {
     Q_OBJECT
-    Q_PROPERTY(bool loginFirst READ loginFirst WRITE setLoginFirst NOTIFY changed)
-    Q_PROPERTY(bool resumeActivation READ resumeActivation WRITE setResumeActivation NOTIFY changed)
-    // The visible tab, in tab-bar order: 0 sign up, 1 Telegram, 2 code, 3 e-mail.
-    Q_PROPERTY(int tab READ tabIndex NOTIFY changed)
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
-    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
-    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY changed)
-    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY changed)
-    Q_PROPERTY(QString invite READ invite WRITE setInvite NOTIFY changed)
-    Q_PROPERTY(bool showInvite READ showInvite NOTIFY changed)
-    Q_PROPERTY(bool obscure READ obscure NOTIFY changed)
-    Q_PROPERTY(bool tgWaiting READ tgWaiting NOTIFY changed)
+    Q_PROPERTY(bool loginFirst READ loginFirst WRITE setLoginFirst NOTIFY optionsChanged)
+    Q_PROPERTY(bool resumeActivation READ resumeActivation WRITE setResumeActivation NOTIFY optionsChanged)
+    // The visible tab; its value is its place in the tab bar.
+    Q_PROPERTY(AuthTab tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY fieldsChanged)
+    Q_PROPERTY(QString invite READ invite WRITE setInvite NOTIFY fieldsChanged)
+    Q_PROPERTY(bool showInvite READ showInvite NOTIFY fieldsChanged)
+    Q_PROPERTY(bool obscure READ obscure NOTIFY fieldsChanged)
+    Q_PROPERTY(bool tgWaiting READ tgWaiting NOTIFY telegramChanged)
     // The last link could not be handed to the system.
-    Q_PROPERTY(bool linkFailed READ linkFailed NOTIFY changed)
+    Q_PROPERTY(bool linkFailed READ linkFailed NOTIFY telegramChanged)
     // That link, to be copied and opened by hand (when there is a clipboard).
     Q_PROPERTY(LinkFallback* unopened READ unopened CONSTANT)
-    Q_PROPERTY(bool activating READ activating NOTIFY changed)
+    Q_PROPERTY(bool activating READ activating NOTIFY activationChanged)
     // The tunnel note of the overlay; empty unless the temporary tunnel is coming up.
-    Q_PROPERTY(QString tunnelNote READ visibleTunnelNote NOTIFY changed)
-    Q_PROPERTY(bool emailCodeMode READ emailCodeMode NOTIFY changed)
-    Q_PROPERTY(bool emailCodeSent READ emailCodeSent NOTIFY changed)
+    Q_PROPERTY(QString tunnelNote READ visibleTunnelNote NOTIFY activationChanged)
+    Q_PROPERTY(bool emailCodeMode READ emailCodeMode NOTIFY emailCodeChanged)
+    Q_PROPERTY(bool emailCodeSent READ emailCodeSent NOTIFY emailCodeChanged)
     // Step one of the e-mailed code: a code sent to the typed address still signs in.
-    Q_PROPERTY(bool emailCodeAtHand READ emailCodeAtHand NOTIFY changed)
-    Q_PROPERTY(bool inviteVisible READ inviteVisible NOTIFY changed)
-    Q_PROPERTY(bool footerVisible READ footerVisible NOTIFY changed)
+    Q_PROPERTY(bool emailCodeAtHand READ emailCodeAtHand NOTIFY emailCodeChanged)
+    Q_PROPERTY(bool inviteVisible READ inviteVisible NOTIFY tabChanged)
+    Q_PROPERTY(bool footerVisible READ footerVisible NOTIFY tabChanged)
 
 public:
-    enum class AuthTab { reg, telegram, botCode, email };
+    enum class AuthTab { Reg, Telegram, BotCode, Email };
+    Q_ENUM(AuthTab)
 
     explicit AuthViewModel(QObject* parent = nullptr);
 
@@ -79,7 +81,7 @@ public:
     bool emailCodeSent() const { return _emailCodeSent; }
     bool emailCodeAtHand() const;
     bool inviteVisible() const;
-    bool footerVisible() const { return _tab != AuthTab::reg; }
+    bool footerVisible() const { return _tab != AuthTab::Reg; }
     // A poll (Telegram or activation) or the Telegram time-out is armed.
     bool polling() const { return _poll.isActive() || _tgTimeout.isActive(); }
 
@@ -110,6 +112,13 @@ public:
     Q_INVOKABLE void cancelActivation();
 
 Q_SIGNALS:
+    void optionsChanged();
+    void tabChanged();
+    // The typed fields and how they show.
+    void fieldsChanged();
+    void telegramChanged();
+    void activationChanged();
+    void emailCodeChanged();
     // A session exists and, after a registration, the account is active. Emitted once.
     void done();
     // A resumed activation was cancelled; the stored session is already gone.
@@ -155,7 +164,7 @@ private:
     bool _loginFirst = false;
     bool _resumeActivationMode = false;
 
-    AuthTab _tab = AuthTab::reg;
+    AuthTab _tab = AuthTab::Reg;
     QString _name;
     QString _email;
     QString _password;

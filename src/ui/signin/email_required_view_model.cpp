@@ -7,7 +7,9 @@
 namespace mirvalo {
 
 EmailRequiredViewModel::EmailRequiredViewModel(QObject* parent)
-    : SignInForm(parent) {}
+    : SignInForm(parent) {
+    _groups.track(&EmailRequiredViewModel::fieldsChanged, &EmailRequiredViewModel::stepChanged);
+}
 
 QString EmailRequiredViewModel::sentTo() const {
     return mt(QStringLiteral("email.reqSentTo"), {{QStringLiteral("email"), _email.trimmed()}});
@@ -39,7 +41,7 @@ QCoro::Task<void> EmailRequiredViewModel::_send() {
     _merge = result.needsMerge;
     _code.clear();
     _setBusy(false);
-    Q_EMIT changed();
+    _notify();
 }
 
 void EmailRequiredViewModel::confirm() {
@@ -74,7 +76,7 @@ void EmailRequiredViewModel::changeAddress() {
     }
     _sent = false;
     _setError(QString());
-    Q_EMIT changed();
+    _notify();
 }
 
 void EmailRequiredViewModel::check() {

@@ -9,14 +9,15 @@ namespace mirvalo {
 // The page that asks a signed-in account without an e-mail address for one: send a code, confirm
 // it (merging accounts when the address is taken), check an address added elsewhere, or sign out.
 // The outcome comes as `done()` or `logoutRequested()`.
-class EmailRequiredViewModel : public SignInForm {
+// The base is named in full so that the QML type registrar finds it.
+class EmailRequiredViewModel : public mirvalo::SignInForm {
     Q_OBJECT
-    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
-    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY changed)
-    Q_PROPERTY(bool sent READ sent NOTIFY changed)
-    Q_PROPERTY(bool merge READ merge NOTIFY changed)
+    Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
+    Q_PROPERTY(QString code READ code WRITE setCode NOTIFY fieldsChanged)
+    Q_PROPERTY(bool sent READ sent NOTIFY stepChanged)
+    Q_PROPERTY(bool merge READ merge NOTIFY stepChanged)
     // "The code went to …", with the address as typed.
-    Q_PROPERTY(QString sentTo READ sentTo NOTIFY changed)
+    Q_PROPERTY(QString sentTo READ sentTo NOTIFY stepChanged)
 public:
     explicit EmailRequiredViewModel(QObject* parent = nullptr);
 
@@ -35,6 +36,9 @@ public:
     Q_INVOKABLE void logout();
 
 Q_SIGNALS:
+    void fieldsChanged();
+    // The code went out, and whether confirming it merges two accounts.
+    void stepChanged();
     void done();
     void logoutRequested();
 

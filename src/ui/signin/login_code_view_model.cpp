@@ -14,6 +14,7 @@ constexpr int kExpiryMargin = 3;
 
 LoginCodeViewModel::LoginCodeViewModel(QObject* parent)
     : SignInForm(parent) {
+    _groups.track(&LoginCodeViewModel::codeChanged, &LoginCodeViewModel::leftChanged);
     QObject::connect(&_ticker, &QTimer::timeout, this, [this] { _tick(); });
 }
 
@@ -48,7 +49,7 @@ QCoro::Task<void> LoginCodeViewModel::_get() {
     _loginCode = code->code;
     _left = _remaining();
     _setBusy(false);
-    Q_EMIT changed();
+    _notify();
     _ticker.start(_services->timing.loginCodeTick);
 }
 
@@ -67,7 +68,7 @@ void LoginCodeViewModel::_tick() {
         _loginCode.clear();
         _expiresAt.reset();
     }
-    Q_EMIT changed();
+    _notify();
 }
 
 } // namespace mirvalo

@@ -11,14 +11,15 @@ namespace mirvalo {
 
 // The login-code card: asks the service for a short-lived connection code and counts it down; at
 // expiry the card falls back to its button.
-class LoginCodeViewModel : public SignInForm {
+// The base is named in full so that the QML type registrar finds it.
+class LoginCodeViewModel : public mirvalo::SignInForm {
     Q_OBJECT
     // The code on show; empty when none.
-    Q_PROPERTY(QString loginCode READ loginCode NOTIFY changed)
-    Q_PROPERTY(bool showing READ showing NOTIFY changed)
-    Q_PROPERTY(int left READ left NOTIFY changed)
+    Q_PROPERTY(QString loginCode READ loginCode NOTIFY codeChanged)
+    Q_PROPERTY(bool showing READ showing NOTIFY codeChanged)
+    Q_PROPERTY(int left READ left NOTIFY leftChanged)
     // "Valid for 9:57 · one-time".
-    Q_PROPERTY(QString leftText READ leftText NOTIFY changed)
+    Q_PROPERTY(QString leftText READ leftText NOTIFY leftChanged)
 public:
     explicit LoginCodeViewModel(QObject* parent = nullptr);
 
@@ -33,6 +34,11 @@ public:
 
     // Minutes, a colon and two-digit seconds: 597 → "9:57".
     static QString clockText(int seconds);
+
+Q_SIGNALS:
+    void codeChanged();
+    // The countdown.
+    void leftChanged();
 
 private:
     QCoro::Task<void> _get();

@@ -3,25 +3,27 @@
 namespace mirvalo {
 
 SignInForm::SignInForm(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    _groups.track(&SignInForm::servicesChanged, &SignInForm::busyChanged, &SignInForm::errorChanged);
+}
 
 void SignInForm::setServices(SignInServices* services) {
     if (_services != services) {
         _services = services;
-        Q_EMIT changed();
+        _notify();
     }
 }
 
 void SignInForm::_begin() {
     _busy = true;
     _error.clear();
-    Q_EMIT changed();
+    _notify();
 }
 
 void SignInForm::_fail(const QString& text) {
     _error = text;
     _busy = false;
-    Q_EMIT changed();
+    _notify();
 }
 
 void SignInForm::_setBusy(bool busy) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/notify_groups.h"
 #include "ui/signin/signin_services.h"
 
 #include <QObject>
@@ -9,14 +10,14 @@
 namespace mirvalo {
 
 // What every form of the sign-in family shares: the services it calls, the busy flag that disables
-// its calls-to-action while a call runs, and the red error line. Every state change notifies
-// through `changed()`.
+// its calls-to-action while a call runs, and the red error line. Every change of state ends in
+// `_notify()`, which notifies the groups whose values changed.
 class SignInForm : public QObject {
     Q_OBJECT
-    Q_PROPERTY(mirvalo::SignInServices* services READ services WRITE setServices NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(mirvalo::SignInServices* services READ services WRITE setServices NOTIFY servicesChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The red line under the form; empty when there is none.
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     explicit SignInForm(QObject* parent = nullptr);
 
@@ -26,9 +27,12 @@ public:
     const QString& error() const { return _error; }
 
 Q_SIGNALS:
-    void changed();
+    void servicesChanged();
+    void busyChanged();
+    void errorChanged();
 
 protected:
+    void _notify() { _groups.notify(); }
     // A service call starts: busy, error cleared.
     void _begin();
     // `_error` = text, busy cleared.
@@ -39,10 +43,11 @@ protected:
     template <class T> void _set(T& field, T value) {
         if (field != value) {
             field = std::move(value);
-            Q_EMIT changed();
+            _notify();
         }
     }
 
+    NotifyGroups _groups{this};
     QPointer<SignInServices> _services;
 
 private:

@@ -44,7 +44,7 @@ class TestAuthFlows : public QObject {
     }
 
     void startTelegram(AuthViewModel& vm) {
-        vm.switchTab(int(AuthViewModel::AuthTab::telegram));
+        vm.switchTab(int(AuthViewModel::AuthTab::Telegram));
         vm.continueWithTelegram();
         QVERIFY(vm.busy());
         QTRY_VERIFY(vm.tgWaiting());
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         f->service.route("POST", kTgStart, LocalReply::json(body, status));
         auto vm = make();
-        vm->switchTab(int(AuthViewModel::AuthTab::telegram));
+        vm->switchTab(int(AuthViewModel::AuthTab::Telegram));
         vm->continueWithTelegram();
         QTRY_VERIFY(!vm->busy());
         QCOMPARE(vm->error(), mt("auth.oneTapUnavailable"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         if (way == QLatin1String("telegram")) {
             startTelegram(*vm);
         } else if (way == QLatin1String("code")) {
-            vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+            vm->switchTab(int(AuthViewModel::AuthTab::BotCode));
             open();
         } else {
             registerNeedingActivation(*vm);
@@ -178,7 +178,7 @@ private Q_SLOTS:
             f->openerWorks = false;
             open();
             QVERIFY(!vm->unopened()->link().isEmpty());
-            vm->switchTab(int(AuthViewModel::AuthTab::email));
+            vm->switchTab(int(AuthViewModel::AuthTab::Email));
             QCOMPARE(vm->unopened()->link(), QString());
         }
     }
@@ -213,7 +213,7 @@ private Q_SLOTS:
         startTelegram(*vm);
         QTRY_VERIFY(f->service.count(kTgPoll) >= 1);
         if (viaTab) {
-            vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+            vm->switchTab(int(AuthViewModel::AuthTab::BotCode));
         } else {
             vm->cancelTelegram();
             QVERIFY(vm->inviteVisible());
@@ -247,7 +247,7 @@ private Q_SLOTS:
                     QJsonDocument(QJsonObject{{"deep_link", kDeepLink}, {"nonce", "n"}}).toJson()),
                 80));
         auto vm = make();
-        vm->switchTab(int(AuthViewModel::AuthTab::telegram));
+        vm->switchTab(int(AuthViewModel::AuthTab::Telegram));
         vm->continueWithTelegram();
         vm.reset();
         QTest::qWait(200);
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(done.size(), 0);
         if (!resume) {
-            QCOMPARE(vm->tab(), AuthViewModel::AuthTab::reg);
+            QCOMPARE(vm->tab(), AuthViewModel::AuthTab::Reg);
             QCOMPARE(vm->email(), QStringLiteral("vera@example.org"));
         }
     }

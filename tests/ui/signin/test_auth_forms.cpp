@@ -58,8 +58,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("tab");
         QTest::addColumn<bool>("footer");
         QTest::addColumn<bool>("invite");
-        QTest::newRow("have an account") << true << int(AuthViewModel::AuthTab::email) << true << false;
-        QTest::newRow("get started") << false << int(AuthViewModel::AuthTab::reg) << false << true;
+        QTest::newRow("have an account") << true << int(AuthViewModel::AuthTab::Email) << true << false;
+        QTest::newRow("get started") << false << int(AuthViewModel::AuthTab::Reg) << false << true;
     }
     void opensOnItsTab() {
         QFETCH(bool, loginFirst);
@@ -382,16 +382,16 @@ private Q_SLOTS:
         vm->setName("Vera");
         vm->registerAccount();
         QVERIFY(!vm->error().isEmpty());
-        vm->switchTab(int(AuthViewModel::AuthTab::email));
+        vm->switchTab(int(AuthViewModel::AuthTab::Email));
         vm->showEmailCodeForm();
-        vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+        vm->switchTab(int(AuthViewModel::AuthTab::BotCode));
         QCOMPARE(vm->error(), QString());
         QVERIFY(!vm->emailCodeMode());
         QCOMPARE(vm->email(), QStringLiteral("vera@example"));
         QCOMPARE(vm->name(), QStringLiteral("Vera"));
         QVERIFY(vm->footerVisible());
         vm->switchTab(9);
-        QCOMPARE(vm->tab(), AuthViewModel::AuthTab::botCode);
+        QCOMPARE(vm->tab(), AuthViewModel::AuthTab::BotCode);
     }
 
     // A refusal that arrives after the user went to another tab does not land on that tab.
@@ -403,7 +403,7 @@ private Q_SLOTS:
         vm->setEmail("vera@example.org");
         vm->setPassword("secret-pass");
         vm->login();
-        vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+        vm->switchTab(int(AuthViewModel::AuthTab::BotCode));
         QVERIFY(!vm->busy());
         QTRY_COMPARE(f->service.count(kLogin), 1);
         QTest::qWait(250);

@@ -198,11 +198,11 @@ private Q_SLOTS:
         QVERIFY(page);
         auto* vm = page->findChild<AuthViewModel*>();
         QVERIFY(vm);
-        QCOMPARE(vm->tab(), AuthViewModel::AuthTab::reg);
+        QCOMPARE(vm->tab(), AuthViewModel::AuthTab::Reg);
         QObject* emailTab = page->findChild<QObject*>("authTab3");
         QVERIFY(emailTab);
         QVERIFY(QMetaObject::invokeMethod(emailTab, "clicked"));
-        QCOMPARE(vm->tab(), AuthViewModel::AuthTab::email);
+        QCOMPARE(vm->tab(), AuthViewModel::AuthTab::Email);
         vm->login();
         auto* error = page->findChild<QQuickItem*>("authError");
         QTRY_VERIFY(error->isVisible());
@@ -350,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(page);
         auto* vm = page->findChild<AuthViewModel*>();
         QVERIFY(vm);
-        vm->switchTab(int(AuthViewModel::AuthTab::botCode));
+        vm->switchTab(int(AuthViewModel::AuthTab::BotCode));
         auto* copy = page->findChild<QQuickItem*>(QStringLiteral("authBotCodeCopy"));
         QVERIFY(copy);
         QVERIFY(!copy->isVisible());
