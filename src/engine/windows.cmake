@@ -12,6 +12,8 @@ mirvalo_library(engine_windows
     ${CMAKE_CURRENT_LIST_DIR}/tun_adapters.h ${CMAKE_CURRENT_LIST_DIR}/tun_adapters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/route_table.h ${CMAKE_CURRENT_LIST_DIR}/route_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bypass_set.h ${CMAKE_CURRENT_LIST_DIR}/bypass_set.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/exit_rules.h ${CMAKE_CURRENT_LIST_DIR}/exit_rules.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/exit_probes.h ${CMAKE_CURRENT_LIST_DIR}/exit_probes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/connect_rules.h
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.h
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_controller.cpp

@@ -6,6 +6,7 @@
 #include "engine/bypass_set.h"
 #include "engine/core_session.h"
 #include "engine/entry_directory.h"
+#include "engine/exit_probes.h"
 #include "engine/journal_store.h"
 #include "engine/tun_adapters.h"
 #include "i18n/mstrings.h"
@@ -156,8 +157,8 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
 
     // The public addresses before the tunnel, both at once.
     const Ms waitLimit = _platform.timing.engineWaitLimit;
-    auto v4Probe = unlessCancelled(this, session, _publicIp(false), waitLimit);
-    auto v6Probe = unlessCancelled(this, session, _publicIp(true), waitLimit);
+    auto v4Probe = unlessCancelled(this, session, _probes->publicIp(false), waitLimit);
+    auto v6Probe = unlessCancelled(this, session, _probes->publicIp(true), waitLimit);
     const std::optional<std::optional<QString>> v4Answer = co_await v4Probe;
     if (gone())
         co_return std::nullopt;

@@ -4,6 +4,7 @@
 #include "engine/bypass_set.h"
 #include "engine/core_session.h"
 #include "engine/engine_commands.h"
+#include "engine/exit_probes.h"
 #include "engine/journal_store.h"
 #include "engine/tun_adapters.h"
 #include "parental/parental_controller.h"
@@ -35,6 +36,7 @@ void WindowsVpnController::_make() {
     _journal = std::make_unique<JournalStore>(_platform, *_commands);
     _core = std::make_unique<CoreSession>(_platform, _deps.core, *_commands, *_journal);
     _adapters = std::make_unique<TunAdapters>(_platform, *_commands);
+    _probes = std::make_unique<ExitProbes>(_platform, *_commands, _deps.api);
     _routes = std::make_unique<RouteTable>(_platform, *_commands, *_journal, *_adapters, *_config);
     _bypass = std::make_unique<BypassSet>(
         _platform,

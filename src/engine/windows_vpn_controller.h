@@ -29,6 +29,7 @@ class DeviceId;
 class DiagLog;
 class EngineCommands;
 class EntryDirectory;
+class ExitProbes;
 class HostResolver;
 class JournalStore;
 class McoreApi;
@@ -42,7 +43,7 @@ class TunAdapters;
 //
 // It composes collaborators that each own one concern and its state: the engine log and system
 // commands (EngineCommands), the recovery journal (JournalStore), the native core (CoreSession), the
-// core's adapters (TunAdapters),
+// core's adapters (TunAdapters), the exit probes and verdicts (ExitProbes),
 // the Windows routes (RouteTable) and the bypass set (BypassSet). Its own files:
 // windows_vpn_controller.cpp (construction), windows_vpn_connect.cpp (connect and disconnect),
 // windows_vpn_config.cpp (the configuration request and rewriting), windows_vpn_recovery.cpp
@@ -120,10 +121,6 @@ private:
 
     // --- Exit verification and watchdog (windows_vpn_verify.cpp) ---
 
-    QCoro::Task<std::optional<QString>> _publicIp(bool v6);
-    QCoro::Task<bool> _tunnelReachable();
-    QCoro::Task<bool> _plainHttpCarries();
-    QCoro::Task<std::optional<QString>> _traceIpViaRoutes();
     // What one verification run found: none as `failure` when traffic passes.
     struct VerifyOutcome {
         std::optional<QString> failure;
@@ -136,8 +133,6 @@ private:
     void _startMonitor();
     void _stopMonitor();
     QCoro::Task<> _tick();
-    QCoro::Task<std::optional<QList<qint64>>> _readAdapterBytes();
-    QCoro::Task<std::optional<int>> _measurePing(QString ip);
     QCoro::Task<> _sessionProbe(int session);
     QCoro::Task<bool> _carriesNow();
     QCoro::Task<> _onSessionDead();
@@ -191,6 +186,7 @@ private:
     std::unique_ptr<TunAdapters> _adapters;
     std::unique_ptr<RouteTable> _routes;
     std::unique_ptr<BypassSet> _bypass;
+    std::unique_ptr<ExitProbes> _probes;
 
     // Fields of the engine, in the order of their use.
     int _session = 0;

@@ -5,18 +5,13 @@
 #include "engine/core_session.h"
 #include "engine/engine_commands.h"
 #include "engine/entry_directory.h"
-#include "engine/route_rules.h"
-#include "engine/tcp_probe.h"
+#include "engine/exit_probes.h"
 #include "engine/tun_adapters.h"
 #include "i18n/mstrings.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
 
 #include "platform/signal_wait.h"
-#include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
 
 namespace mirvalo {
 
@@ -26,117 +21,7 @@ QString orNull(const std::optional<QString>& value) {
     return value.value_or(QStringLiteral("null"));
 }
 
-QString kindName(HttpError::Kind kind) {
-    switch (kind) {
-    case HttpError::Kind::ConnectTimeout:
-        return QStringLiteral("connectionTimeout");
-    case HttpError::Kind::SendTimeout:
-        return QStringLiteral("sendTimeout");
-    case HttpError::Kind::ReceiveTimeout:
-        return QStringLiteral("receiveTimeout");
-    case HttpError::Kind::BadCertificate:
-        return QStringLiteral("badCertificate");
-    case HttpError::Kind::ConnectionError:
-        return QStringLiteral("connectionError");
-    case HttpError::Kind::BadResponse:
-        return QStringLiteral("badResponse");
-    case HttpError::Kind::Cancelled:
-        return QStringLiteral("cancel");
-    case HttpError::Kind::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
-}
-
-// The underlying error of a failed probe or post, else its kind.
-QString failureDetail(const HttpResult& result) {
-    if (!result.error)
-        return QStringLiteral("HTTP %1").arg(result.status());
-    QString detail = result.error->message;
-    if (detail.isEmpty())
-        detail = kindName(result.error->kind);
-    if (result.response)
-        detail = QStringLiteral("HTTP %1 %2").arg(result.response->status).arg(detail);
-    return detail;
-}
-
-// The value of the first "ip=" line of a trace answer; none when it is missing or empty.
-std::optional<QString> traceIp(const QString& text) {
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("ip="))) {
-            const QString ip = line.mid(3).trimmed();
-            return ip.isEmpty() ? std::nullopt : std::optional<QString>(ip);
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
-
-QCoro::Task<std::optional<QString>> WindowsVpnController::_publicIp(bool v6) {
-    QPointer<WindowsVpnController> self(this);
-    const Ms limit = v6 ? _platform.timing.traceTimeoutV6 : _platform.timing.traceTimeoutV4;
-    HttpRequest request;
-    request.url = v6 ? _platform.endpoints.traceV6 : _platform.endpoints.traceV4;
-    request.maxBody = kMaxProbeBytes;
-    // A client of its own: no service headers go to the resolver.
-    QNetworkAccessManager client;
-    const HttpResult result =
-        co_await performRequest(&client, request, {limit, limit}, _platform.endpoints.extraCaCertificates);
-    if (!self)
-        co_return std::nullopt;
-    if (!result.ok()) {
-        _log(QStringLiteral("publicIp(%1): отказ — ").arg(v6 ? QStringLiteral("v6") : QStringLiteral("v4")) +
-             failureDetail(result));
-        co_return std::nullopt;
-    }
-    co_return traceIp(QString::fromUtf8(result.body()));
-}
-
-QCoro::Task<bool> WindowsVpnController::_tunnelReachable() {
-    co_return co_await tcpOpens(_platform.endpoints.tcpProbeHost, _platform.endpoints.tcpProbeTlsPort,
-                                _platform.timing.tcpProbeTimeout);
-}
-
-QCoro::Task<bool> WindowsVpnController::_plainHttpCarries() {
-    QPointer<WindowsVpnController> self(this);
-    const QString host = _platform.endpoints.tcpProbeHost;
-    const QByteArray request =
-        "GET /cdn-cgi/trace HTTP/1.1\r\nHost: " + host.toLatin1() + "\r\nConnection: close\r\n\r\n";
-    const TcpAnswer answer = co_await tcpExchange(host, _platform.endpoints.tcpProbePlainPort, request,
-                                                  _platform.timing.plainProbeConnectTimeout,
-                                                  _platform.timing.probeReadTimeout, false);
-    if (!self)
-        co_return false;
-    if (!answer.ok()) {
-        _log(QStringLiteral("plain-http проба: отказ — ") + answer.error);
-        co_return false;
-    }
-    const QString head = QString::fromLatin1(answer.data.left(12)).trimmed();
-    _log(QStringLiteral("plain-http проба: \"") + head + QLatin1Char('"'));
-    co_return head.startsWith(QLatin1String("HTTP/"));
-}
-
-QCoro::Task<std::optional<QString>> WindowsVpnController::_traceIpViaRoutes() {
-    const QString host = _platform.endpoints.tcpProbeHost;
-    const QByteArray request = "GET /cdn-cgi/trace HTTP/1.1\r\nHost: " + host.toLatin1() +
-                               "\r\nUser-Agent: mirvalo-probe\r\nConnection: close\r\n\r\n";
-    const TcpAnswer answer = co_await tcpExchange(host, _platform.endpoints.tcpProbePlainPort, request,
-                                                  _platform.timing.traceProbeConnectTimeout,
-                                                  _platform.timing.probeReadTimeout, true);
-    if (!answer.ok())
-        co_return std::nullopt;
-    const QString text = QString::fromLatin1(answer.data);
-    if (!text.startsWith(QLatin1String("HTTP/")))
-        co_return std::nullopt;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("ip="))) {
-            const QString ip = line.mid(3).trimmed();
-            co_return ip.isEmpty() ? QStringLiteral("http-ok") : ip;
-        }
-    }
-    co_return QStringLiteral("http-ok");
-}
 
 QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyExit(int session) {
     QPointer<WindowsVpnController> self(this);
@@ -150,7 +35,7 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
     if (current())
         _exitIp.reset();
     for (int i = 0; i < 12; ++i) {
-        const bool reachable = co_await _tunnelReachable();
+        const bool reachable = co_await _probes->tunnelReachable();
         if (!self)
             co_return outcome;
         if (reachable)
@@ -164,12 +49,12 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
         _noTraffic = false;
     const bool checkV6 = baseV6.has_value();
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        const std::optional<QString> v4 = co_await _publicIp(false);
+        const std::optional<QString> v4 = co_await _probes->publicIp(false);
         if (!self)
             co_return outcome;
         std::optional<QString> v6;
         if (checkV6) {
-            v6 = co_await _publicIp(true);
+            v6 = co_await _probes->publicIp(true);
             if (!self)
                 co_return outcome;
         }
@@ -197,7 +82,7 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
         }
     }
 
-    const bool plain = co_await _plainHttpCarries();
+    const bool plain = co_await _probes->plainHttpCarries();
     if (!self)
         co_return outcome;
     if (plain) {
@@ -349,7 +234,7 @@ QCoro::Task<> WindowsVpnController::_tick() {
     };
     if (const std::optional<QString> server = _routes->routedServerIp()) {
         if (_pingTick++ % 15 == 0) {
-            const std::optional<int> ms = co_await _measurePing(*server);
+            const std::optional<int> ms = co_await _probes->measurePing(*server);
             if (over())
                 co_return;
             if (ms && status() == VpnStatus::connected)
@@ -357,7 +242,10 @@ QCoro::Task<> WindowsVpnController::_tick() {
         }
     }
 
-    const std::optional<QList<qint64>> counters = co_await _readAdapterBytes();
+    const std::optional<int> tunIndex = _adapters->own();
+    std::optional<QList<qint64>> counters;
+    if (tunIndex)
+        counters = co_await _probes->readAdapterBytes(*tunIndex);
     if (over())
         co_return;
     // The moment the counters were taken, so that samples follow each other in time.
@@ -386,36 +274,6 @@ QCoro::Task<> WindowsVpnController::_tick() {
         _lastTx = tx;
         _lastSample = taken;
     }
-}
-
-QCoro::Task<std::optional<QList<qint64>>> WindowsVpnController::_readAdapterBytes() {
-    const std::optional<int> tunIndex = _adapters->own();
-    if (!tunIndex)
-        co_return std::nullopt;
-    QPointer<WindowsVpnController> self(this);
-    const QString query = routes::adapterStatsQuery(*tunIndex);
-    const CommandResult result =
-        co_await _commands->powershell(query, CommandOptions::Encoding::SystemCodePage);
-    if (!self || !result.started || result.timedOut)
-        co_return std::nullopt;
-    const QByteArray out = result.out.trimmed().toUtf8();
-    if (out.isEmpty())
-        co_return std::nullopt;
-    const QJsonObject stats = QJsonDocument::fromJson(out).object();
-    const QJsonValue rx = stats.value(QStringLiteral("ReceivedBytes"));
-    const QJsonValue tx = stats.value(QStringLiteral("SentBytes"));
-    if (!rx.isDouble() || !tx.isDouble())
-        co_return std::nullopt;
-    co_return QList<qint64>{rx.toInteger(), tx.toInteger()};
-}
-
-QCoro::Task<std::optional<int>> WindowsVpnController::_measurePing(QString ip) {
-    QElapsedTimer timer;
-    timer.start();
-    const bool open = co_await tcpOpens(ip, _platform.endpoints.pingPort, _platform.timing.pingTimeout);
-    if (!open)
-        co_return std::nullopt;
-    co_return int(timer.elapsed());
 }
 
 QCoro::Task<> WindowsVpnController::_sessionProbe(int session) {
@@ -457,7 +315,7 @@ QCoro::Task<bool> WindowsVpnController::_carriesNow() {
         co_return false;
     }
     QPointer<WindowsVpnController> self(this);
-    const std::optional<QString> seen = co_await _traceIpViaRoutes();
+    const std::optional<QString> seen = co_await _probes->traceIpViaRoutes();
     if (!self || !seen)
         co_return false;
     // The Russia-access rules send ordinary traffic directly, so the home address is expected there.
@@ -517,32 +375,8 @@ QCoro::Task<> WindowsVpnController::_postVerdict(bool ok, std::optional<int> ser
                                                  std::optional<QString> node, std::optional<QString> exitIp) {
     if (!uid() || uid()->isEmpty() || !node)
         co_return;
-    QPointer<WindowsVpnController> self(this);
-    const QJsonObject body{
-        {QStringLiteral("uid"), *uid()},
-        {QStringLiteral("node"), *node},
-        {QStringLiteral("ok"), ok},
-        {QStringLiteral("server_id"), serverId ? QJsonValue(*serverId) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("exit"), ok && exitIp ? QJsonValue(*exitIp) : QJsonValue(QJsonValue::Null)},
-    };
-    HttpRequest request;
-    request.method = "POST";
-    request.url = QUrl(_deps.api.base() + QStringLiteral("/probe/client-verdict"));
-    request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    request.contentType = "application/json";
-    // A client of its own: the verdict carries no session headers.
-    QNetworkAccessManager client;
-    const Ms limit = _platform.timing.verdictTimeout;
-    const HttpResult result =
-        co_await performRequest(&client, request, {limit, limit}, _platform.endpoints.extraCaCertificates);
-    if (!self)
-        co_return;
-    if (result.ok()) {
-        _log(QStringLiteral("вердикт клиента: node=%1 ok=%2 — отправлен")
-                 .arg(*node, ok ? QStringLiteral("true") : QStringLiteral("false")));
-    } else {
-        _log(QStringLiteral("вердикт клиента не ушёл: ") + failureDetail(result));
-    }
+    const exits::Verdict verdict{*uid(), *node, ok, serverId, exitIp};
+    co_await _probes->postVerdict(verdict);
 }
 
 } // namespace mirvalo

@@ -2,6 +2,7 @@
 #include "support/test_main.h"
 #include "test_windows_world.h"
 
+#include "engine/exit_rules.h"
 #include "i18n/mstrings.h"
 
 #include <QCoroTask>
@@ -38,6 +39,49 @@ QJsonObject blockingParental() {
 class TestWindowsVerify : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // What the trace answers give, without the network.
+    void traceAnswersGiveTheSeenAddress_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("https"); // traceIp of the body; empty: none
+        QTest::addColumn<QString>("plain"); // seenThroughTrace of the whole answer; empty: none
+        QTest::newRow("address") << QStringLiteral("HTTP/1.1 200 OK\r\n\r\nfl=1\nip= 203.0.113.7 \nts=1\n")
+                                 << QStringLiteral("203.0.113.7") << QStringLiteral("203.0.113.7");
+        QTest::newRow("first ip line wins") << QStringLiteral("HTTP/1.1 200\nip=1.1.1.1\nip=2.2.2.2")
+                                            << QStringLiteral("1.1.1.1") << QStringLiteral("1.1.1.1");
+        QTest::newRow("empty ip") << QStringLiteral("HTTP/1.1 200\nip=\n") << QString()
+                                  << QStringLiteral("http-ok");
+        QTest::newRow("no ip line") << QStringLiteral("HTTP/1.1 200\nfl=1") << QString()
+                                    << QStringLiteral("http-ok");
+        QTest::newRow("not HTTP") << QStringLiteral("SSH-2.0\nip=1.1.1.1") << QStringLiteral("1.1.1.1")
+                                  << QString();
+    }
+    void traceAnswersGiveTheSeenAddress() {
+        QFETCH(QString, answer);
+        QFETCH(QString, https);
+        QFETCH(QString, plain);
+        QCOMPARE(exits::traceIp(answer).value_or(QString()), https);
+        QCOMPARE(exits::seenThroughTrace(answer).value_or(QString()), plain);
+    }
+
+    void verdictBodyNamesTheExitOnlyWhenOk_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("ok")
+            << true
+            << QByteArray(
+                   R"({"exit":"203.0.113.7","node":"127.0.0.1","ok":true,"server_id":null,"uid":"u"})");
+        QTest::newRow("not ok")
+            << false
+            << QByteArray(R"({"exit":null,"node":"127.0.0.1","ok":false,"server_id":null,"uid":"u"})");
+    }
+    void verdictBodyNamesTheExitOnlyWhenOk() {
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, body);
+        const exits::Verdict verdict{QStringLiteral("u"), QStringLiteral("127.0.0.1"), ok, std::nullopt,
+                                     QStringLiteral("203.0.113.7")};
+        QCOMPARE(exits::verdictBody(verdict), body);
+    }
+
     void aVerifiedExitIsReported() {
         WindowsWorld w;
         w.connect(1);
