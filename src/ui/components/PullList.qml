@@ -12,6 +12,8 @@ Flickable {
     property alias spacing: listColumn.spacing
     property int sideMargin: MSizes.space4xl
     property int topMargin: MSizes.space3xl
+    // The column stays centred at no more than this width.
+    property real columnMaxWidth: Infinity
 
     signal refresh()
 
@@ -22,9 +24,9 @@ Flickable {
 
     ColumnLayout {
         id: listColumn
-        x: list.sideMargin
+        x: (list.width - width) / 2
         y: list.topMargin
-        width: list.width - 2 * list.sideMargin
+        width: Math.min(list.width - 2 * list.sideMargin, list.columnMaxWidth)
         spacing: 0
     }
     Rectangle {

@@ -126,18 +126,17 @@ Page {
                 }
             }
 
-            Flickable {
+            PullList {
                 id: list
                 objectName: "parentalList"
                 anchors.fill: parent
                 visible: vm.error === "" && !(vm.loading && vm.items.length === 0 && !refreshing)
-                // A pull started the running load: its ring shows until the load ends.
-                property bool refreshing: false
-                boundsBehavior: Flickable.DragOverBounds
-                contentHeight: Math.max(height + 1, listColumn.implicitHeight + 40)
-                clip: true
-                onDragEnded: {
-                    if (contentY < -70 && !vm.loading) {
+                sideMargin: MSizes.space3xl
+                columnMaxWidth: MSizes.columnMaxWidth
+                spacing: MSizes.spaceXl
+                // A pull starts a load unless one runs; its ring shows until the load ends.
+                onRefresh: {
+                    if (!vm.loading) {
                         refreshing = true
                         vm.load()
                     }
@@ -150,122 +149,98 @@ Page {
                     }
                 }
 
-                ColumnLayout {
-                    id: listColumn
-                    x: (list.width - width) / 2
-                    y: 16
-                    width: Math.min(list.width - MSizes.sideRoom, MSizes.columnMaxWidth)
-                    spacing: MSizes.spaceXl
-
-                    MCard {
-                        Layout.fillWidth: true
-                        implicitHeight: introText.implicitHeight + 32
-                        Text {
-                            textFormat: Text.PlainText
-                            id: introText
-                            width: parent.width
-                            text: Texts.t("pc.intro")
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(MSizes.textSmall)
-                            lineHeight: 1.4
-                            color: MColors.text
-                        }
-                    }
-                    MCard {
-                        objectName: "parentalEmpty"
-                        Layout.fillWidth: true
-                        visible: vm.items.length === 0
-                        implicitHeight: emptyText.implicitHeight + 32
-                        Text {
-                            textFormat: Text.PlainText
-                            id: emptyText
-                            width: parent.width
-                            text: Texts.t("pc.noDevices")
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(MSizes.textSmall)
-                            lineHeight: 1.4
-                            color: MColors.mint
-                        }
-                    }
-                    Repeater {
-                        model: vm.items
-                        delegate: MCard {
-                            id: device
-                            required property var modelData
-                            required property int index
-                            objectName: "parentalDevice" + index
-                            Layout.fillWidth: true
-                            tappable: true
-                            implicitHeight: 72
-                            onTapped: page.openDevice(modelData)
-                            Accessible.role: Accessible.Button
-                            Accessible.name: modelData.title
-                            RowLayout {
-                                width: parent.width
-                                height: parent.height
-                                spacing: MSizes.space2xl
-                                MIcon {
-                                    name: device.modelData.enabled ? "lockClock" : "devices"
-                                    color: device.modelData.enabled ? MColors.gold : MColors.mint
-                                    size: 24
-                                }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 3
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: device.modelData.title
-                                        textFormat: Text.PlainText
-                                        maximumLineCount: 1
-                                        elide: Text.ElideRight
-                                        font: MStyles.ui(MSizes.textBody, 600)
-                                        color: MColors.text
-                                    }
-                                    Text {
-                                        objectName: "parentalStatus"
-                                        Layout.fillWidth: true
-                                        text: device.modelData.line
-                                        textFormat: Text.PlainText
-                                        maximumLineCount: 1
-                                        elide: Text.ElideRight
-                                        font: MStyles.ui(MSizes.textCaption)
-                                        color: MColors.mint
-                                    }
-                                }
-                                MIcon {
-                                    name: "chevron"
-                                    color: MColors.mint
-                                    size: 18
-                                }
-                            }
-                        }
-                    }
+                MCard {
+                    Layout.fillWidth: true
+                    implicitHeight: introText.implicitHeight + 32
                     Text {
                         textFormat: Text.PlainText
-                        Layout.fillWidth: true
-                        Layout.topMargin: MSizes.spaceXs
-                        text: Texts.t("pc.lockHint")
+                        id: introText
+                        width: parent.width
+                        text: Texts.t("pc.intro")
                         wrapMode: Text.WordWrap
-                        font: MStyles.ui(MSizes.textTiny)
+                        font: MStyles.ui(MSizes.textSmall)
+                        lineHeight: 1.4
+                        color: MColors.text
+                    }
+                }
+                MCard {
+                    objectName: "parentalEmpty"
+                    Layout.fillWidth: true
+                    visible: vm.items.length === 0
+                    implicitHeight: emptyText.implicitHeight + 32
+                    Text {
+                        textFormat: Text.PlainText
+                        id: emptyText
+                        width: parent.width
+                        text: Texts.t("pc.noDevices")
+                        wrapMode: Text.WordWrap
+                        font: MStyles.ui(MSizes.textSmall)
                         lineHeight: 1.4
                         color: MColors.mint
                     }
                 }
-
-                Rectangle {
-                    visible: list.refreshing || list.contentY < -20
-                    x: (list.width - width) / 2
-                    y: 10 - list.contentY
-                    width: 36
-                    height: 36
-                    radius: 18
-                    color: MColors.card
-                    BusyIndicator {
-                        anchors.fill: parent
-                        anchors.margins: MSizes.spaceXs
-                        running: parent.visible
-                        palette.dark: MColors.gold
+                Repeater {
+                    model: vm.items
+                    delegate: MCard {
+                        id: device
+                        required property var modelData
+                        required property int index
+                        objectName: "parentalDevice" + index
+                        Layout.fillWidth: true
+                        tappable: true
+                        implicitHeight: 72
+                        onTapped: page.openDevice(modelData)
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.title
+                        RowLayout {
+                            width: parent.width
+                            height: parent.height
+                            spacing: MSizes.space2xl
+                            MIcon {
+                                name: device.modelData.enabled ? "lockClock" : "devices"
+                                color: device.modelData.enabled ? MColors.gold : MColors.mint
+                                size: 24
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 3
+                                Text {
+                                    Layout.fillWidth: true
+                                    text: device.modelData.title
+                                    textFormat: Text.PlainText
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                    font: MStyles.ui(MSizes.textBody, 600)
+                                    color: MColors.text
+                                }
+                                Text {
+                                    objectName: "parentalStatus"
+                                    Layout.fillWidth: true
+                                    text: device.modelData.line
+                                    textFormat: Text.PlainText
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                    font: MStyles.ui(MSizes.textCaption)
+                                    color: MColors.mint
+                                }
+                            }
+                            MIcon {
+                                name: "chevron"
+                                color: MColors.mint
+                                size: 18
+                            }
+                        }
                     }
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    Layout.topMargin: MSizes.spaceXs
+                    text: Texts.t("pc.lockHint")
+                    wrapMode: Text.WordWrap
+                    font: MStyles.ui(MSizes.textTiny)
+                    lineHeight: 1.4
+                    color: MColors.mint
                 }
             }
         }

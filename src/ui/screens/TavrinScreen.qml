@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirvalo
 
@@ -97,153 +96,130 @@ Item {
             }
         }
 
-        Flickable {
+        PullList {
             id: list
             objectName: "tavrinList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            boundsBehavior: Flickable.DragOverBounds
-            contentHeight: Math.max(height + 1, column.implicitHeight + 40)
-            clip: true
-            onDragEnded: if (contentY < -70) tavrin.refreshAll()
+            columnMaxWidth: MSizes.columnMaxWidth
+            spacing: MSizes.spaceXl
+            refreshing: tavrin.refreshing
+            onRefresh: tavrin.refreshAll()
 
-            ColumnLayout {
-                id: column
-                width: Math.min(list.width - 2 * MSizes.space4xl, MSizes.columnMaxWidth)
-                x: (list.width - width) / 2
-                y: 16
-                spacing: MSizes.spaceXl
-
-                // The account's Tavrins.
-                SpinnerRow {
-                    objectName: "tavrinLoading"
-                    visible: tavrin.loadingDevices && !tavrin.hasList
-                    text: Texts.t("tavrin.loadingList")
-                }
-                MCard {
-                    objectName: "tavrinListFailed"
-                    visible: !tavrin.loadingDevices && tavrin.devicesFailed && !tavrin.hasList
-                    Layout.fillWidth: true
-                    ColumnLayout {
-                        width: parent.width
-                        spacing: MSizes.spaceXl
-                        Text {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            text: Texts.t("tavrin.listFailed")
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(MSizes.textBody)
-                            color: MColors.warn
-                        }
-                        MButton {
-                            objectName: "tavrinRetry"
-                            Layout.fillWidth: true
-                            outlined: true
-                            label: Texts.t("tavrin.retry")
-                            onTapped: tavrin.reload()
-                        }
-                    }
-                }
+            // The account's Tavrins.
+            SpinnerRow {
+                objectName: "tavrinLoading"
+                visible: tavrin.loadingDevices && !tavrin.hasList
+                text: Texts.t("tavrin.loadingList")
+            }
+            MCard {
+                objectName: "tavrinListFailed"
+                visible: !tavrin.loadingDevices && tavrin.devicesFailed && !tavrin.hasList
+                Layout.fillWidth: true
                 ColumnLayout {
-                    visible: tavrin.hasList
-                    Layout.fillWidth: true
+                    width: parent.width
                     spacing: MSizes.spaceXl
-                    RowLayout {
-                        objectName: "tavrinStale"
-                        visible: tavrin.devicesFailed
+                    Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        spacing: MSizes.spaceL
-                        MIcon { name: "warning"; color: MColors.warn; size: 18 }
-                        Text {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            text: Texts.t("tavrin.listStale")
-                            wrapMode: Text.WordWrap
-                            font: MStyles.ui(MSizes.textSmall)
-                            color: MColors.warn
-                        }
-                        TavrinTextAction {
-                            objectName: "tavrinStaleRetry"
-                            label: Texts.t("tavrin.retry")
-                            onClicked: tavrin.reload()
-                        }
+                        text: Texts.t("tavrin.listFailed")
+                        wrapMode: Text.WordWrap
+                        font: MStyles.ui(MSizes.textBody)
+                        color: MColors.warn
                     }
-                    RowLayout {
-                        visible: tavrin.hasDevices
+                    MButton {
+                        objectName: "tavrinRetry"
                         Layout.fillWidth: true
-                        spacing: MSizes.spaceM
-                        SectionTitle {
-                            text: Texts.t("tavrin.mine")
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            objectName: "tavrinCount"
-                            Layout.topMargin: MSizes.spaceM
-                            text: tavrin.countText
-                            font: MStyles.ui(MSizes.textCaption)
-                            color: MColors.mint
-                        }
+                        outlined: true
+                        label: Texts.t("tavrin.retry")
+                        onTapped: tavrin.reload()
                     }
-                    Repeater {
-                        model: tavrin.devices
-                        delegate: TavrinDeviceCard {
-                            required property var modelData
-                            tavrin: root.model
-                            device: modelData
-                        }
-                    }
-                    TavrinAddCard { tavrin: root.model }
-                }
-
-                // This network.
-                SpinnerRow {
-                    objectName: "tavrinSearching"
-                    visible: tavrin.checking
-                    Layout.topMargin: MSizes.spaceM
-                    text: Texts.t("tavrin.searching")
-                }
-                SectionTitle {
-                    visible: !tavrin.checking && (tavrin.found || tavrin.hasDevices)
-                    text: Texts.t("tavrin.inThisNetwork")
-                }
-                TavrinFindCard {
-                    tavrin: root.model
-                    visible: !tavrin.checking && !tavrin.found
-                }
-                TavrinStatusCard {
-                    tavrin: root.model
-                    visible: !tavrin.checking && tavrin.found
-                }
-                TavrinLocalCard {
-                    tavrin: root.model
-                    visible: !tavrin.checking && tavrin.found
-                }
-
-                // Without a Tavrin: what it is, and how to get one.
-                TavrinAboutCard {
-                    tavrin: root.model
-                    visible: !tavrin.hasDevices && !tavrin.found
-                }
-                TavrinFeaturesCard { visible: !tavrin.hasDevices && !tavrin.found }
-                TavrinOrderCard {
-                    tavrin: root.model
-                    visible: !tavrin.hasDevices && !tavrin.found
                 }
             }
-
-            // The pull-to-refresh ring.
-            Rectangle {
-                visible: tavrin.refreshing || list.contentY < -20
-                x: (list.width - width) / 2
-                y: 10 - list.contentY
-                width: 36
-                height: 36
-                radius: 18
-                color: MColors.card
-                TavrinSpinner {
-                    anchors.fill: parent
-                    anchors.margins: MSizes.spaceXs
+            ColumnLayout {
+                visible: tavrin.hasList
+                Layout.fillWidth: true
+                spacing: MSizes.spaceXl
+                RowLayout {
+                    objectName: "tavrinStale"
+                    visible: tavrin.devicesFailed
+                    Layout.fillWidth: true
+                    spacing: MSizes.spaceL
+                    MIcon { name: "warning"; color: MColors.warn; size: 18 }
+                    Text {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: Texts.t("tavrin.listStale")
+                        wrapMode: Text.WordWrap
+                        font: MStyles.ui(MSizes.textSmall)
+                        color: MColors.warn
+                    }
+                    TavrinTextAction {
+                        objectName: "tavrinStaleRetry"
+                        label: Texts.t("tavrin.retry")
+                        onClicked: tavrin.reload()
+                    }
                 }
+                RowLayout {
+                    visible: tavrin.hasDevices
+                    Layout.fillWidth: true
+                    spacing: MSizes.spaceM
+                    SectionTitle {
+                        text: Texts.t("tavrin.mine")
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "tavrinCount"
+                        Layout.topMargin: MSizes.spaceM
+                        text: tavrin.countText
+                        font: MStyles.ui(MSizes.textCaption)
+                        color: MColors.mint
+                    }
+                }
+                Repeater {
+                    model: tavrin.devices
+                    delegate: TavrinDeviceCard {
+                        required property var modelData
+                        tavrin: root.model
+                        device: modelData
+                    }
+                }
+                TavrinAddCard { tavrin: root.model }
+            }
+
+            // This network.
+            SpinnerRow {
+                objectName: "tavrinSearching"
+                visible: tavrin.checking
+                Layout.topMargin: MSizes.spaceM
+                text: Texts.t("tavrin.searching")
+            }
+            SectionTitle {
+                visible: !tavrin.checking && (tavrin.found || tavrin.hasDevices)
+                text: Texts.t("tavrin.inThisNetwork")
+            }
+            TavrinFindCard {
+                tavrin: root.model
+                visible: !tavrin.checking && !tavrin.found
+            }
+            TavrinStatusCard {
+                tavrin: root.model
+                visible: !tavrin.checking && tavrin.found
+            }
+            TavrinLocalCard {
+                tavrin: root.model
+                visible: !tavrin.checking && tavrin.found
+            }
+
+            // Without a Tavrin: what it is, and how to get one.
+            TavrinAboutCard {
+                tavrin: root.model
+                visible: !tavrin.hasDevices && !tavrin.found
+            }
+            TavrinFeaturesCard { visible: !tavrin.hasDevices && !tavrin.found }
+            TavrinOrderCard {
+                tavrin: root.model
+                visible: !tavrin.hasDevices && !tavrin.found
             }
         }
     }
