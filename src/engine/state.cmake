@@ -6,3 +6,6 @@ mirvalo_library(engine
     ${CMAKE_CURRENT_LIST_DIR}/tunnel_watchdog.h ${CMAKE_CURRENT_LIST_DIR}/tunnel_watchdog.cpp
   DEPS
     mirvalo_mcore mirvalo_diag mirvalo_api mirvalo_i18n QCoro6::Core)
+# The QML module reads the tunnel's state as a foreign type: its metatypes let the QML compiler and
+# qmllint see its properties.
+qt_extract_metatypes(mirvalo_engine)

@@ -3,6 +3,7 @@
 // C++ types of the lower layers as QML sees them.
 
 #include "app/root_state.h"
+#include "engine/vpn_controller.h"
 #include "platform/link_fallback.h"
 
 #include <QtQml/qqml.h>
@@ -21,6 +22,20 @@ struct MainShellForeign {
     QML_FOREIGN(mirvalo::MainShell)
     QML_NAMED_ELEMENT(MainShell)
     QML_UNCREATABLE("Made by the root while the main face is shown")
+};
+
+// The tunnel's status and health, as the controller's properties give them.
+namespace VpnForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(mirvalo::vpn)
+QML_NAMED_ELEMENT(Vpn)
+} // namespace VpnForeign
+
+struct VpnControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(mirvalo::VpnController)
+    QML_NAMED_ELEMENT(VpnController)
+    QML_UNCREATABLE("Made by the composition root")
 };
 
 struct ServerItemForeign {

@@ -10,7 +10,7 @@ Item {
     id: root
     // The MainShell model and the tunnel's observable state (VpnController).
     property MainShell shell
-    property QtObject vpn
+    property VpnController vpn
     // The support page's and the about card's services; null leaves the about card out.
     property SupportServices support
     // The routing controller's mode, live.

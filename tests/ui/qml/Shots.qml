@@ -12,7 +12,7 @@ Item {
     property SignInServices services
     // The real MainShell and its tunnel, for the shots of the shell's dialogs, sheet and cards.
     property MainShell mainShell
-    property QtObject mainVpn
+    property VpnController mainVpn
     // The root's update prompt of that shell, for the mandatory dialog.
     property QtObject mainUpdates
     // The support page's, the about card's and the legal pages' services.
