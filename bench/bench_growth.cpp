@@ -202,7 +202,7 @@ int main(int argc, char* argv[]) {
             size_t rules = 0;
             costs.push_back(leastMs(
                 repeat, [] {},
-                [&] { rules = buildRoutingRules(world.routing, world.parental, false).size(); }));
+                [&] { rules = size_t(buildRoutingRules(world.routing, world.parental, false).count); }));
             const double peak = peakMiB([&] { buildRoutingRules(world.routing, world.parental, false); });
             peaks.push_back(peak);
             if (rules != 11) {
@@ -242,7 +242,7 @@ int main(int argc, char* argv[]) {
             QString out;
             costs.push_back(leastMs(
                 repeat, [] {},
-                [&] { out = config._rewriteRouting(input, iface, false).value_or(QString()); }));
+                [&] { out = config.rewriteRouting(input, iface, false).value_or(QString()); }));
             if (!out.contains(QLatin1String("media0.example.com"))) {
                 std::fprintf(stderr, "the rewrite lost the sites\n");
                 return 1;

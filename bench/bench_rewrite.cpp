@@ -101,8 +101,8 @@ private:
             }
         } else {
             QBENCHMARK {
-                pinned = QCoro::waitFor(config._pinServerIp(
-                    config._rewriteRouting(input, iface, false).value_or(QString()), std::nullopt, 0));
+                pinned = QCoro::waitFor(config.pinServerIp(
+                    config.rewriteRouting(input, iface, false).value_or(QString()), std::nullopt, 0));
             }
         }
         QVERIFY(pinned);

@@ -41,7 +41,7 @@ private Q_SLOTS:
                         {QStringLiteral("block_hosts"), QJsonArray{"games.example", "chat.example"}}});
         size_t rules = 0;
         QBENCHMARK {
-            rules = buildRoutingRules(routing, parental, false).size();
+            rules = size_t(buildRoutingRules(routing, parental, false).count);
         }
         QCOMPARE(rules, size_t(11));
     }

@@ -258,8 +258,54 @@ std::optional<ordered_json> decodeCoreConfig(const QString& text, QString* why) 
     return config;
 }
 
+namespace {
+
+void appendEncoded(std::string& out, const ordered_json& value) {
+    out += value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+}
+
+} // namespace
+
 QString encodeCoreConfig(const ordered_json& config) {
     return QString::fromStdString(config.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+}
+
+QString encodeCoreConfig(const RoutedConfig& config) {
+    const auto routing = config.document.find("routing");
+    if (!config.rules || routing == config.document.end() || !routing->is_object()) {
+        return encodeCoreConfig(config.document);
+    }
+    // The document as its encoder writes it, with the rules' text at "routing"."rules".
+    std::string out;
+    out.reserve(config.rules->size() + 4096);
+    out.push_back('{');
+    for (auto it = config.document.begin(); it != config.document.end(); ++it) {
+        if (it != config.document.begin()) {
+            out.push_back(',');
+        }
+        appendJsonString(out, it.key());
+        out.push_back(':');
+        if (it != routing) {
+            appendEncoded(out, it.value());
+            continue;
+        }
+        out.push_back('{');
+        for (auto r = routing->begin(); r != routing->end(); ++r) {
+            if (r != routing->begin()) {
+                out.push_back(',');
+            }
+            appendJsonString(out, r.key());
+            out.push_back(':');
+            if (r.key() == "rules") {
+                out += *config.rules;
+            } else {
+                appendEncoded(out, r.value());
+            }
+        }
+        out.push_back('}');
+    }
+    out.push_back('}');
+    return QString::fromStdString(out);
 }
 
 int pinEntryAddresses(ordered_json& config, const QString& ip, const EntryDirectory& entries) {
@@ -295,11 +341,12 @@ CoreConfig::CoreConfig(Platform platform, const RoutingController& routing,
     , _log(std::move(log))
     , _apiHosts(apiHostsOf(platform.endpoints)) {}
 
-bool CoreConfig::_routingPass(ordered_json& config, const std::optional<QString>& sockoptIface,
+bool CoreConfig::_routingPass(RoutedConfig& routed, const std::optional<QString>& sockoptIface,
                               bool russiaAccess, QString* why) const {
     try {
+        ordered_json& config = routed.document;
         ordered_json& routing = mapAt(config, "routing");
-        RuleList rules = buildRoutingRules(_routing, _parental, russiaAccess, _apiHosts);
+        RulesText rules = buildRoutingRules(_routing, _parental, russiaAccess, _apiHosts);
 
         // Before the binding, so that an added "direct" leaves by the physical adapter too.
         const QStringList added = addMissingOutbounds(config);
@@ -323,7 +370,9 @@ bool CoreConfig::_routingPass(ordered_json& config, const std::optional<QString>
         }
 
         routing["domainStrategy"] = "IPIfNonMatch";
-        routing["rules"] = std::move(rules);
+        // Its place in the map; the encoder writes the text there.
+        routing["rules"] = nullptr;
+        routed.rules = std::move(rules.json);
 
         ordered_json* socks = nullptr;
         const auto inbounds = config.find("inbounds");
@@ -417,35 +466,36 @@ void CoreConfig::_safetyPass(ordered_json& config) const {
     }
 }
 
-std::optional<ordered_json> CoreConfig::_routedConfig(const QString& text,
-                                                      const std::optional<QString>& sockoptIface,
-                                                      bool russiaAccess, bool* routed) const {
+std::optional<RoutedConfig> CoreConfig::routedConfig(const QString& text,
+                                                     const std::optional<QString>& sockoptIface,
+                                                     bool russiaAccess, bool* routed) const {
     if (routed) {
         *routed = false;
     }
     QString why;
-    auto config = decodeCoreConfig(text, &why);
-    if (!config) {
+    auto decoded = decodeCoreConfig(text, &why);
+    if (!decoded) {
         _log(QStringLiteral("_rewriteRouting EXC: ") + why);
         return std::nullopt;
     }
-    if (_routingPass(*config, sockoptIface, russiaAccess, &why)) {
+    RoutedConfig config{std::move(*decoded), std::nullopt};
+    if (_routingPass(config, sockoptIface, russiaAccess, &why)) {
         if (routed) {
             *routed = true;
         }
     } else {
         _log(QStringLiteral("_rewriteRouting EXC: ") + why);
         // The service's own configuration, but never unsafe for an elevated core.
-        config = decodeCoreConfig(text);
+        config = RoutedConfig{*decodeCoreConfig(text), std::nullopt};
     }
-    _safetyPass(*config);
+    _safetyPass(config.document);
     return config;
 }
 
-std::optional<QString> CoreConfig::_rewriteRouting(const QString& text,
-                                                   const std::optional<QString>& sockoptIface,
-                                                   bool russiaAccess, bool* routed) const {
-    const auto config = _routedConfig(text, sockoptIface, russiaAccess, routed);
+std::optional<QString> CoreConfig::rewriteRouting(const QString& text,
+                                                  const std::optional<QString>& sockoptIface,
+                                                  bool russiaAccess, bool* routed) const {
+    const auto config = routedConfig(text, sockoptIface, russiaAccess, routed);
     if (!config) {
         return std::nullopt;
     }
@@ -453,7 +503,7 @@ std::optional<QString> CoreConfig::_rewriteRouting(const QString& text,
 }
 
 QCoro::Task<std::optional<CoreConfig::Pinned>>
-CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry, std::optional<int> serverId) {
+CoreConfig::pinServerIp(QString text, std::optional<QString> retryEntry, std::optional<int> serverId) {
     QString why;
     auto config = decodeCoreConfig(text, &why);
     if (!config) {
@@ -461,7 +511,9 @@ CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry, std::o
         co_return std::nullopt;
     }
     const QString before = encodeCoreConfig(*config);
-    Pinned pinned = co_await _pinConfig(std::move(*config), retryEntry, serverId);
+    // A named value: GCC 12 mishandles a temporary of a class type in an awaited call's arguments.
+    RoutedConfig routed{std::move(*config), std::nullopt};
+    Pinned pinned = co_await pinConfig(std::move(routed), retryEntry, serverId);
     // Nothing written: the text as it came.
     if (!pinned.entry && pinned.text == before) {
         pinned.text = text;
@@ -472,15 +524,16 @@ CoreConfig::_pinServerIp(QString text, std::optional<QString> retryEntry, std::o
 QCoro::Task<std::optional<CoreConfig::Pinned>>
 CoreConfig::rewriteForConnect(QString text, std::optional<QString> sockoptIface, bool russiaAccess,
                               std::optional<QString> retryEntry, std::optional<int> serverId) {
-    auto config = _routedConfig(text, sockoptIface, russiaAccess);
+    auto config = routedConfig(text, sockoptIface, russiaAccess);
     if (!config) {
         co_return std::nullopt;
     }
-    co_return co_await _pinConfig(std::move(*config), retryEntry, serverId);
+    co_return co_await pinConfig(std::move(*config), retryEntry, serverId);
 }
 
-QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinConfig(ordered_json config, std::optional<QString> retryEntry,
-                                                       std::optional<int> serverId) {
+QCoro::Task<CoreConfig::Pinned> CoreConfig::pinConfig(RoutedConfig routed, std::optional<QString> retryEntry,
+                                                      std::optional<int> serverId) {
+    ordered_json& config = routed.document;
     QPointer<CoreConfig> self(this);
     co_await _entries.refresh();
     if (!self) {
@@ -492,7 +545,7 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinConfig(ordered_json config, std:
         if (pinEntryAddresses(config, ip, _entries) > 0) {
             _log(QString::fromUtf8("entry: ") + ip +
                  (retryEntry ? QString::fromUtf8(" (перезаход)") : QString()));
-            co_return Pinned{encodeCoreConfig(config), ip};
+            co_return Pinned{encodeCoreConfig(routed), ip};
         }
     } catch (const std::exception& e) {
         _log(QString::fromUtf8("entry EXC: %1 — старый путь через DNS").arg(QString::fromUtf8(e.what())));
@@ -521,7 +574,7 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinConfig(ordered_json config, std:
             }
             if (!result.ok()) {
                 _log(QString::fromUtf8("pin EXC: %1 — оставляю домен").arg(result.error));
-                co_return Pinned{encodeCoreConfig(config), std::nullopt};
+                co_return Pinned{encodeCoreConfig(routed), std::nullopt};
             }
             resolved.insert(host, result.addresses.value(0));
             if (!result.addresses.isEmpty()) {
@@ -535,10 +588,10 @@ QCoro::Task<CoreConfig::Pinned> CoreConfig::_pinConfig(ordered_json config, std:
     for (const auto& [server, address] : writes) {
         (*server)["address"] = address.toStdString();
     }
-    co_return Pinned{encodeCoreConfig(config), std::nullopt};
+    co_return Pinned{encodeCoreConfig(routed), std::nullopt};
 }
 
-QCoro::Task<std::optional<QString>> CoreConfig::_serverIp(QString text) {
+QCoro::Task<std::optional<QString>> CoreConfig::serverIp(QString text) {
     QPointer<CoreConfig> self(this);
     QString why;
     const auto config = decodeCoreConfig(text, &why);
@@ -591,12 +644,12 @@ QCoro::Task<std::optional<QString>> CoreConfig::_serverIp(QString text) {
     co_return std::nullopt;
 }
 
-bool CoreConfig::_sockoptDisabled() const {
+bool CoreConfig::sockoptDisabled() const {
     return QFileInfo::exists(
         QDir(_platform.system.executableDir()).filePath(QStringLiteral("no_sockopt.txt")));
 }
 
-QCoro::Task<std::optional<QString>> CoreConfig::_physIfName(std::optional<int> interfaceIndex) {
+QCoro::Task<std::optional<QString>> CoreConfig::physIfName(std::optional<int> interfaceIndex) {
     if (!interfaceIndex) {
         co_return std::nullopt;
     }

@@ -23,6 +23,18 @@ class RoutingController;
 std::optional<nlohmann::ordered_json> decodeCoreConfig(const QString& text, QString* why = nullptr);
 QString encodeCoreConfig(const nlohmann::ordered_json& config);
 
+// A configuration with the client's routing rules in it: the rules stay the JSON text they were
+// built as (half a million sites are too many to hold as JSON values), and go in at
+// "routing"."rules" of `document` when it is encoded.
+struct RoutedConfig {
+    nlohmann::ordered_json document;
+    // None: the document's own "rules" stand.
+    std::optional<std::string> rules;
+};
+// The configuration as the core reads it: the same text as the document alone would give with the
+// rules decoded into it.
+QString encodeCoreConfig(const RoutedConfig& config);
+
 // Writes `ip` into every server address that names the service's entry host or any known entry;
 // how many were written.
 int pinEntryAddresses(nlohmann::ordered_json& config, const QString& ip, const EntryDirectory& entries);
@@ -49,19 +61,11 @@ public:
     // reaches the elevated core. When the routing pass fails on a configuration it does not understand,
     // the service's own configuration after the safety pass; `routed` tells whether the client's rules
     // (and so the parental ones) went in.
-    std::optional<nlohmann::ordered_json> _routedConfig(const QString& text,
-                                                        const std::optional<QString>& sockoptIface,
-                                                        bool russiaAccess, bool* routed = nullptr) const;
-    // The same as text.
-    std::optional<QString> _rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
-                                           bool russiaAccess, bool* routed = nullptr) const;
-
-    // What an elevated core must never be told, whatever the service sent: every inbound listens on
-    // 127.0.0.1 only (anything else opens an unauthenticated proxy to the network), the core writes no
-    // log files (it would create files anywhere as administrator; "none" and "" name no file), and
-    // "ext:" rule files with a path separator or ".." are dropped (only the core's own asset folder).
-    // Logs what it changed.
-    void _safetyPass(nlohmann::ordered_json& config) const;
+    std::optional<RoutedConfig> routedConfig(const QString& text, const std::optional<QString>& sockoptIface,
+                                             bool russiaAccess, bool* routed = nullptr) const;
+    // The same as text (the engine's `_rewriteRouting`).
+    std::optional<QString> rewriteRouting(const QString& text, const std::optional<QString>& sockoptIface,
+                                          bool russiaAccess, bool* routed = nullptr) const;
 
     struct Pinned {
         QString text;
@@ -69,32 +73,39 @@ public:
     };
     // The entry point in place of the server address (`retryEntry` when set, else the directory's
     // pick); when none applies, server host names resolved to IPv4.
-    QCoro::Task<Pinned> _pinConfig(nlohmann::ordered_json config, std::optional<QString> retryEntry,
-                                   std::optional<int> serverId);
-    // The same on text: the input unchanged when nothing applies, none when it cannot be decoded.
-    QCoro::Task<std::optional<Pinned>> _pinServerIp(QString text, std::optional<QString> retryEntry,
-                                                    std::optional<int> serverId);
+    QCoro::Task<Pinned> pinConfig(RoutedConfig config, std::optional<QString> retryEntry,
+                                  std::optional<int> serverId);
+    // The same on text (the engine's `_pinServerIp`): the input unchanged when nothing applies, none
+    // when it cannot be decoded.
+    QCoro::Task<std::optional<Pinned>> pinServerIp(QString text, std::optional<QString> retryEntry,
+                                                   std::optional<int> serverId);
 
-    // Both passes of connect on one decoding: `_pinConfig` applied to `_routedConfig` of `text`; none
+    // Both passes of connect on one decoding: `pinConfig` applied to `routedConfig` of `text`; none
     // when the text cannot be decoded.
     QCoro::Task<std::optional<Pinned>> rewriteForConnect(QString text, std::optional<QString> sockoptIface,
                                                          bool russiaAccess, std::optional<QString> retryEntry,
                                                          std::optional<int> serverId);
 
-    // The first server's IPv4 address, resolving a host name when needed.
-    QCoro::Task<std::optional<QString>> _serverIp(QString text);
+    // The first server's IPv4 address, resolving a host name when needed (the engine's `_serverIp`).
+    QCoro::Task<std::optional<QString>> serverIp(QString text);
 
     // "no_sockopt.txt" beside the executable turns off the binding of direct traffic.
-    bool _sockoptDisabled() const;
+    bool sockoptDisabled() const;
 
     // The name of the adapter with interface index `interfaceIndex` (from the outbound path).
-    QCoro::Task<std::optional<QString>> _physIfName(std::optional<int> interfaceIndex);
+    QCoro::Task<std::optional<QString>> physIfName(std::optional<int> interfaceIndex);
 
 private:
     // The routing pass on a decoded configuration; false with the reason when the configuration
     // holds something the client does not understand (then it may be half rewritten).
-    bool _routingPass(nlohmann::ordered_json& config, const std::optional<QString>& sockoptIface,
-                      bool russiaAccess, QString* why) const;
+    bool _routingPass(RoutedConfig& config, const std::optional<QString>& sockoptIface, bool russiaAccess,
+                      QString* why) const;
+    // What an elevated core must never be told, whatever the service sent: every inbound listens on
+    // 127.0.0.1 only (anything else opens an unauthenticated proxy to the network), the core writes no
+    // log files (it would create files anywhere as administrator; "none" and "" name no file), and
+    // "ext:" rule files with a path separator or ".." are dropped (only the core's own asset folder;
+    // the client's own rules name none). Logs what it changed.
+    void _safetyPass(nlohmann::ordered_json& config) const;
     Platform _platform;
     const RoutingController& _routing;
     const ParentalController& _parental;

@@ -68,7 +68,7 @@ QCoro::Task<std::optional<QString>> RouteTable::bringUp(QString configuration) {
         co_return mt(QStringLiteral("vpn.noGateway"));
     const QString gateway = path->gateway;
 
-    const std::optional<QString> serverIp = co_await _config._serverIp(configuration);
+    const std::optional<QString> serverIp = co_await _config.serverIp(configuration);
     if (!self)
         co_return std::nullopt;
     _commands.log(QStringLiteral("IP сервера = ") + orNull(serverIp));

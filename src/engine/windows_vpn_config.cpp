@@ -40,13 +40,13 @@ QCoro::Task<WindowsVpnController::PreparedConfig> WindowsVpnController::_prepare
     QPointer<WindowsVpnController> self(this);
 
     // Binding of direct traffic to the physical adapter.
-    if (_config->_sockoptDisabled()) {
+    if (_config->sockoptDisabled()) {
         _sockoptIface.reset();
     } else {
         const auto path = co_await _routes->outboundPath();
         if (!self)
             co_return {};
-        _sockoptIface = co_await _config->_physIfName(path ? std::optional<int>(path->index) : std::nullopt);
+        _sockoptIface = co_await _config->physIfName(path ? std::optional<int>(path->index) : std::nullopt);
         if (!self)
             co_return {};
     }
@@ -59,8 +59,8 @@ QCoro::Task<WindowsVpnController::PreparedConfig> WindowsVpnController::_prepare
     _russiaAccess = serverId == kRussiaAccessServer;
 
     bool rewritten = false;
-    std::optional<nlohmann::ordered_json> routed =
-        _config->_routedConfig(body, _sockoptIface, _russiaAccess, &rewritten);
+    std::optional<RoutedConfig> routed =
+        _config->routedConfig(body, _sockoptIface, _russiaAccess, &rewritten);
     // What the client cannot read it cannot make safe for an elevated core.
     if (!routed) {
         _log(QStringLiteral("conf: конфигурацию не разобрать — ядру не отдаю"));
@@ -71,7 +71,7 @@ QCoro::Task<WindowsVpnController::PreparedConfig> WindowsVpnController::_prepare
         _log(QStringLiteral("conf: правила не переписаны, а родительский контроль включён — не подключаю"));
         co_return PreparedConfig{std::nullopt, mt(QStringLiteral("vpn.parentalConfig"))};
     }
-    const CoreConfig::Pinned pinned = co_await _config->_pinConfig(std::move(*routed), _retryEntry, serverId);
+    const CoreConfig::Pinned pinned = co_await _config->pinConfig(std::move(*routed), _retryEntry, serverId);
     if (!self)
         co_return {};
     _entry = pinned.entry;

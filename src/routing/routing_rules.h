@@ -5,6 +5,7 @@
 #include "platform/service_endpoints.h"
 
 #include <QStringList>
+#include <string>
 
 namespace mirvalo {
 
@@ -16,9 +17,21 @@ QStringList apiHostsOf(const ServiceEndpoints& endpoints);
 // Those of the product's own bases, computed once.
 const QStringList& kApiHosts();
 
+// The rules as the configuration carries them: a compact JSON list, as the JSON encoder of the
+// configuration writes it. Half a million sites cost far less written once as text than held as
+// JSON values (two allocations each).
+struct RulesText {
+    std::string json;
+    int count = 0; // rules in the list
+};
+
 // The core's routing rules for the user's preferences, the parental rules included. With
 // `russiaAccess` Russian destinations and the selected services go through the tunnel instead.
-RuleList buildRoutingRules(const RoutingController& routing, const ParentalController& parental,
-                           bool russiaAccess, const QStringList& apiHosts = kApiHosts());
+RulesText buildRoutingRules(const RoutingController& routing, const ParentalController& parental,
+                            bool russiaAccess, const QStringList& apiHosts = kApiHosts());
+
+// `text` as a JSON string (quotes included) appended to `out`, escaped as the configuration's
+// encoder escapes it; `text` is UTF-8.
+void appendJsonString(std::string& out, std::string_view text);
 
 } // namespace mirvalo

@@ -1,13 +1,19 @@
 #include "engine/core_config.h"
 #include "parental/parental_controller.h"
 #include "routing/routing_controller.h"
+#include "routing/routing_rules.h"
 #include "support/fake_service.h"
 #include "support/test_main.h"
 #include "support/test_platform.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 using namespace mirvalo;
@@ -88,6 +94,42 @@ QString servers(const QStringList& addresses) {
     return QStringLiteral(R"({"outbounds":[{"tag":"proxy","protocol":"vless","settings":{"vnext":[%1]}},)"
                           R"({"tag":"direct","protocol":"freedom"}]})")
         .arg(items.join(QLatin1Char(',')));
+}
+
+// Python's own JSON reader over `text`: it refuses invalid UTF-8 and repeated keys, checks the shape of
+// every routing rule and writes the document back compactly in its own order. Empty with the reason in
+// `why` when it refused.
+QString readByPython(const QString& text, QString* why) {
+    static const char* kReader = R"(import json, sys
+def once(pairs):
+    keys = [k for k, _ in pairs]
+    if len(keys) != len(set(keys)):
+        raise ValueError("a key repeated")
+    return dict(pairs)
+doc = json.loads(sys.stdin.buffer.read().decode("utf-8", "strict"), object_pairs_hook=once)
+for rule in doc["routing"]["rules"]:
+    keys = list(rule)
+    if keys[0] != "type" or keys[-1] != "outboundTag" or rule["type"] != "field":
+        raise ValueError("rule out of shape: %r" % rule)
+    for matcher in ("domain", "ip"):
+        if matcher in rule and not all(isinstance(v, str) for v in rule[matcher]):
+            raise ValueError("matcher not a list of texts: %r" % rule)
+sys.stdout.buffer.write(json.dumps(doc, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))
+)";
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        *why = QStringLiteral("python3 is not on PATH");
+        return {};
+    }
+    QProcess process;
+    process.start(python, {QStringLiteral("-c"), QString::fromUtf8(kReader)});
+    process.write(text.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        *why = QString::fromUtf8(process.readAllStandardError());
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 } // namespace
@@ -191,7 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         Fixture f;
         const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
-        const std::optional<QString> result = f.config->_rewriteRouting(input, sockopt, false);
+        const std::optional<QString> result = f.config->rewriteRouting(input, sockopt, false);
         if (output == QLatin1String("NONE")) {
             QCOMPARE(result, std::nullopt);
             QCOMPARE(f.log.size(), 1);
@@ -250,7 +292,7 @@ private Q_SLOTS:
         const QString input = paddedTo(int(CoreConfig::kMaxTextBytes) + extra);
         QCOMPARE(input.toUtf8().size(), CoreConfig::kMaxTextBytes + extra);
         Fixture f;
-        QCOMPARE(f.config->_rewriteRouting(input, std::nullopt, false).has_value(), extra <= 0);
+        QCOMPARE(f.config->rewriteRouting(input, std::nullopt, false).has_value(), extra <= 0);
     }
 
     // The whole rewriting on the stack of a Windows main thread, over what a hostile service could
@@ -301,13 +343,108 @@ private Q_SLOTS:
         }
     }
 
+    // The rules go into the configuration as text: an independent reader must find valid JSON of the
+    // same meaning, written as the configuration's encoder writes it, and the client's own decoder the
+    // same document.
+    void independentReaderAgrees_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QStringList>("direct");
+        QTest::addColumn<QStringList>("vpn");
+        QTest::addColumn<bool>("parental");
+        QTest::addColumn<bool>("russiaAccess");
+        QStringList many;
+        QStringList repeated;
+        for (int i = 0; i < 3000; ++i) {
+            many << QStringLiteral("https://Shop%1.example-store.ru/catalog?page=%2").arg(i).arg(i % 7);
+            // Every third a repeat of an earlier host, every fifth nothing a host can be made of.
+            repeated << (i % 5 == 0   ? QStringLiteral("not a host %1").arg(i)
+                         : i % 3 == 0 ? QStringLiteral("*.media%1.example.com.").arg(i / 3)
+                                      : QStringLiteral("media%1.example.com").arg(i));
+        }
+        const QString service = QStringLiteral(
+            R"({"log":{"loglevel":"warning"},"inbounds":[{"port":10808,"protocol":"socks","listen":"127.0.0.1"}],)"
+            R"("outbounds":[{"tag":"proxy","protocol":"vless","settings":{"vnext":[{"address":"x.example"}]}},)"
+            R"({"tag":"direct","protocol":"freedom"},{"tag":"block","protocol":"blackhole"}]})");
+        QTest::newRow("no sites") << service << QStringList() << QStringList() << false << false;
+        QTest::newRow("thousands of sites, parental on") << service << many << repeated << true << false;
+        QTest::newRow("repeats and invalid entries first and last, Russia access")
+            << service << QStringList{QStringLiteral("nodot"),     QStringLiteral("a.example"),
+                                      QStringLiteral("A.example"), QStringLiteral("Пример.РФ"),
+                                      QStringLiteral("a.example"), QStringLiteral("[::1]")}
+            << QStringList{QStringLiteral("b.example"), QStringLiteral("oneme.ru"), QStringLiteral("?")}
+            << false << true;
+        QTest::newRow("only invalid entries")
+            << service << QStringList{QStringLiteral("nodot"), QStringLiteral("::")}
+            << QStringList{QStringLiteral("x")} << true << true;
+        QTest::newRow("odd keys and texts around the routing map")
+            << QStringLiteral("{/* from the service */ \"k\\\"\\u0001\\\\\":\"\\t\\u001f\\u007f é Ж 😀\",") +
+                   QStringLiteral(
+                       R"("routing":{"balancers":[{"tag":"b"}],"rules":[{"type":"field","ip":["1.2.3.4"],)"
+                       R"("outboundTag":"proxy"}],"domainMatcher":"hybrid","Ключ":[1,-2,3.5,1e+100,true,null]},)"
+                       R"("dns":{"servers":["9.9.9.9"]},"n":12345678901234567})")
+            << QStringList{QStringLiteral("a.example")} << QStringList{QStringLiteral("b.example")} << false
+            << false;
+    }
+    void independentReaderAgrees() {
+        QFETCH(QString, input);
+        QFETCH(QStringList, direct);
+        QFETCH(QStringList, vpn);
+        QFETCH(bool, parental);
+        QFETCH(bool, russiaAccess);
+        Fixture f;
+        // Stored as a long list already is, so that repeats are kept as the user has them.
+        f.tp.settings.setString(
+            RoutingController::kSitesDirectKey,
+            QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(direct)).toJson()));
+        f.tp.settings.setString(RoutingController::kSitesVpnKey,
+                                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(vpn)).toJson()));
+        f.routing->load();
+        f.routing->setService(QStringLiteral("max"), true);
+        f.routing->setService(QStringLiteral("banks"), true);
+        if (parental) {
+            f.parental->applyServer(
+                QJsonObject{{QStringLiteral("ok"), true},
+                            {QStringLiteral("enabled"), true},
+                            {QStringLiteral("block_hosts"), QJsonArray{"games.example", "Чат.example"}}});
+            QVERIFY(f.parental->enabled());
+        }
+        bool routed = false;
+        const QString out =
+            f.config->rewriteRouting(input, QStringLiteral("Ethernet \"2\""), russiaAccess, &routed)
+                .value_or(QString());
+        QVERIFY(routed);
+        QString why;
+        const QString python = readByPython(out, &why);
+        QVERIFY2(!python.isEmpty(), qPrintable(why));
+        QCOMPARE(python, out);
+        // The client's decoder reads the same document and writes it back byte for byte.
+        const auto decoded = decodeCoreConfig(out, &why);
+        QVERIFY2(decoded, qPrintable(why));
+        QCOMPARE(encodeCoreConfig(*decoded), out);
+        const auto& rules = decoded->at("routing").at("rules");
+        QCOMPARE(int(rules.size()),
+                 buildRoutingRules(*f.routing, *f.parental, russiaAccess, apiHostsOf(f.tp.endpoints)).count);
+        for (const auto& [list, tag] : {std::pair{&direct, "direct"}, std::pair{&vpn, "proxy"}}) {
+            const QStringList hosts = normalizeHosts(*list);
+            const auto rule = std::find_if(rules.begin(), rules.end(), [&](const nlohmann::ordered_json& r) {
+                return r.at("outboundTag") == tag && r.contains("domain") && !hosts.isEmpty() &&
+                       r.at("domain").front() == "domain:" + hosts.first().toStdString();
+            });
+            QCOMPARE(rule != rules.end(), !hosts.isEmpty());
+            if (rule != rules.end()) {
+                QCOMPARE(qsizetype(rule->at("domain").size()), hosts.size());
+                QCOMPARE(rule->at("domain").back(), "domain:" + hosts.last().toStdString());
+            }
+        }
+    }
+
     void rewriteRoutingLog() {
         Fixture f;
         f.routing->addSite(QStringLiteral("a.example"), false);
         f.routing->addSite(QStringLiteral("b.example"), false);
         f.routing->addSite(QStringLiteral("c.example"), true);
         f.routing->setMode(RouteMode::allVpn);
-        f.config->_rewriteRouting(
+        f.config->rewriteRouting(
             QStringLiteral(
                 R"({"outbounds":[{"protocol":"vless"},{"protocol":"blackhole"}],)"
                 R"("inbounds":[{"protocol":"socks","settings":{"udp":true},"sniffing":{"enabled":true}}],"dns":{}})"),
@@ -323,7 +460,7 @@ private Q_SLOTS:
                                     "убраны ext: вне ассетов: 0"),
                  }));
         f.log.clear();
-        f.config->_rewriteRouting(QStringLiteral("{}"), std::nullopt, false);
+        f.config->rewriteRouting(QStringLiteral("{}"), std::nullopt, false);
         QCOMPARE(
             f.log.last(),
             QStringLiteral(
@@ -382,12 +519,12 @@ private Q_SLOTS:
                                   ? QStringLiteral(R"({"dns":{}})")
                                   : QStringLiteral(R"({"dns":{},"outbounds":%1})").arg(outbounds);
         const auto sockopt = iface.isEmpty() ? std::nullopt : std::optional(iface);
-        const auto out = f.config->_routedConfig(input, sockopt, false);
+        const auto out = f.config->routedConfig(input, sockopt, false);
         QVERIFY(out);
         if (expected.isNull()) {
-            QVERIFY(!out->contains("outbounds"));
+            QVERIFY(!out->document.contains("outbounds"));
         } else {
-            QCOMPARE(QString::fromStdString(out->at("outbounds").dump()), expected);
+            QCOMPARE(QString::fromStdString(out->document.at("outbounds").dump()), expected);
         }
         const QStringList lines = f.log.filter(QStringLiteral("conf-outbounds"));
         QCOMPARE(lines, added.isEmpty() ? QStringList()
@@ -463,7 +600,7 @@ private Q_SLOTS:
         QFETCH(QString, output);
         QFETCH(QString, line);
         Fixture f;
-        QCOMPARE(f.config->_rewriteRouting(input, std::nullopt, false), std::optional(expand(output)));
+        QCOMPARE(f.config->rewriteRouting(input, std::nullopt, false), std::optional(expand(output)));
         const QStringList safety = f.log.filter(QStringLiteral("conf-safety"));
         QCOMPARE(safety, line.isEmpty() ? QStringList() : QStringList{line});
     }
@@ -473,23 +610,23 @@ private Q_SLOTS:
     void safetyPassWithoutRouting() {
         Fixture f;
         bool routed = true;
-        const auto out = f.config->_rewriteRouting(
+        const auto out = f.config->rewriteRouting(
             QStringLiteral(R"({"routing":[],"inbounds":[{"listen":"0.0.0.0","port":10808}]})"), std::nullopt,
             false, &routed);
         QVERIFY(!routed);
         QCOMPARE(out, QStringLiteral(R"({"routing":[],"inbounds":[{"listen":"127.0.0.1","port":10808}]})"));
         routed = true;
-        QCOMPARE(f.config->_rewriteRouting(QStringLiteral("{oops"), std::nullopt, false, &routed),
+        QCOMPARE(f.config->rewriteRouting(QStringLiteral("{oops"), std::nullopt, false, &routed),
                  std::nullopt);
         QVERIFY(!routed);
-        f.config->_rewriteRouting(QStringLiteral("{}"), std::nullopt, false, &routed);
+        f.config->rewriteRouting(QStringLiteral("{}"), std::nullopt, false, &routed);
         QVERIFY(routed);
     }
 
     void russiaAccessReachesTheRules() {
         Fixture f;
-        const QString out = f.config->_rewriteRouting(QStringLiteral(R"({"dns":{}})"), std::nullopt, true)
-                                .value_or(QString());
+        const QString out =
+            f.config->rewriteRouting(QStringLiteral(R"({"dns":{}})"), std::nullopt, true).value_or(QString());
         QVERIFY(
             out.contains(QLatin1String(R"({"type":"field","network":"tcp,udp","outboundTag":"direct"}]})")));
     }
@@ -548,9 +685,9 @@ private Q_SLOTS:
         QFETCH(QString, logLine);
         Fixture f;
         const auto pinned = QCoro::waitFor(
-            f.config->_pinServerIp(servers({QStringLiteral("localhost")}),
-                                   retryEntry.isEmpty() ? std::nullopt : std::optional(retryEntry),
-                                   serverId < 0 ? std::nullopt : std::optional(serverId)));
+            f.config->pinServerIp(servers({QStringLiteral("localhost")}),
+                                  retryEntry.isEmpty() ? std::nullopt : std::optional(retryEntry),
+                                  serverId < 0 ? std::nullopt : std::optional(serverId)));
         QVERIFY(pinned);
         QCOMPARE(pinned->entry, std::optional(entry));
         QCOMPARE(pinned->text, servers({entry}));
@@ -569,7 +706,7 @@ private Q_SLOTS:
             servers({QStringLiteral("vpn.example.net"), QStringLiteral("1.2.3.4"), QStringLiteral("1.2.3"),
                      QStringLiteral("2001:db8::1"), QString(), QStringLiteral("v6only.example.net"),
                      QStringLiteral("vpn.example.net")});
-        const auto pinned = QCoro::waitFor(f.config->_pinServerIp(input, std::nullopt, 1));
+        const auto pinned = QCoro::waitFor(f.config->pinServerIp(input, std::nullopt, 1));
         QVERIFY(pinned);
         QCOMPARE(pinned->entry, std::nullopt);
         QCOMPARE(pinned->text, servers({QStringLiteral("10.9.9.9"), QStringLiteral("1.2.3.4"),
@@ -601,7 +738,7 @@ private Q_SLOTS:
         f.resolver.answers.insert(QStringLiteral("v6only.example.net"), ResolveResult{});
         f.resolver.answers.insert(QStringLiteral("slow.example.net"),
                                   ResolveResult{{}, QStringLiteral("lookup of slow.example.net timed out")});
-        const auto pinned = QCoro::waitFor(f.config->_pinServerIp(input, std::nullopt, 2));
+        const auto pinned = QCoro::waitFor(f.config->pinServerIp(input, std::nullopt, 2));
         QVERIFY(pinned);
         QCOMPARE(pinned->text, input);
         QCOMPARE(pinned->entry, std::nullopt);
@@ -610,7 +747,7 @@ private Q_SLOTS:
 
     void pinRefusesWhatItCannotDecode() {
         Fixture f;
-        QCOMPARE(QCoro::waitFor(f.config->_pinServerIp(QStringLiteral("{"), std::nullopt, 2)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(f.config->pinServerIp(QStringLiteral("{"), std::nullopt, 2)), std::nullopt);
         QCOMPARE(f.log,
                  QStringList{QStringLiteral("pin EXC: configuration is not JSON (byte 2) — оставляю домен")});
     }
@@ -650,9 +787,9 @@ private Q_SLOTS:
             f->resolver.answers.insert(QStringLiteral("vpn.example.net"),
                                        ResolveResult{{QStringLiteral("10.9.9.9")}, {}});
         }
-        const std::optional<QString> routed = stepwise.config->_rewriteRouting(input, sockopt, true);
+        const std::optional<QString> routed = stepwise.config->rewriteRouting(input, sockopt, true);
         const auto expected =
-            routed ? QCoro::waitFor(stepwise.config->_pinServerIp(*routed, retry, 0)) : std::nullopt;
+            routed ? QCoro::waitFor(stepwise.config->pinServerIp(*routed, retry, 0)) : std::nullopt;
         const auto actual =
             QCoro::waitFor(together.config->rewriteForConnect(input, sockopt, true, retry, 0));
         QCOMPARE(actual.has_value(), expected.has_value());
@@ -715,27 +852,27 @@ private Q_SLOTS:
         f.resolver.answers.insert(QStringLiteral("vpn.example.net"),
                                   ResolveResult{{QStringLiteral("10.9.9.9")}, {}});
         f.resolver.answers.insert(QStringLiteral("v6only.example.net"), ResolveResult{});
-        QCOMPARE(QCoro::waitFor(f.config->_serverIp(input)).value_or(QString()), ip);
+        QCOMPARE(QCoro::waitFor(f.config->serverIp(input)).value_or(QString()), ip);
         QCOMPARE(f.log, log);
     }
 
     void sockoptDisabled() {
         Fixture f;
-        QVERIFY(!f.config->_sockoptDisabled());
+        QVERIFY(!f.config->sockoptDisabled());
         QFile marker(QDir(f.tp.system.exeDir).filePath(QStringLiteral("no_sockopt.txt")));
         QVERIFY(marker.open(QIODevice::WriteOnly));
         marker.close();
-        QVERIFY(f.config->_sockoptDisabled());
+        QVERIFY(f.config->sockoptDisabled());
     }
 
     void physIfName() {
         Fixture f;
-        QCOMPARE(QCoro::waitFor(f.config->_physIfName(std::nullopt)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(f.config->physIfName(std::nullopt)), std::nullopt);
         QVERIFY(f.tp.commands.calls.isEmpty());
 
         f.tp.commands.answer(QStringLiteral("powershell"),
                              test::RecordingCommandRunner::exited(0, QStringLiteral(" Ethernet 2\r\n")));
-        QCOMPARE(QCoro::waitFor(f.config->_physIfName(12)), std::optional(QStringLiteral("Ethernet 2")));
+        QCOMPARE(QCoro::waitFor(f.config->physIfName(12)), std::optional(QStringLiteral("Ethernet 2")));
         QCOMPARE(f.tp.commands.calls.size(), 1);
         QCOMPARE(f.tp.commands.calls[0].program, QStringLiteral("powershell"));
         QCOMPARE(
@@ -750,14 +887,14 @@ private Q_SLOTS:
         Fixture f;
         f.tp.commands.answer(QStringLiteral("powershell"),
                              test::RecordingCommandRunner::exited(0, QStringLiteral("  \r\n")));
-        QCOMPARE(QCoro::waitFor(f.config->_physIfName(3)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(f.config->physIfName(3)), std::nullopt);
         QVERIFY(f.log.isEmpty());
 
         Fixture g;
         CommandResult notStarted;
         notStarted.error = QStringLiteral("powershell not found");
         g.tp.commands.answer(QStringLiteral("powershell"), notStarted);
-        QCOMPARE(QCoro::waitFor(g.config->_physIfName(3)), std::nullopt);
+        QCOMPARE(QCoro::waitFor(g.config->physIfName(3)), std::nullopt);
         QCOMPARE(g.log,
                  QStringList{QStringLiteral("sockopt: имя адаптера не получено: powershell not found")});
     }

@@ -498,8 +498,8 @@ private Q_SLOTS:
         if (pc.enabled()) {
             QCOMPARE(pc.allowedNow(), Parental(parental) == Parental::open);
         }
-        const RuleList built = buildRoutingRules(rc, pc, russiaAccess, {QStringLiteral("api.example.net")});
-        QCOMPARE(QString::fromStdString(built.dump()), rules);
+        const RulesText built = buildRoutingRules(rc, pc, russiaAccess, {QStringLiteral("api.example.net")});
+        QCOMPARE(QString::fromStdString(built.json), rules);
     }
 
     void allVpnWithNothingChosen() {
@@ -507,8 +507,8 @@ private Q_SLOTS:
         RoutingController rc(tp.settings);
         rc.setMode(RouteMode::allVpn);
         ParentalController pc(tp.settings, tp.clock, tp.timing);
-        const RuleList built = buildRoutingRules(rc, pc, false, {QStringLiteral("api.example.net")});
-        QCOMPARE(QString::fromStdString(built.dump()),
+        const RulesText built = buildRoutingRules(rc, pc, false, {QStringLiteral("api.example.net")});
+        QCOMPARE(QString::fromStdString(built.json),
                  QStringLiteral("[") + QLatin1String(kHead) + QLatin1String(kAds) + QStringLiteral("]"));
     }
 };
