@@ -21,8 +21,8 @@ Item {
     property bool badgeActive: true
     // The diagnostic journal (DiagLog) for the send card; null hides the card.
     property QtObject diag: null
-    // Whether the still layers are mipmapped (see MainShellView).
-    property bool mipmapLayers: false
+    // Whether the still parts are drawn from textures of their own (see MainShellView).
+    property bool stillLayers: false
 
     signal toggle()
     signal reconnect()
@@ -82,8 +82,8 @@ Item {
         Item {
             Layout.fillWidth: true
             implicitHeight: statusColumn.implicitHeight
-            layer.enabled: true
-            layer.mipmap: root.mipmapLayers
+            layer.enabled: root.stillLayers
+            layer.mipmap: true
             Column {
                 id: statusColumn
                 width: parent.width
@@ -181,8 +181,8 @@ Item {
     component Cards: ColumnLayout {
         spacing: MSizes.spaceXl
         // One texture: the ring above or beside them redraws the window on every frame of its loop.
-        layer.enabled: true
-        layer.mipmap: root.mipmapLayers
+        layer.enabled: root.stillLayers
+        layer.mipmap: true
         Notice {
             objectName: "homeNoTraffic"
             visible: homeModel.noTrafficCard
@@ -342,8 +342,8 @@ Item {
             Layout.fillWidth: true
             implicitHeight: root.wide ? 54 : 64
             // One texture, as the status lines and the cards.
-            layer.enabled: true
-            layer.mipmap: root.mipmapLayers
+            layer.enabled: root.stillLayers
+            layer.mipmap: true
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: MSizes.space4xl

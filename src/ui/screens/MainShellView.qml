@@ -24,14 +24,17 @@ Item {
     property HouseholdServices household
 
     readonly property int tab: shell ? shell.tab : 0
-    // Still layers are mipmapped once the shell has been drawn: Mesa's software rasteriser ends its
-    // frame early for each further plain layer texture one frame samples, and not for a mipmapped
-    // one; its first mipmap costs it a one-off setup that stays off the first frame this way.
-    property bool mipmapLayers: false
+    // While the ring turns (connecting, connected, disconnecting) and once the shell has been drawn,
+    // the still parts are drawn from mipmapped textures of their own: the ring redraws the window
+    // every frame, and Mesa's software rasteriser ends its frame early for each further plain layer
+    // texture one frame samples, not for a mipmapped one. A still window draws nothing again, so it
+    // does without their memory, and the first frame without their set-up.
+    readonly property bool stillLayers: _drawn && !!root.vpn && root.vpn.status >= 1 && root.vpn.status <= 3
+    property bool _drawn: false
     Connections {
         target: root.Window.window
-        enabled: !root.mipmapLayers
-        function onFrameSwapped() { root.mipmapLayers = true }
+        enabled: !root._drawn
+        function onFrameSwapped() { root._drawn = true }
     }
 
     signal routingRequested()
@@ -110,7 +113,7 @@ Item {
 
             HomeScreen {
                 objectName: "homeTab"
-                mipmapLayers: root.mipmapLayers
+                stillLayers: root.stillLayers
                 server: root.shell ? root.shell.current : ({})
                 status: root.vpn ? root.vpn.status : 0
                 health: root.vpn ? root.vpn.health : 0
@@ -176,8 +179,8 @@ Item {
         Rectangle {
             objectName: "shellNav"
             // Drawn from one texture: the home ring redraws the window on every frame of its loop.
-            layer.enabled: true
-            layer.mipmap: root.mipmapLayers
+            layer.enabled: root.stillLayers
+            layer.mipmap: true
             Layout.fillWidth: true
             implicitHeight: MSizes.navBarHeight
             color: MColors.bg2
