@@ -15,8 +15,12 @@ namespace mirvalo {
 // setter has to know which groups derive from the field it sets. The first call emits every group.
 class NotifyGroups {
 public:
-    explicit NotifyGroups(QObject* owner)
-        : _owner(owner) {}
+    // `owner` and the signals to follow, as `&Model::someChanged`.
+    template <typename... Signal>
+    explicit NotifyGroups(QObject* owner, Signal... notifiers)
+        : _owner(owner) {
+        track(notifiers...);
+    }
 
     // The signals to follow, as `&Model::someChanged`.
     template <typename... Signal> void track(Signal... notifiers) {

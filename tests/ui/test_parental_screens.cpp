@@ -376,7 +376,7 @@ private Q_SLOTS:
             {"now_utc", tp.clock.now().toUTC().toString(Qt::ISODate)}});
         QVERIFY(banner.shown());
         QCOMPARE(banner.line(), QStringLiteral("Opens tomorrow at 07:00"));
-        QSignalSpy changed(&banner, &ParentalBannerModel::changed);
+        QSignalSpy changed(&banner, &ParentalBannerModel::bannerChanged);
         tp.clock.set(local(4, 0, 0).addMSecs(10));
         // The midnight timer of the real day is far away; a refresh re-arms it for the set clock.
         banner.attach(nullptr);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         ParentalBannerModel banner;
         banner.attach(&pc);
         QCOMPARE(banner.line(), QStringLiteral("Opens tomorrow at 07:00"));
-        QSignalSpy changed(&banner, &ParentalBannerModel::changed);
+        QSignalSpy changed(&banner, &ParentalBannerModel::bannerChanged);
         // Midnight comes while the banner shows.
         tp.clock.advanceMs(400);
         QVERIFY(changed.wait(3000));

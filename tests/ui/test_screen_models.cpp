@@ -4,6 +4,7 @@
 #include "i18n/mstrings.h"
 #include "support/test_main.h"
 #include "support/test_platform.h"
+#include "ui/notify_groups.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/diag_send_rules.h"
 #include "ui/screens/home_model.h"
@@ -54,10 +55,55 @@ QStringList shape(const QVariantList& rows) {
 
 } // namespace
 
+// Two groups: `first` and the value derived from it, and `second` on its own.
+class GroupProbe : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int first READ first NOTIFY firstChanged)
+    Q_PROPERTY(int twice READ twice NOTIFY firstChanged)
+    Q_PROPERTY(int second READ second NOTIFY secondChanged)
+public:
+    int first() const { return _first; }
+    int twice() const { return _first * 2; }
+    int second() const { return _second; }
+    void set(int first, int second) {
+        _first = first;
+        _second = second;
+        _groups.notify();
+    }
+
+Q_SIGNALS:
+    void firstChanged();
+    void secondChanged();
+
+private:
+    int _first = 0;
+    int _second = 0;
+    NotifyGroups _groups{this, &GroupProbe::firstChanged, &GroupProbe::secondChanged};
+};
+
 class TestScreenModels : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { setActiveLanguageCode(QStringLiteral("en")); }
+
+    // A change reaches only the group whose values it changed; the first notification reaches all.
+    void groupsNotifyOnlyWhatChanged() {
+        GroupProbe probe;
+        QSignalSpy first(&probe, &GroupProbe::firstChanged);
+        QSignalSpy second(&probe, &GroupProbe::secondChanged);
+        probe.set(0, 0);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(second.size(), 1);
+        probe.set(0, 5);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(second.size(), 2);
+        probe.set(3, 5);
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(second.size(), 2);
+        probe.set(3, 5);
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(second.size(), 2);
+    }
 
     void statusLine_data() {
         QTest::addColumn<int>("status");
@@ -413,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(!card.shown());
         card.setLog(log.get());
         QVERIFY(!card.shown());
-        QSignalSpy changed(&card, &DiagSendModel::changed);
+        QSignalSpy changed(&card, &DiagSendModel::periodChanged);
         log->enable();
         QVERIFY(card.shown());
         QVERIFY(!changed.isEmpty());

@@ -6,7 +6,7 @@ import Mirvalo
 // back through `source.answerConfirm`. Escape is the same as Cancel.
 MDialog {
     id: dialog
-    property QtObject source: null
+    property AccountCardModel source: null
     readonly property var ask: source ? source.confirm : ({})
     property bool answered: false
 

@@ -7,8 +7,7 @@ import Mirvalo
 // with a search field and one check row per Start-menu application. Ticked applications go direct.
 Popup {
     id: sheet
-    // The AppPickerModel.
-    property QtObject picker
+    property AppPickerModel picker
     // The share of the window the sheet takes: 0.75 when it opens, up to 0.92 by dragging.
     property real share: 0.75
 

@@ -20,7 +20,8 @@ struct Account;
 // confirmation at a time that the view answers.
 class AccountCardModel : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("The base of the account tab's models")
     // Inputs. `shell`: the MainShell (or any AccountShell).
     Q_PROPERTY(QObject* shell READ shellObject WRITE setShell NOTIFY inputsChanged)
     Q_PROPERTY(AccountServices* services READ services WRITE setServices NOTIFY inputsChanged)

@@ -21,11 +21,11 @@ void DiagSendModel::setLog(QObject* log) {
     }
     _log = diag;
     if (_log) {
-        QObject::connect(_log, &DiagLog::changed, this, &DiagSendModel::changed);
+        QObject::connect(_log, &DiagLog::changed, this, &DiagSendModel::_notify);
         // A journal that goes away hides the card.
-        QObject::connect(_log, &QObject::destroyed, this, &DiagSendModel::changed);
+        QObject::connect(_log, &QObject::destroyed, this, &DiagSendModel::_notify);
     }
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 bool DiagSendModel::shown() const {

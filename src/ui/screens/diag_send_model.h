@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/notify_groups.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
@@ -17,10 +19,10 @@ class DiagSendModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // The DiagLog; null hides the card.
-    Q_PROPERTY(QObject* log READ log WRITE setLog NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QObject* log READ log WRITE setLog NOTIFY logChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY periodChanged)
     // The end of the period as "dd.MM, HH:mm", for "diag.on".
-    Q_PROPERTY(QString until READ until NOTIFY changed)
+    Q_PROPERTY(QString until READ until NOTIFY periodChanged)
     Q_PROPERTY(bool sending READ sending NOTIFY sendingChanged)
 public:
     using QObject::QObject;
@@ -35,17 +37,22 @@ public:
     Q_INVOKABLE void send();
 
 Q_SIGNALS:
-    void changed();
+    void logChanged();
+    // Whether the card shows, and until when.
+    void periodChanged();
     void sendingChanged();
     // The send ended: "diag.sent" or "diag.sendFail" in the language in force.
     void finished(bool ok, const QString& message);
 
 private:
+    void _notify() { _groups.notify(); }
     QCoro::Task<void> _send();
     void _setSending(bool sending);
 
     QPointer<DiagLog> _log;
     bool _sending = false;
+
+    NotifyGroups _groups{this, &DiagSendModel::logChanged, &DiagSendModel::periodChanged};
 };
 
 } // namespace mirvalo

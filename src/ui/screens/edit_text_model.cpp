@@ -24,7 +24,7 @@ void EditTextModel::setText(const QString& text) {
 void EditTextModel::_setError(const QString& error) {
     if (error != _error) {
         _error = error;
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -48,7 +48,7 @@ void EditTextModel::save() {
         return;
     }
     _saving = true;
-    Q_EMIT changed();
+    _groups.notify();
     _submit(value);
 }
 
@@ -66,7 +66,7 @@ QCoro::Task<void> EditTextModel::_submit(QString value) {
     _saving = false;
     if (refused) {
         _error = *refused;
-        Q_EMIT changed();
+        _groups.notify();
         co_return;
     }
     _close(true);
@@ -85,7 +85,7 @@ void EditTextModel::_close(bool saved) {
     _text.clear();
     _error.clear();
     Q_EMIT textChanged();
-    Q_EMIT changed();
+    _groups.notify();
     Q_EMIT closed(saved);
 }
 

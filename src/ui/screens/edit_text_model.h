@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/notify_groups.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -26,9 +28,9 @@ class EditTextModel : public QObject {
     Q_PROPERTY(QString actionKey READ actionKey CONSTANT)
     Q_PROPERTY(QString busyKey READ busyKey CONSTANT)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY submitChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY submitChanged)
+    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
 public:
     enum Keyboard { Text, Phone, Number, Email };
     Q_ENUM(Keyboard)
@@ -77,7 +79,9 @@ public:
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
-    void changed();
+    // The error line and the submit that runs.
+    void submitChanged();
+    void openChanged();
     void textChanged();
     void closed(bool saved);
 
@@ -93,6 +97,8 @@ private:
     bool _saving = false;
     bool _open = true;
     bool _saved = false;
+
+    NotifyGroups _groups{this, &EditTextModel::submitChanged, &EditTextModel::openChanged};
 };
 
 } // namespace mirvalo

@@ -22,7 +22,7 @@ EmailChangeModel::EmailChangeModel(QString currentEmail, Send send, Confirm conf
 void EmailChangeModel::_setError(const QString& error) {
     if (error != _error) {
         _error = error;
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -60,7 +60,7 @@ void EmailChangeModel::primary() {
             return;
         }
         _busy = true;
-        Q_EMIT changed();
+        _groups.notify();
         _send(address);
         return;
     }
@@ -70,7 +70,7 @@ void EmailChangeModel::primary() {
         return;
     }
     _busy = true;
-    Q_EMIT changed();
+    _groups.notify();
     _confirm(code);
 }
 
@@ -88,7 +88,7 @@ QCoro::Task<void> EmailChangeModel::_send(QString address) {
     _busy = false;
     if (!sent.ok) {
         _error = sent.error.value_or(mt(QStringLiteral("acct.failedRetry")));
-        Q_EMIT changed();
+        _groups.notify();
         co_return;
     }
     _step = 2;
@@ -97,7 +97,7 @@ QCoro::Task<void> EmailChangeModel::_send(QString address) {
     _error.clear();
     _code.clear();
     Q_EMIT fieldsChanged();
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 QCoro::Task<void> EmailChangeModel::_confirm(QString code) {
@@ -114,7 +114,7 @@ QCoro::Task<void> EmailChangeModel::_confirm(QString code) {
     _busy = false;
     if (!confirmed.ok) {
         _error = confirmed.error.value_or(mt(QStringLiteral("acct.failedRetry")));
-        Q_EMIT changed();
+        _groups.notify();
         co_return;
     }
     _result = mt(confirmed.merged ? QStringLiteral("acct.merged") : QStringLiteral("acct.emailChanged"));
@@ -129,7 +129,7 @@ void EmailChangeModel::back() {
     _code.clear();
     _error.clear();
     Q_EMIT fieldsChanged();
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void EmailChangeModel::cancel() {
@@ -144,7 +144,7 @@ void EmailChangeModel::_close() {
     _code.clear();
     _error.clear();
     Q_EMIT fieldsChanged();
-    Q_EMIT changed();
+    _groups.notify();
     Q_EMIT closed(_result);
 }
 

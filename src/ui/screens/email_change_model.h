@@ -2,6 +2,8 @@
 
 #include "api/results.h"
 
+#include "ui/notify_groups.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -16,14 +18,14 @@ class EmailChangeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the account screen")
-    Q_PROPERTY(int step READ step NOTIFY changed)
+    Q_PROPERTY(int step READ step NOTIFY stepChanged)
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY fieldsChanged)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY fieldsChanged)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(bool merge READ merge NOTIFY changed)
-    Q_PROPERTY(QString target READ target NOTIFY changed)
-    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY submitChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY submitChanged)
+    Q_PROPERTY(bool merge READ merge NOTIFY stepChanged)
+    Q_PROPERTY(QString target READ target NOTIFY stepChanged)
+    Q_PROPERTY(bool open READ isOpen NOTIFY stepChanged)
 public:
     using Send = std::function<QCoro::Task<EmailVerifySendResult>(QString email)>;
     using Confirm = std::function<QCoro::Task<EmailVerifyConfirmResult>(QString code)>;
@@ -52,7 +54,10 @@ public:
     Q_INVOKABLE void cancel();
 
 Q_SIGNALS:
-    void changed();
+    // Which step shows, for which address, and whether the dialog is open.
+    void stepChanged();
+    // The error line and the call that runs.
+    void submitChanged();
     void fieldsChanged();
     void closed(const QString& result);
 
@@ -74,6 +79,8 @@ private:
     QString _target;
     QString _result;
     bool _open = true;
+
+    NotifyGroups _groups{this, &EmailChangeModel::stepChanged, &EmailChangeModel::submitChanged};
 };
 
 } // namespace mirvalo

@@ -26,7 +26,7 @@ template <typename T> void HomeModel::assign(T& field, const T& value) {
         return;
     }
     field = value;
-    Q_EMIT changed();
+    Q_EMIT inputsChanged();
     notifyShown();
 }
 

@@ -16,17 +16,17 @@ struct ServerItem;
 class HomeModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantMap server READ server WRITE setServer NOTIFY changed)
-    Q_PROPERTY(int status MEMBER _status WRITE setStatus NOTIFY changed)
-    Q_PROPERTY(int health MEMBER _health WRITE setHealth NOTIFY changed)
-    Q_PROPERTY(int pingMs MEMBER _pingMs WRITE setPingMs NOTIFY changed)
-    Q_PROPERTY(double downMbps MEMBER _downMbps WRITE setDownMbps NOTIFY changed)
-    Q_PROPERTY(double upMbps MEMBER _upMbps WRITE setUpMbps NOTIFY changed)
-    Q_PROPERTY(QString error MEMBER _error WRITE setError NOTIFY changed)
-    Q_PROPERTY(bool allVpn MEMBER _allVpn WRITE setAllVpn NOTIFY changed)
+    Q_PROPERTY(QVariantMap server READ server WRITE setServer NOTIFY inputsChanged)
+    Q_PROPERTY(int status MEMBER _status WRITE setStatus NOTIFY inputsChanged)
+    Q_PROPERTY(int health MEMBER _health WRITE setHealth NOTIFY inputsChanged)
+    Q_PROPERTY(int pingMs MEMBER _pingMs WRITE setPingMs NOTIFY inputsChanged)
+    Q_PROPERTY(double downMbps MEMBER _downMbps WRITE setDownMbps NOTIFY inputsChanged)
+    Q_PROPERTY(double upMbps MEMBER _upMbps WRITE setUpMbps NOTIFY inputsChanged)
+    Q_PROPERTY(QString error MEMBER _error WRITE setError NOTIFY inputsChanged)
+    Q_PROPERTY(bool allVpn MEMBER _allVpn WRITE setAllVpn NOTIFY inputsChanged)
     // The parent's schedule keeps the internet closed: a connected tunnel carries nothing outside.
-    Q_PROPERTY(bool parentalClosed MEMBER _parentalClosed WRITE setParentalClosed NOTIFY changed)
-    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY changed)
+    Q_PROPERTY(bool parentalClosed MEMBER _parentalClosed WRITE setParentalClosed NOTIFY inputsChanged)
+    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY inputsChanged)
 
     // What the screen shows. Each group notifies only when what it shows changes, so that a new
     // rate reaching the chip leaves the sentence, the cards and the routing rows alone.
@@ -72,7 +72,7 @@ public:
 
 Q_SIGNALS:
     // An input changed.
-    void changed();
+    void inputsChanged();
     void statusChanged();
     void chipChanged();
     void cardsChanged();

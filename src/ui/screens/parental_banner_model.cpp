@@ -56,7 +56,7 @@ void ParentalBannerModel::setOpensAt(const QVariant& opensAt) {
 void ParentalBannerModel::setLang(const QString& lang) {
     if (lang != _lang) {
         _lang = lang;
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -90,7 +90,7 @@ void ParentalBannerModel::_update() {
         const qint64 ms = std::clamp<qint64>(now.msecsTo(midnight) + 50, 50, 26 * 3600'000);
         _midnight.start(std::chrono::milliseconds(ms));
     }
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 } // namespace mirvalo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/notify_groups.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -21,12 +23,12 @@ class ParentalBannerModel : public QObject {
     // The MainShell whose parental controller the banner follows.
     Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
     // Without a controller: whether to show, and the opening time (a date, or null for none).
-    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
-    Q_PROPERTY(QVariant opensAt READ opensAt WRITE setOpensAt NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString line READ line NOTIFY changed)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY inputsChanged)
+    Q_PROPERTY(QVariant opensAt READ opensAt WRITE setOpensAt NOTIFY inputsChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY bannerChanged)
+    Q_PROPERTY(QString line READ line NOTIFY bannerChanged)
     // The language in force (bound to Texts.code).
-    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY changed)
+    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY langChanged)
 public:
     explicit ParentalBannerModel(QObject* parent = nullptr);
 
@@ -46,7 +48,9 @@ public:
 
 Q_SIGNALS:
     void shellChanged();
-    void changed();
+    void inputsChanged();
+    void bannerChanged();
+    void langChanged();
 
 private:
     std::optional<QDateTime> _opening() const;
@@ -60,6 +64,8 @@ private:
     QString _lang;
     // Fires at the next local midnight while the banner shows.
     QTimer _midnight;
+
+    NotifyGroups _groups{this, &ParentalBannerModel::inputsChanged, &ParentalBannerModel::bannerChanged, &ParentalBannerModel::langChanged};
 };
 
 } // namespace mirvalo

@@ -69,7 +69,7 @@ template <typename T> void ServersModel::assign(T& field, const T& value) {
         return;
     }
     field = value;
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 void ServersModel::setServers(const QVariantList& servers) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/notify_groups.h"
+
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -16,13 +18,13 @@ namespace mirvalo {
 class ServersModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList servers MEMBER _servers WRITE setServers NOTIFY changed)
-    Q_PROPERTY(QVariantList locked MEMBER _locked WRITE setLocked NOTIFY changed)
-    Q_PROPERTY(int currentId MEMBER _currentId WRITE setCurrentId NOTIFY changed)
-    Q_PROPERTY(bool isOrg MEMBER _isOrg WRITE setIsOrg NOTIFY changed)
-    Q_PROPERTY(int seg MEMBER _seg WRITE setSeg NOTIFY changed)
-    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList servers MEMBER _servers WRITE setServers NOTIFY inputsChanged)
+    Q_PROPERTY(QVariantList locked MEMBER _locked WRITE setLocked NOTIFY inputsChanged)
+    Q_PROPERTY(int currentId MEMBER _currentId WRITE setCurrentId NOTIFY inputsChanged)
+    Q_PROPERTY(bool isOrg MEMBER _isOrg WRITE setIsOrg NOTIFY inputsChanged)
+    Q_PROPERTY(int seg MEMBER _seg WRITE setSeg NOTIFY inputsChanged)
+    Q_PROPERTY(QString lang MEMBER _lang WRITE setLang NOTIFY inputsChanged)
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
 public:
     using QObject::QObject;
 
@@ -43,7 +45,8 @@ public:
     static QString regionTitle(const QString& region);
 
 Q_SIGNALS:
-    void changed();
+    void inputsChanged();
+    void rowsChanged();
 
 private:
     template <typename T> void assign(T& field, const T& value);
@@ -54,6 +57,8 @@ private:
     bool _isOrg = false;
     int _seg = 0;
     QString _lang;
+
+    NotifyGroups _groups{this, &ServersModel::inputsChanged, &ServersModel::rowsChanged};
 };
 
 } // namespace mirvalo

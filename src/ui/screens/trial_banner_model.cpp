@@ -94,7 +94,7 @@ void TrialBannerModel::setShell(QObject* shell) {
 void TrialBannerModel::setLang(const QString& lang) {
     if (lang != _lang) {
         _lang = lang;
-        Q_EMIT changed();
+        _groups.notify();
     }
 }
 
@@ -146,7 +146,7 @@ void TrialBannerModel::_update() {
             }
         }
     }
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 } // namespace mirvalo

@@ -2,6 +2,8 @@
 
 #include "api/account.h"
 
+#include "ui/notify_groups.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
@@ -32,11 +34,11 @@ class TrialBannerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY bannerChanged)
+    Q_PROPERTY(QString title READ title NOTIFY bannerChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY bannerChanged)
     // The language in force (bound to Texts.code).
-    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY changed)
+    Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY langChanged)
 public:
     explicit TrialBannerModel(QObject* parent = nullptr);
 
@@ -56,7 +58,8 @@ public:
 
 Q_SIGNALS:
     void shellChanged();
-    void changed();
+    void bannerChanged();
+    void langChanged();
 
 private:
     std::optional<QDateTime> _due() const;
@@ -66,6 +69,8 @@ private:
     QPointer<MainShell> _shell;
     QString _lang;
     QTimer _next;
+
+    NotifyGroups _groups{this, &TrialBannerModel::bannerChanged, &TrialBannerModel::langChanged};
 };
 
 } // namespace mirvalo

@@ -33,7 +33,7 @@ void UpdateBannerModel::_sync() {
     }
     _info = info;
     _installing = _shell && _shell->updateInstalling();
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 int UpdateBannerModel::percent() const {
@@ -48,7 +48,7 @@ void UpdateBannerModel::onLater() {
 
 void UpdateBannerModel::showProgress(std::optional<double> progress) {
     _progress = progress;
-    Q_EMIT changed();
+    _groups.notify();
 }
 
 QCoro::Task<void> UpdateBannerModel::_update() {
@@ -58,11 +58,11 @@ QCoro::Task<void> UpdateBannerModel::_update() {
     QPointer<UpdateBannerModel> self(this);
     const UpdateInfo info = *_info;
     _progress = 0.0;
-    Q_EMIT changed();
+    _groups.notify();
     const std::function<void(double)> progress = [self](double fraction) {
         if (self && self->_progress) {
             self->_progress = fraction;
-            Q_EMIT self->changed();
+            self->_groups.notify();
         }
     };
     auto running = _shell->runUpdate(info, progress);
@@ -75,7 +75,7 @@ QCoro::Task<void> UpdateBannerModel::_update() {
         co_return; // the client is ending for the installer: the installing look stays
     }
     _progress.reset();
-    Q_EMIT changed();
+    _groups.notify();
     if (outcome == UpdateOutcome::failed) {
         _shell->showNotice(mt(QStringLiteral("update.failed")));
         _shell->openLink(info.htmlUrl);

@@ -2,6 +2,8 @@
 
 #include "update/update_info.h"
 
+#include "ui/notify_groups.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -19,14 +21,14 @@ class UpdateBannerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* shell READ shell WRITE setShell NOTIFY shellChanged)
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString version READ version NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY offerChanged)
+    Q_PROPERTY(QString version READ version NOTIFY offerChanged)
     // A download runs; its fraction 0…1 and whole percent.
-    Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
-    Q_PROPERTY(double progress READ progressValue NOTIFY changed)
-    Q_PROPERTY(int percent READ percent NOTIFY changed)
+    Q_PROPERTY(bool downloading READ downloading NOTIFY progressChanged)
+    Q_PROPERTY(double progress READ progressValue NOTIFY progressChanged)
+    Q_PROPERTY(int percent READ percent NOTIFY progressChanged)
     // The installer passed its checks and starts: the client ends next.
-    Q_PROPERTY(bool installing READ installing NOTIFY changed)
+    Q_PROPERTY(bool installing READ installing NOTIFY progressChanged)
 public:
     explicit UpdateBannerModel(QObject* parent = nullptr);
 
@@ -48,7 +50,10 @@ public:
 
 Q_SIGNALS:
     void shellChanged();
-    void changed();
+    // The banner and the version it offers.
+    void offerChanged();
+    // The download and the installer.
+    void progressChanged();
 
 private:
     QCoro::Task<void> _update();
@@ -58,6 +63,8 @@ private:
     std::optional<UpdateInfo> _info;
     std::optional<double> _progress;
     bool _installing = false;
+
+    NotifyGroups _groups{this, &UpdateBannerModel::offerChanged, &UpdateBannerModel::progressChanged};
 };
 
 } // namespace mirvalo
