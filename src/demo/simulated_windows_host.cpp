@@ -106,8 +106,8 @@ QString powershellJson(const QJsonArray& items) {
 } // namespace
 
 SimulatedWindowsHost::SimulatedWindowsHost() {
-    adapters.append(
-        Adapter{kPhysicalIndex, QStringLiteral("Ethernet"), QStringLiteral("192.0.2.10"), {}, 0, 0, false});
+    adapters.append(Adapter{kPhysicalIndex, QStringLiteral("Ethernet"), QStringLiteral("192.0.2.10"),
+                            kPhysicalGateway, 0, 0, false});
     routes.append(Route{QStringLiteral("0.0.0.0/0"), kPhysicalGateway, kPhysicalIndex, 25, false});
 }
 
@@ -177,6 +177,9 @@ std::optional<CommandResult> SimulatedWindowsHost::scriptedFault(const QString& 
 CommandResult SimulatedWindowsHost::dispatch(const Call& call, CommandOptions::Encoding encoding) {
     const QString program = programName(call.program);
     if (program == QLatin1String("route")) {
+        if (call.arguments.value(0).toLower() == QLatin1String("print")) {
+            return consoleText(exited(0, routePrint()), encoding);
+        }
         return route(call.arguments);
     }
     if (program == QLatin1String("netsh")) {
@@ -379,6 +382,20 @@ CommandResult SimulatedWindowsHost::powershell(const QString& command) {
         return exited(0, compact(QJsonObject{{QStringLiteral("ReceivedBytes"), a->receivedBytes},
                                              {QStringLiteral("SentBytes"), a->sentBytes}}));
     }
+    if (command.contains(QLatin1String("Get-DnsClientServerAddress -AddressFamily IPv4"))) {
+        QJsonArray items;
+        for (const Adapter& a : adapters) {
+            items.append(QJsonObject{
+                {QStringLiteral("InterfaceIndex"), a.ifIndex},
+                {QStringLiteral("InterfaceAlias"), a.name},
+                {QStringLiteral("ServerAddresses"), a.dns.isEmpty() ? QJsonArray{} : QJsonArray{a.dns}}});
+        }
+        items.append(
+            QJsonObject{{QStringLiteral("InterfaceIndex"), kLoopbackIndex},
+                        {QStringLiteral("InterfaceAlias"), QStringLiteral("Loopback Pseudo-Interface 1")},
+                        {QStringLiteral("ServerAddresses"), QJsonArray{}}});
+        return exited(0, powershellJson(items));
+    }
     if (command.contains(QLatin1String("Get-StartApps"))) {
         QJsonArray items;
         for (const auto& [name, id] : startApps) {
@@ -387,6 +404,67 @@ CommandResult SimulatedWindowsHost::powershell(const QString& command) {
         return exited(0, powershellJson(items));
     }
     return exited(1, {}, QStringLiteral("The term is not recognized as the name of a cmdlet."));
+}
+
+// As `route print` lays it out: the interface list, then each table's active routes in columns (the
+// IPv4 one names the interface by its address and prints "On-link" for routes without a next hop).
+QString SimulatedWindowsHost::routePrint() const {
+    const QString rule = QString(75, QLatin1Char('=')) + QStringLiteral("\r\n");
+    QString out = rule + QStringLiteral("Interface List\r\n");
+    for (const Adapter& a : adapters) {
+        out += QStringLiteral("%1...........................%2\r\n").arg(a.ifIndex, 3).arg(a.name);
+    }
+    out += QStringLiteral("  1...........................Software Loopback Interface 1\r\n") + rule +
+           QStringLiteral("\r\nIPv4 Route Table\r\n") + rule + QStringLiteral("Active Routes:\r\n") +
+           QStringLiteral("Network Destination        Netmask          Gateway       Interface  Metric\r\n");
+    const auto maskOf = [](int length) {
+        const quint32 bits = length == 0 ? 0 : ~quint32(0) << (32 - length);
+        return QHostAddress(bits).toString();
+    };
+    const auto row4 = [&out](const QString& dest, const QString& mask, const QString& gateway,
+                             const QString& iface, int metric) {
+        out += QStringLiteral("%1%2%3%4%5\r\n")
+                   .arg(dest, 17)
+                   .arg(mask, 17)
+                   .arg(gateway, 17)
+                   .arg(iface, 16)
+                   .arg(metric, 7);
+    };
+    for (const Route& r : routes) {
+        if (r.v6) {
+            continue;
+        }
+        const Adapter* a = adapter(r.ifIndex);
+        const qsizetype slash = r.prefix.indexOf(QLatin1Char('/'));
+        const bool onLink = r.nextHop.isEmpty() || r.nextHop == QLatin1String("0.0.0.0");
+        row4(r.prefix.left(slash), maskOf(r.prefix.mid(slash + 1).toInt()),
+             onLink ? QStringLiteral("On-link") : r.nextHop,
+             a && !a->address.isEmpty() ? a->address : QStringLiteral("127.0.0.1"), r.metric + 5);
+    }
+    row4(QStringLiteral("127.0.0.0"), QStringLiteral("255.0.0.0"), QStringLiteral("On-link"),
+         QStringLiteral("127.0.0.1"), 331);
+    row4(QStringLiteral("127.0.0.1"), QStringLiteral("255.255.255.255"), QStringLiteral("On-link"),
+         QStringLiteral("127.0.0.1"), 331);
+    out += rule + QStringLiteral("Persistent Routes:\r\n  None\r\n\r\nIPv6 Route Table\r\n") + rule +
+           QStringLiteral("Active Routes:\r\n If Metric Network Destination      Gateway\r\n");
+    out += QStringLiteral("%1%2 %3 %4\r\n")
+               .arg(kLoopbackIndex, 3)
+               .arg(331, 6)
+               .arg(QStringLiteral("::1/128"), -24)
+               .arg(QStringLiteral("On-link"));
+    for (const Route& r : routes) {
+        if (!r.v6) {
+            continue;
+        }
+        out += QStringLiteral("%1%2 %3 %4\r\n")
+                   .arg(r.ifIndex, 3)
+                   .arg(r.metric + 5, 6)
+                   .arg(r.prefix, -24)
+                   .arg(r.nextHop == QLatin1String("::") || r.nextHop.isEmpty() ? QStringLiteral("On-link")
+                                                                                : r.nextHop);
+    }
+    out += rule + QStringLiteral("Persistent Routes:\r\n  None\r\n");
+    return out;
 }
 
 void SimulatedWindowsHost::syncCore() {

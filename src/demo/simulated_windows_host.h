@@ -164,6 +164,7 @@ private:
     CommandResult netshLine(const QStringList& args);
     CommandResult netshScript(const QString& path);
     CommandResult powershell(const QString& command);
+    QString routePrint() const;
     std::optional<CommandResult> scriptedFault(const QString& line);
     void saveState();
     Adapter* findAdapter(int ifIndex);

@@ -50,6 +50,9 @@ public:
     // The server's host route while installed.
     const std::optional<QString>& routedServerIp() const { return _routedServerIp; }
     const std::optional<QString>& routedGateway() const { return _routedGateway; }
+    // The networks of the half-space routes and whether the IPv6 block is in, while installed.
+    const QStringList& splitRoutes() const { return _splitRoutes; }
+    bool v6Blocked() const { return _v6Blocked; }
 
 private:
     Platform _platform;

@@ -2,6 +2,8 @@
 mirvalo_library(engine
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/vpn_status.h ${CMAKE_CURRENT_LIST_DIR}/vpn_status.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/connection_event.h ${CMAKE_CURRENT_LIST_DIR}/connection_event.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_test_report.h ${CMAKE_CURRENT_LIST_DIR}/self_test_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vpn_controller.h ${CMAKE_CURRENT_LIST_DIR}/vpn_controller.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tunnel_watchdog.h ${CMAKE_CURRENT_LIST_DIR}/tunnel_watchdog.cpp
   DEPS

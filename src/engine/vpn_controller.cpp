@@ -59,9 +59,57 @@ void VpnController::setStatus(VpnStatus status, StatusExtras extras) {
     if (extras.ping)
         _ping = *extras.ping;
     _error = std::move(extras.error);
-    if (status != VpnStatus::connected)
+    if (status != VpnStatus::connected) {
         _health = TunnelHealth::unknown;
+        clearDetails();
+    }
     Q_EMIT changed();
+}
+
+void VpnController::clearDetails() {
+    const bool had = _exitState != ExitState::none || !_exitV4.isEmpty() || !_exitV6.isEmpty() ||
+                     !_entryPoint.isEmpty() || !_transportName.isEmpty() || _connectedSince.isValid();
+    _exitState = ExitState::none;
+    _exitV4.clear();
+    _exitV6.clear();
+    _entryPoint.clear();
+    _transportName.clear();
+    _connectedSince = QDateTime();
+    if (had)
+        Q_EMIT detailsChanged();
+    setSessionBytes(0, 0);
+}
+
+void VpnController::setExit(ExitState state, const QString& v4, const QString& v6) {
+    if (state == _exitState && v4 == _exitV4 && v6 == _exitV6)
+        return;
+    _exitState = state;
+    _exitV4 = v4;
+    _exitV6 = v6;
+    Q_EMIT detailsChanged();
+}
+
+void VpnController::setEntryPoint(const QString& entryPoint, const QString& transport) {
+    if (entryPoint == _entryPoint && transport == _transportName)
+        return;
+    _entryPoint = entryPoint;
+    _transportName = transport;
+    Q_EMIT detailsChanged();
+}
+
+void VpnController::setConnectedSince(const QDateTime& since) {
+    if (since == _connectedSince)
+        return;
+    _connectedSince = since;
+    Q_EMIT detailsChanged();
+}
+
+void VpnController::setSessionBytes(qint64 down, qint64 up) {
+    if (down == _bytesDown && up == _bytesUp)
+        return;
+    _bytesDown = down;
+    _bytesUp = up;
+    Q_EMIT trafficChanged();
 }
 
 void VpnController::setHealth(TunnelHealth health) {
@@ -91,6 +139,13 @@ void VpnController::setSpeed(double downMbps, double upMbps) {
 
 QCoro::Task<std::optional<int>> VpnController::coreServerId() {
     co_return _serverId;
+}
+
+QCoro::Task<SelfTestReport> VpnController::checkConnection() {
+    SelfTestReport report;
+    report.outcome = SelfTestReport::Outcome::notConnected;
+    report.at = QDateTime::currentDateTime();
+    co_return report;
 }
 
 void VpnController::dismissEvicted() {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "api/http_call.h"
+#include "engine/connection_event.h"
+#include "engine/self_test_report.h"
 #include "engine/vpn_status.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -35,6 +38,22 @@ class VpnController : public QObject {
     Q_PROPERTY(bool evicted READ evicted NOTIFY changed)
     Q_PROPERTY(QString evictedBy READ evictedByText NOTIFY changed)
 
+    // The details of the session in force. They notify through their own signals, only when a value
+    // changes; all of them return to none when the status leaves `connected`.
+    Q_PROPERTY(mirvalo::vpn::ExitState exitState READ exitState NOTIFY detailsChanged)
+    // The exit addresses as verification saw them; empty when none (or not verified yet).
+    Q_PROPERTY(QString exitV4 READ exitV4 NOTIFY detailsChanged)
+    Q_PROPERTY(QString exitV6 READ exitV6 NOTIFY detailsChanged)
+    // The entry point in use (the server's address when the service names no entry points).
+    Q_PROPERTY(QString entryPoint READ entryPoint NOTIFY detailsChanged)
+    // The transport asked of the service: empty for the default, else the fallback's name ("xhttp").
+    Q_PROPERTY(QString entryTransport READ entryTransport NOTIFY detailsChanged)
+    // When the tunnel came up; invalid when not connected.
+    Q_PROPERTY(QDateTime connectedSince READ connectedSince NOTIFY detailsChanged)
+    // The tunnel adapter's byte counters for this session.
+    Q_PROPERTY(qint64 sessionBytesDown READ sessionBytesDown NOTIFY trafficChanged)
+    Q_PROPERTY(qint64 sessionBytesUp READ sessionBytesUp NOTIFY trafficChanged)
+
 public:
     // Where the diagnostic lines go: a text and whether it is urgent.
     using DiagSink = std::function<void(const QString& text, bool urgent)>;
@@ -57,6 +76,15 @@ public:
     bool evicted() const { return _evictedBy.has_value(); }
     QString evictedByText() const { return _evictedBy.value_or(QString()); }
 
+    ExitState exitState() const { return _exitState; }
+    QString exitV4() const { return _exitV4; }
+    QString exitV6() const { return _exitV6; }
+    QString entryPoint() const { return _entryPoint; }
+    QString entryTransport() const { return _transportName; }
+    QDateTime connectedSince() const { return _connectedSince; }
+    qint64 sessionBytesDown() const { return _bytesDown; }
+    qint64 sessionBytesUp() const { return _bytesUp; }
+
     // The account's UUID; the shell sets it from the account record. A connect refuses to run
     // without it. Setting it notifies nobody.
     void setUid(std::optional<QString> uid) { _uid = std::move(uid); }
@@ -69,6 +97,11 @@ public:
 
     // The server the engine actually runs, for the shell to re-select it.
     virtual QCoro::Task<std::optional<int>> coreServerId();
+
+    // Checks the tunnel in force on demand: the exit addresses against those before the tunnel, the
+    // DNS servers, and whether the engine's routes are still there. Changes no state; refuses with a
+    // `busy` report while a session is still being verified. Here: no tunnel to check.
+    virtual QCoro::Task<SelfTestReport> checkConnection();
 
     // Clears the eviction notice; notifies only when there was one.
     void dismissEvicted();
@@ -86,6 +119,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void detailsChanged();
+    void trafficChanged();
+    // A step of the connection's story, beside the engine's log line that tells it.
+    void connectionEvent(const mirvalo::ConnectionEvent& event);
 
 protected:
     // Optional parts of setStatus.
@@ -102,6 +139,11 @@ protected:
     void setSpeed(double downMbps, double upMbps);
     // Goes with a status change; does not notify by itself.
     void setServerId(std::optional<int> serverId) { _serverId = serverId; }
+    // The details; each notifies only when a value changed.
+    void setExit(ExitState state, const QString& v4 = {}, const QString& v6 = {});
+    void setEntryPoint(const QString& entryPoint, const QString& transport);
+    void setConnectedSince(const QDateTime& since);
+    void setSessionBytes(qint64 down, qint64 up);
 
     // A service refusal turned into the status `error` with its message. Yields false, changing
     // nothing, for any other failure.
@@ -113,6 +155,9 @@ protected:
     void diag(const QString& text, bool urgent = false) const;
 
 private:
+    // Everything of a session in force goes, with one notification of the group.
+    void clearDetails();
+
     DiagSink _diag;
 
     VpnStatus _status = VpnStatus::disconnected;
@@ -125,6 +170,15 @@ private:
     std::optional<QString> _uid;
     std::optional<QString> _evictedBy;
     bool _reclaim = false;
+
+    ExitState _exitState = ExitState::none;
+    QString _exitV4;
+    QString _exitV6;
+    QString _entryPoint;
+    QString _transportName;
+    QDateTime _connectedSince;
+    qint64 _bytesDown = 0;
+    qint64 _bytesUp = 0;
 };
 
 } // namespace mirvalo

@@ -17,8 +17,14 @@ Q_ENUM_NS(VpnStatus)
 enum class TunnelHealth { unknown, verifying, ok, noTraffic };
 Q_ENUM_NS(TunnelHealth)
 
+// How far the exit addresses of the session in force are known: not at all, being verified, or
+// verified (the addresses seen through the tunnel).
+enum class ExitState { none, verifying, verified };
+Q_ENUM_NS(ExitState)
+
 } // namespace vpn
 
+using vpn::ExitState;
 using vpn::TunnelHealth;
 using vpn::VpnStatus;
 

@@ -20,6 +20,7 @@ mirvalo_library(engine_windows
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_connect.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_config.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_verify.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_selftest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windows_vpn_recovery.cpp
     ${CMAKE_CURRENT_LIST_DIR}/recovery_journal.h ${CMAKE_CURRENT_LIST_DIR}/recovery_journal.cpp
   DEPS

@@ -17,6 +17,9 @@
 
 namespace mirvalo {
 
+using Kind = ConnectionEvent::Kind;
+using Reason = ConnectionEvent::Reason;
+
 namespace {
 
 QString orNull(const std::optional<QString>& value) {
@@ -93,6 +96,12 @@ QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
              .arg(serverId)
              .arg(_transport.value_or(QStringLiteral("tcp")),
                   _autoReconnecting ? QStringLiteral(", auto") : QString()));
+    _event({.kind = Kind::connectStarted,
+            .reason = _autoReconnecting ? Reason::engine
+                      : _errorRetrying  ? Reason::errorRetry
+                                        : Reason::none,
+            .detail = _transport.value_or(QStringLiteral("tcp")),
+            .session = session});
 
     // A disconnect still tearing down would stop the core this connect is about to start.
     const QList<std::shared_ptr<PendingStep>> teardowns = _teardowns;
@@ -113,6 +122,7 @@ QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
     } else if (!uid() || uid()->isEmpty()) {
         _log(QStringLiteral("нет uuid аккаунта"));
         setStatus(VpnStatus::error, {.error = mt(QStringLiteral("vpn.noAccount"))});
+        _event({.kind = Kind::failed, .reason = Reason::noAccount, .ok = false, .session = session});
     } else {
         setStatus(VpnStatus::connecting);
         std::optional<ConnectFailure> failure;
@@ -129,8 +139,14 @@ QCoro::Task<void> WindowsVpnController::connect(int serverId, bool keepBypass) {
             _log(QStringLiteral("connect EXC: ") + failure->text);
             if (failure->response && handleEvicted(*failure->response)) {
                 _cancelRetry();
+                _event({.kind = Kind::failed,
+                        .reason = evictedFrom(*failure->response) ? Reason::evicted : Reason::serviceRefused,
+                        .ok = false,
+                        .session = session});
             } else if (session == _session) {
                 setStatus(VpnStatus::error, {.error = mt(QStringLiteral("vpn.connectFailed"))});
+                _event(
+                    {.kind = Kind::failed, .reason = Reason::connectFailed, .ok = false, .session = session});
                 if (_autoReconnecting || _errorRetrying)
                     _scheduleErrorRetry(serverId);
             }
@@ -147,6 +163,13 @@ QCoro::Task<std::optional<WindowsVpnController::ConnectFailure>>
 WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) {
     QPointer<WindowsVpnController> self(this);
     const auto gone = [&] { return !self; };
+    // Each step's duration, for the connection's story.
+    const qint64 began = _platform.clock.steadyMs();
+    qint64 stepStart = began;
+    const auto lap = [&] {
+        const qint64 now = _platform.clock.steadyMs();
+        return now - std::exchange(stepStart, now);
+    };
 
     // The previous bypass set: wait for its removal, or judge what an earlier run left.
     if (!keepBypass) {
@@ -177,6 +200,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     _log(QStringLiteral("базовый публичный IP: v4=") + orNull(v4) + QStringLiteral(" v6=") + orNull(v6));
 
     // The configuration.
+    lap();
     const QString device = _deps.deviceId.get();
     const QString account = uid().value_or(QString());
     const QPointer<WindowsVpnController> owner(this);
@@ -207,8 +231,13 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
              .arg(status)
              .arg(body.size())
              .arg(_deps.api.index() != 0 ? QStringLiteral(" (резервный адрес API)") : QString()));
+    _event({.kind = Kind::configFetched,
+            .ok = status == 200 && !body.isEmpty(),
+            .durationMs = lap(),
+            .detail = QString::number(status),
+            .session = session});
     if (status != 200 || body.isEmpty()) {
-        _failConnect(session, mt(QStringLiteral("vpn.noConfig")));
+        _failConnect(session, mt(QStringLiteral("vpn.noConfig")), Reason::noConfig);
         co_return std::nullopt;
     }
 
@@ -216,7 +245,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     if (gone())
         co_return std::nullopt;
     if (!prepared.text) {
-        _failConnect(session, prepared.refusal);
+        _failConnect(session, prepared.refusal, Reason::configRefused);
         co_return std::nullopt;
     }
     const QString configuration = *prepared.text;
@@ -225,6 +254,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
+    lap();
 
     // The core, on its own thread: the window keeps drawing while it starts.
     co_await _core->setAssetOnce();
@@ -233,11 +263,17 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     const McoreResult started = co_await _core->start(configuration);
     if (gone())
         co_return std::nullopt;
+    _event({.kind = Kind::coreStarted,
+            .ok = started.ok(),
+            .durationMs = lap(),
+            .detail = started.ok() ? QString() : started.text,
+            .session = session});
     if (!started.ok()) {
+        const bool busy = started.kind == McoreResult::Kind::busy;
         _failConnect(session,
-                     started.kind == McoreResult::Kind::busy
-                         ? mt(QStringLiteral("vpn.coreBusy"))
-                         : mt(QStringLiteral("vpn.coreFailed"), {{QStringLiteral("e"), started.text}}));
+                     busy ? mt(QStringLiteral("vpn.coreBusy"))
+                          : mt(QStringLiteral("vpn.coreFailed"), {{QStringLiteral("e"), started.text}}),
+                     busy ? Reason::coreBusy : Reason::coreFailed);
         co_return std::nullopt;
     }
     // A disconnect while the core was starting.
@@ -261,9 +297,11 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     if (gone())
         co_return std::nullopt;
     if (!tun.ok()) {
-        _failConnect(session, tun.kind == McoreResult::Kind::busy
-                                  ? mt(QStringLiteral("vpn.coreBusy"))
-                                  : mt(QStringLiteral("vpn.tunFailed"), {{QStringLiteral("e"), tun.text}}));
+        const bool busy = tun.kind == McoreResult::Kind::busy;
+        _failConnect(session,
+                     busy ? mt(QStringLiteral("vpn.coreBusy"))
+                          : mt(QStringLiteral("vpn.tunFailed"), {{QStringLiteral("e"), tun.text}}),
+                     busy ? Reason::coreBusy : Reason::tunFailed);
         co_return std::nullopt;
     }
     // A disconnect while the adapter was coming up: it waited for the adapter, which goes now.
@@ -282,10 +320,14 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_await _core->stop();
         if (gone())
             co_return std::nullopt;
-        _failConnect(session, mt(QStringLiteral("vpn.tunStale")));
+        _failConnect(session, mt(QStringLiteral("vpn.tunStale")), Reason::tunStale);
         co_return std::nullopt;
     }
     _log(QStringLiteral("tun: свой адаптер ifIndex=%1").arg(*own));
+    _event({.kind = Kind::adapterFound,
+            .durationMs = lap(),
+            .detail = QString::number(*own),
+            .session = session});
     _adapters->dropStale(*own);
 
     const bool abortedDuringRoutes = co_await _abortedDuringConnect(session);
@@ -293,10 +335,16 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_return std::nullopt;
     if (gone())
         co_return std::nullopt;
+    lap();
     const std::optional<QString> failed = co_await _routes->bringUp(configuration);
+    if (gone())
+        co_return std::nullopt;
+    _event({.kind = Kind::routesLaid,
+            .ok = !failed,
+            .durationMs = lap(),
+            .detail = _routes->node().value_or(QString()),
+            .session = session});
     if (failed) {
-        if (gone())
-            co_return std::nullopt;
         _log(QStringLiteral("routes FAILED: ") + *failed);
         co_await _tearDownRoutes(false);
         if (gone())
@@ -304,7 +352,7 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
         co_await _core->stop();
         if (gone())
             co_return std::nullopt;
-        _failConnect(session, *failed);
+        _failConnect(session, *failed, Reason::routesFailed);
         co_return std::nullopt;
     }
     if (gone())
@@ -317,6 +365,13 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
 
     _log(QStringLiteral("=== connected ==="));
     setStatus(VpnStatus::connected, {.ping = 0});
+    setEntryPoint(_entry.value_or(_routes->node().value_or(QString())), _transport.value_or(QString()));
+    setConnectedSince(_platform.clock.now());
+    _event({.kind = _autoReconnecting ? Kind::reconnected : Kind::connected,
+            .reason = _autoReconnecting ? _reconnectReason : Reason::none,
+            .durationMs = _platform.clock.steadyMs() - began,
+            .detail = _entry.value_or(_routes->node().value_or(QString())),
+            .session = session});
     _startMonitor();
     _verifyExitInBackground(session);
     if (_sockoptIface) {
@@ -329,15 +384,21 @@ WindowsVpnController::_connectSteps(int serverId, bool keepBypass, int session) 
     co_return std::nullopt;
 }
 
-void WindowsVpnController::_failConnect(int session, const QString& message) {
-    if (session == _session)
-        setStatus(VpnStatus::error, {.error = message});
+void WindowsVpnController::_failConnect(int session, const QString& message, Reason reason) {
+    if (session != _session)
+        return;
+    setStatus(VpnStatus::error, {.error = message});
+    _event({.kind = Kind::failed, .reason = reason, .ok = false, .session = session});
 }
 
 QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     QPointer<WindowsVpnController> self(this);
     if (!_autoReconnecting)
         _cancelRetry();
+    const Reason why = std::exchange(_disconnectReason, Reason::userAsked);
+    const int ended = _session;
+    const int endedServer = serverId().value_or(-1);
+    const qint64 began = _platform.clock.steadyMs();
     _moveSession();
     const std::shared_ptr<PendingStep> done = _beginTeardown();
     _log(QStringLiteral("=== disconnect") +
@@ -374,6 +435,11 @@ QCoro::Task<void> WindowsVpnController::disconnect(bool keepBypass) {
     setSpeed(0, 0);
     setStatus(VpnStatus::disconnected, {.ping = 0});
     _log(QStringLiteral("=== disconnected ==="));
+    _event({.kind = Kind::disconnected,
+            .reason = why,
+            .durationMs = _platform.clock.steadyMs() - began,
+            .serverId = endedServer,
+            .session = ended});
     _endTeardown(done);
 }
 
@@ -387,6 +453,7 @@ QCoro::Task<void> WindowsVpnController::disconnectForSignOut() {
                     !_teardowns.isEmpty();
     if (!up)
         co_return;
+    _disconnectReason = Reason::signOut;
     co_await disconnect();
     if (!self)
         co_return;
@@ -410,6 +477,7 @@ QCoro::Task<void> WindowsVpnController::switchTo(int serverId) {
     QPointer<WindowsVpnController> self(this);
     const bool keep = _bypass->active();
     if (status() == VpnStatus::connected || status() == VpnStatus::connecting) {
+        _disconnectReason = Reason::countrySwitch;
         co_await disconnect(keep);
         if (!self)
             co_return;
@@ -434,6 +502,7 @@ QCoro::Task<> WindowsVpnController::_autoReconnect(std::optional<int> serverId) 
     const int id = this->serverId().value_or(serverId.value_or(0));
     const bool keep = _bypass->active();
     _autoReconnecting = true;
+    _disconnectReason = Reason::engine;
     co_await disconnect(keep);
     if (!self)
         co_return;

@@ -76,6 +76,20 @@ void WindowsVpnController::_endTeardown(const std::shared_ptr<PendingStep>& step
     step->finish();
 }
 
+void WindowsVpnController::_event(ConnectionEvent event) {
+    if (event.session == 0)
+        event.session = _session;
+    if (event.serverId < 0)
+        event.serverId = serverId().value_or(-1);
+    event.at = _platform.clock.now();
+    Q_EMIT connectionEvent(event);
+}
+
+void WindowsVpnController::_fallback(ConnectionEvent::Reason reason, const QString& detail) {
+    _reconnectReason = reason;
+    _event({.kind = ConnectionEvent::Kind::fallbackTaken, .reason = reason, .detail = detail});
+}
+
 int WindowsVpnController::_moveSession() {
     ++_session;
     Q_EMIT sessionMoved();

@@ -79,6 +79,8 @@ public:
     // For a sign-out: forgets the account, so that no retry or reconnect brings the tunnel back for
     // it, and takes the tunnel down when anything is up, connecting or armed to come back.
     QCoro::Task<void> disconnectForSignOut();
+    // The self-test (windows_vpn_selftest.cpp).
+    QCoro::Task<SelfTestReport> checkConnection() override;
 
     // What the engine holds, for the shell's diagnostics and for tests.
     bool connecting() const { return _connecting; }
@@ -125,7 +127,10 @@ private:
     struct VerifyOutcome {
         std::optional<QString> failure;
         std::optional<QString> exitIp; // the IPv4 seen through the tunnel
+        std::optional<QString> exitV6; // the IPv6 seen through the tunnel, when one was asked for
         bool noTraffic = false;        // no external IP at all
+        ConnectionEvent::Reason reason = ConnectionEvent::Reason::none; // why it failed
+        QString seen;                                                   // the address that failed it
     };
     // Writes the engine's fields only while `session` is current.
     QCoro::Task<VerifyOutcome> _verifyExit(int session);
@@ -168,7 +173,14 @@ private:
     QCoro::Task<std::optional<ConnectFailure>> _connectSteps(int serverId, bool keepBypass, int session);
     // The status `error` with `message`, unless the session was cancelled meanwhile: the disconnect
     // that cancelled it sets the final status.
-    void _failConnect(int session, const QString& message);
+    void _failConnect(int session, const QString& message, ConnectionEvent::Reason reason);
+    // Tells a step of the story: `at`, and the session and server when not given, are filled in.
+    void _event(ConnectionEvent event);
+    // A fallback taken after a session without traffic; the reconnect that follows carries `reason`.
+    void _fallback(ConnectionEvent::Reason reason, const QString& detail = {});
+    // The self-test's parts (windows_vpn_selftest.cpp).
+    QCoro::Task<SelfTestLine> _checkDns();
+    QCoro::Task<SelfTestLine> _checkRoutes();
     QCoro::Task<> _onErrorRetry(int serverId);
     QCoro::Task<> _onWatchdogRetry();
     void _cancelRetry();
@@ -219,6 +231,10 @@ private:
     bool _errorRetrying = false;
     int _pingTick = 0;
     bool _russiaAccess = false;
+    // Who asked for the next disconnect, and why the engine's own connect runs.
+    ConnectionEvent::Reason _disconnectReason = ConnectionEvent::Reason::userAsked;
+    ConnectionEvent::Reason _reconnectReason = ConnectionEvent::Reason::none;
+    bool _selfTesting = false;
 };
 
 } // namespace mirvalo

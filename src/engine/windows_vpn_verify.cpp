@@ -15,6 +15,9 @@
 
 namespace mirvalo {
 
+using Kind = ConnectionEvent::Kind;
+using Reason = ConnectionEvent::Reason;
+
 namespace {
 
 QString orNull(const std::optional<QString>& value) {
@@ -63,14 +66,19 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
                  .arg(orNull(v4), orNull(v6), orNull(baseV4), orNull(baseV6)));
         if (checkV6 && v6 && v6 == baseV6) {
             outcome.failure = mt(QStringLiteral("vpn.leakV6"));
+            outcome.reason = Reason::leakV6;
+            outcome.seen = *v6;
             co_return outcome;
         }
         if (v4) {
             if (baseV4 && *baseV4 == *v4) {
                 outcome.failure = mt(QStringLiteral("vpn.noTunnel"));
+                outcome.reason = Reason::noTunnel;
+                outcome.seen = *v4;
                 co_return outcome;
             }
             outcome.exitIp = v4;
+            outcome.exitV6 = v6;
             if (current())
                 _exitIp = v4;
             co_return outcome;
@@ -95,6 +103,7 @@ QCoro::Task<WindowsVpnController::VerifyOutcome> WindowsVpnController::_verifyEx
     if (current())
         _noTraffic = true;
     outcome.failure = mt(QStringLiteral("vpn.noTraffic"));
+    outcome.reason = Reason::noTraffic;
     co_return outcome;
 }
 
@@ -106,6 +115,8 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
     const bool autoServer = !id || *id == 0;
     // What this session's verdict names, whatever later sessions install.
     const std::optional<QString> node = _routes->node();
+    const qint64 began = _platform.clock.steadyMs();
+    setExit(ExitState::verifying);
 
     VerifyOutcome outcome;
     try {
@@ -123,6 +134,13 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
             _verified = true;
             if (_entry)
                 _deps.entries.markGood(*_entry);
+            setExit(ExitState::verified, outcome.exitIp.value_or(QString()),
+                    outcome.exitV6.value_or(QString()));
+            _event({.kind = Kind::exitVerified,
+                    .reason = outcome.exitIp ? Reason::none : Reason::plainHttpOnly,
+                    .durationMs = _platform.clock.steadyMs() - began,
+                    .detail = outcome.exitIp.value_or(QString()),
+                    .session = session});
         }
         _postVerdict(true, id, node, outcome.exitIp);
         co_return;
@@ -133,12 +151,20 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         co_return;
     }
     _log(QStringLiteral("verify FAILED: ") + failed);
+    setExit(ExitState::none);
+    _event({.kind = Kind::exitNotVerified,
+            .reason = outcome.reason,
+            .ok = false,
+            .durationMs = _platform.clock.steadyMs() - began,
+            .detail = outcome.seen,
+            .session = session});
 
     if (outcome.noTraffic) {
         if (_entry) {
             if (const std::optional<QString> next = _deps.entries.next(_entry, autoServer)) {
                 _log(QStringLiteral("fallback: вход ") + *_entry +
                      QStringLiteral(" не пропустил трафик — пробую ") + *next);
+                _fallback(Reason::nextEntry, *next);
                 _retryEntry = next;
                 co_await _autoReconnect(id);
                 co_return;
@@ -150,6 +176,7 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         if (!_tier1Used) {
             _tier1Used = true;
             _log(QStringLiteral("fallback: тир 1 — авто-реконнект тем же транспортом"));
+            _fallback(Reason::tierOne);
             co_await _autoReconnect(id);
             co_return;
         }
@@ -157,6 +184,7 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
             _tier2Used = true;
             _transport = QStringLiteral("xhttp");
             _log(QStringLiteral("fallback: тир 2 — та же страна по XHTTP"));
+            _fallback(Reason::tierTwo, *_transport);
             co_await _autoReconnect(id);
             co_return;
         }
@@ -186,6 +214,11 @@ QCoro::Task<> WindowsVpnController::_verifyExitInBackground(int session) {
         setServerId(std::nullopt);
         setSpeed(0, 0);
         setStatus(VpnStatus::error, {.error = failed});
+        _event({.kind = Kind::gaveUp,
+                .reason = outcome.reason,
+                .ok = false,
+                .serverId = id.value_or(-1),
+                .session = session});
     }
     _postVerdict(false, id, node, std::nullopt);
     _endTeardown(done);
@@ -270,6 +303,8 @@ QCoro::Task<> WindowsVpnController::_tick() {
                     setSpeed(down, up);
             }
         }
+        if (status() == VpnStatus::connected)
+            setSessionBytes(rx, tx);
         _lastRx = rx;
         _lastTx = tx;
         _lastSample = taken;
@@ -334,6 +369,7 @@ QCoro::Task<> WindowsVpnController::_onSessionDead() {
     const std::optional<QString> next = _entry ? _deps.entries.next(_entry, autoServer) : std::nullopt;
     if (!next) {
         _log(QStringLiteral("сторож: входы перебраны — нет трафика, повтор через минуту"));
+        _event({.kind = Kind::watchdogNoTraffic, .reason = Reason::noTraffic, .ok = false});
         _reportVerdict(false, id);
         setHealth(TunnelHealth::noTraffic);
         _scheduleRetry();
@@ -341,6 +377,8 @@ QCoro::Task<> WindowsVpnController::_onSessionDead() {
     }
     _log(QStringLiteral("сторож: вход ") + *_entry + QStringLiteral(" не несёт трафик — перезаход на ") +
          *next);
+    _reconnectReason = Reason::watchdog;
+    _event({.kind = Kind::watchdogReconnect, .reason = Reason::nextEntry, .detail = *next});
     _retryEntry = next;
     _tier1Used = false;
     _tier2Used = false;
@@ -357,6 +395,8 @@ QCoro::Task<> WindowsVpnController::_onWatchdogRetry() {
         co_return;
     QPointer<WindowsVpnController> self(this);
     _log(QStringLiteral("сторож: повтор — новый цикл перебора входов"));
+    _event({.kind = Kind::watchdogReconnect, .reason = Reason::entriesExhausted});
+    _disconnectReason = Reason::watchdog;
     // Taken before the disconnect, which clears it: the retry goes back to the same server.
     const int id = serverId().value_or(0);
     co_await disconnect();
