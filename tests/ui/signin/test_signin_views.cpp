@@ -390,22 +390,37 @@ private Q_SLOTS:
         f->service.hang("GET", QStringLiteral("/api/web/me"));
         QQuickItem* page = showState(QSize(360, 640));
         QVERIFY(page);
-        QTest::qWait(50);
+        // Waits for the layout to settle rather than a fixed time: under load a slide can take
+        // longer than any pause, and a text that never fits still fails once the wait is over.
+        QString overflow;
+        const auto fits = [&] {
+            overflow = firstOverflow(page);
+            return overflow.isEmpty();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(fits(), qPrintable(overflow), 3000);
+    }
+
+private:
+    // The first shown text that leaves the page or crowds its button; empty when all fit.
+    QString firstOverflow(QQuickItem* page) {
         for (QQuickItem* item : items(page)) {
             if (!shown(item) || !item->inherits("QQuickText")) {
                 continue;
             }
             const QString text = item->property("text").toString();
             const QRectF box = item->mapRectToItem(page, QRectF(0, 0, item->width(), item->height()));
-            QVERIFY2(box.left() >= -0.5 && box.right() <= page->width() + 0.5,
-                     qPrintable(QStringLiteral("%1: %2 to %3").arg(text).arg(box.left()).arg(box.right())));
+            if (box.left() < -0.5 || box.right() > page->width() + 0.5) {
+                return QStringLiteral("%1: %2 to %3").arg(text).arg(box.left()).arg(box.right());
+            }
             QQuickItem* button = item->parentItem() ? item->parentItem()->parentItem() : nullptr;
             if (button && isA(button, "MButton")) {
                 const qreal need = item->property("implicitWidth").toReal();
-                QVERIFY2(need <= button->width() - 16,
-                         qPrintable(QStringLiteral("%1: %2 of %3").arg(text).arg(need).arg(button->width())));
+                if (need > button->width() - 16) {
+                    return QStringLiteral("%1: %2 of %3").arg(text).arg(need).arg(button->width());
+                }
             }
         }
+        return {};
     }
 };
 
