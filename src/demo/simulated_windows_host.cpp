@@ -258,8 +258,12 @@ CommandResult SimulatedWindowsHost::netshLine(const QStringList& args) {
         }
         // "… name=12 static 172.19.0.1 255.255.255.0": the address follows "static".
         const qsizetype at = args.indexOf(QStringLiteral("static"));
-        (command.endsWith(QLatin1String("dns")) ? a->dns : a->address) =
-            at >= 0 ? args.value(at + 1) : QString();
+        const QString value = at >= 0 ? args.value(at + 1) : QString();
+        if (command.endsWith(QLatin1String("dns"))) {
+            a->dns = tunnelDnsLeaks && a->fromCore ? QString() : value;
+        } else {
+            a->address = value;
+        }
         return exited(0);
     }
     if (command == QLatin1String("interface ipv6 add route") ||

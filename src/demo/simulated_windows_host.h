@@ -124,6 +124,9 @@ public:
     std::function<void(const Call&)> afterCommand;
     // While set, commands do nothing and fail to start: the client that would issue them has ended.
     bool refuseCommands = false;
+    // The core's adapters keep no DNS server whatever netsh sets: names are resolved beside the
+    // tunnel, as the self-test's DNS line then shows.
+    bool tunnelDnsLeaks = false;
 
     // Faults.
     QList<Fault> faults;

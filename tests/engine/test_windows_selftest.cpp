@@ -79,13 +79,13 @@ private Q_SLOTS:
             w.host.homeV6.clear();
         if (setup == Setup::verifying)
             w.tp.endpoints.tcpProbeTlsPort = w.deadPort; // the first phase keeps trying for a while
+        w.host.tunnelDnsLeaks = setup == Setup::tunnelDnsGone;
         if (setup != Setup::notConnected) {
             w.connect(1);
             QCOMPARE(w.vpn().status(), VpnStatus::connected);
         }
         if (setup != Setup::verifying && setup != Setup::notConnected)
             QVERIFY(w.waitUntil([&] { return w.vpn().verified(); }));
-        const int tun = w.vpn().tunIndex().value_or(-1);
         switch (setup) {
         case Setup::homeExit:
             w.exit = WindowsWorld::Exit::home;
@@ -97,12 +97,6 @@ private Q_SLOTS:
             w.host.routes.removeIf([](const SimulatedWindowsHost::Route& r) {
                 return r.prefix == QLatin1String("128.0.0.0/1");
             });
-            break;
-        case Setup::tunnelDnsGone:
-            for (SimulatedWindowsHost::Adapter& a : w.host.adapters) {
-                if (a.ifIndex == tun)
-                    a.dns.clear();
-            }
             break;
         default:
             break;

@@ -35,7 +35,7 @@ class DemoStart {
 public:
     StartHook hook() {
         StartHook hook;
-        hook.options = {signedIn, controlled, coreDelay, household, update, outsideWorld};
+        hook.options = {signedIn, controlled, coreDelay, household, update, outsideWorld, dnsLeak};
         hook.instancePlace = [this](const QCommandLineParser& parser) { return place(parser); };
         hook.prepare = [this](const QCommandLineParser& parser, AppContext::Options& options) {
             return prepare(parser, options);
@@ -78,6 +78,9 @@ private:
         QStringLiteral("The release feed offers an optional, mandatory or broken (signed by another "
                        "publisher) update, or none."),
         QStringLiteral("optional|mandatory|broken|none")};
+    const QCommandLineOption dnsLeak{
+        QStringLiteral("dns-leak"),
+        QStringLiteral("The tunnel's adapter keeps no DNS server: the connection check shows the leak.")};
     const QCommandLineOption outsideWorld{
         QStringLiteral("demo-world"),
         QStringLiteral("The demo world's service, probes and household run in another process "
@@ -146,6 +149,7 @@ StartHook::Prepared DemoStart::prepare(const QCommandLineParser& parser, AppCont
         return fail();
     }
     world.service.setControlled(parser.isSet(controlled));
+    world.host.tunnelDnsLeaks = parser.isSet(dnsLeak);
     world.service.releases.setMode(*updateMode);
     if (parser.isSet(signedIn)) {
         run->secrets = std::make_unique<MemorySecretStore>();
