@@ -23,6 +23,12 @@ QString keyPart(ConnectionNotices::Notice notice) {
     return QStringLiteral("gaveUp");
 }
 
+QString reasonKey(ConnectionEvent::Reason reason) {
+    return reason == ConnectionEvent::Reason::none
+               ? QString()
+               : QStringLiteral("reason.") + ConnectionEvent::reasonName(reason);
+}
+
 } // namespace
 
 bool ConnectionNotices::enabled(const KeyValueStore& settings) {
@@ -37,6 +43,63 @@ ConnectionNotices::ConnectionNotices(KeyValueStore& settings, const Timing& timi
     _gap.setSingleShot(true);
     _gap.setInterval(timing.connectionNoticeGap);
     connect(&_gap, &QTimer::timeout, this, &ConnectionNotices::gapEnded);
+}
+
+void ConnectionNotices::onEvent(const ConnectionEvent& event) {
+    using Kind = ConnectionEvent::Kind;
+    using Reason = ConnectionEvent::Reason;
+    const bool users = event.session == _userSession;
+    const QString reason = reasonKey(event.reason);
+    switch (event.kind) {
+    case Kind::connectStarted:
+        if (event.reason == Reason::none) {
+            _userSession = event.session;
+        }
+        return;
+    case Kind::connected:
+        if (!users) {
+            tell(Notice::up);
+        }
+        return;
+    case Kind::reconnected:
+        // A fallback is told once it carries traffic (or as a give-up when it does not).
+        if (!event.ok) {
+            tell(Notice::gaveUp, reason);
+        } else if (event.reason == Reason::nextEntry || event.reason == Reason::tierOne ||
+                   event.reason == Reason::tierTwo) {
+            tell(Notice::fellBack);
+        } else {
+            tell(Notice::reconnected);
+        }
+        return;
+    case Kind::watchdogReconnect:
+    case Kind::watchdogNoTraffic:
+        tell(Notice::dropped, QStringLiteral("reason.noTraffic"));
+        return;
+    case Kind::gaveUp:
+        tell(Notice::gaveUp, reason);
+        return;
+    case Kind::failed:
+        if (!users) {
+            tell(Notice::gaveUp, reason);
+        }
+        return;
+    case Kind::disconnected:
+        switch (event.reason) {
+        case Reason::none:
+        case Reason::userAsked:
+        case Reason::signOut:
+        case Reason::countrySwitch:
+        case Reason::engine:
+            // Asked for, or the first half of the engine's own reconnect (told when it is done).
+            return;
+        default:
+            tell(Notice::dropped, reason);
+            return;
+        }
+    default:
+        return;
+    }
 }
 
 void ConnectionNotices::tell(Notice notice, const QString& reasonKey) {

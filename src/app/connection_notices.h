@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/connection_event.h"
 #include "platform/timing.h"
 
 #include <QObject>
@@ -31,6 +32,11 @@ public:
     ConnectionNotices(KeyValueStore& settings, const Timing& timing, Balloon balloon,
                       QObject* parent = nullptr);
 
+    // A step of the engine's story: told when the engine did it on its own. A session the user
+    // started (a connect without an engine reason) comes up quietly, and what the user asked for
+    // (a disconnect, a sign-out, another server) is never told.
+    void onEvent(const ConnectionEvent& event);
+
     // `reasonKey` names the string of the reason for a drop, a fallback or a give-up (a sentence that
     // goes before the balloon's own text); empty for none.
     void tell(Notice notice, const QString& reasonKey = {});
@@ -47,6 +53,8 @@ private:
     void show(const Pending& pending);
     void gapEnded();
 
+    // The session that the user started, whose coming up and failing the window shows.
+    int _userSession = -1;
     KeyValueStore& _settings;
     Balloon _balloon;
     QTimer _gap;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/vpn_controller.h"
+#include "platform/timing.h"
 
+#include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -62,6 +64,31 @@ public:
         return int(std::count_if(calls.cbegin(), calls.cend(),
                                  [&prefix](const QString& c) { return c.startsWith(prefix); }));
     }
+
+    // The details of the session in force, as the engine would set them.
+    void details(ExitState exit, const QString& v4, const QString& v6, const QString& entry,
+                 const QString& transport, const QDateTime& since) {
+        setExit(exit, v4, v6);
+        setEntryPoint(entry, transport);
+        setConnectedSince(since);
+    }
+    void traffic(qint64 down, qint64 up) { setSessionBytes(down, up); }
+    void pingIs(int ms) { setPing(ms); }
+    void tell(const ConnectionEvent& event) { Q_EMIT connectionEvent(event); }
+
+    // The self-test answers `report`, after `checkTakes` when set.
+    QCoro::Task<SelfTestReport> checkConnection() override {
+        calls << QStringLiteral("checkConnection");
+        if (checkTakes > Ms(0)) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(checkTakes);
+            co_await timer;
+        }
+        co_return report;
+    }
+    SelfTestReport report;
+    Ms checkTakes{0};
 
     VpnStatus connectEndsIn = VpnStatus::connected;
     bool disconnectFails = false;

@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 #include "support/test_platform.h"
 
+#include <QMetaEnum>
 #include <QtTest>
 
 using namespace mirvalo;
@@ -86,6 +87,80 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString& name : shown) {
             expected << balloon(noticeNamed(name));
+        }
+        QCOMPARE(w.balloons, expected);
+    }
+
+    // The engine's steps that become balloons: what it did on its own, never what the user asked.
+    // Steps: "kind reason session"; balloons: "notice" or "notice:reason".
+    void eventsBecomeBalloons_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the user's connect comes up quietly")
+            << QStringList{"connectStarted none 1", "configFetched none 1", "connected none 1",
+                           "exitVerified none 1"}
+            << QStringList{};
+        QTest::newRow("the engine's retry comes up")
+            << QStringList{"connectStarted errorRetry 2", "connected none 2"} << QStringList{"up"};
+        QTest::newRow("a fallback is told once it carries traffic")
+            << QStringList{"connectStarted none 1",   "connected none 1",      "exitNotVerified noTraffic 1",
+                           "fallbackTaken tierOne 1", "disconnected engine 1", "connectStarted engine 2",
+                           "reconnected tierOne 2"}
+            << QStringList{"fellBack"};
+        QTest::newRow("a watchdog reconnect: the drop, then the reconnect")
+            << QStringList{"connectStarted none 1",
+                           "connected none 1",
+                           "watchdogReconnect entriesExhausted 1",
+                           "disconnected engine 1",
+                           "connectStarted engine 2",
+                           "reconnected entriesExhausted 2"}
+            << QStringList{"dropped:noTraffic", "reconnected"};
+        QTest::newRow("a give-up with its reason")
+            << QStringList{"connectStarted none 1", "connected none 1", "exitNotVerified leakV6 1",
+                           "gaveUp leakV6 1"}
+            << QStringList{"gaveUp:leakV6"};
+        QTest::newRow("the user's failed connect shows in the window only")
+            << QStringList{"connectStarted none 1", "failed coreFailed 1"} << QStringList{};
+        QTest::newRow("the engine's failed reconnect")
+            << QStringList{"connectStarted engine 2", "failed tunFailed 2"}
+            << QStringList{"gaveUp:tunFailed"};
+        QTest::newRow("what the user asked for is never told")
+            << QStringList{"disconnected userAsked 1", "disconnected signOut 1",
+                           "disconnected countrySwitch 1"}
+            << QStringList{};
+        QTest::newRow("another device took the place")
+            << QStringList{"disconnected evicted 1"} << QStringList{"dropped:evicted"};
+    }
+    void eventsBecomeBalloons() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, shown);
+        World w;
+        w.timing.connectionNoticeGap = 1ms;
+        w.notices = std::make_unique<ConnectionNotices>(
+            w.tp.settings, w.timing,
+            [&w](const QString& title, const QString& text) { w.balloons << title + " / " + text; });
+        const QMetaEnum kinds = QMetaEnum::fromType<ConnectionEvent::Kind>();
+        const QMetaEnum reasons = QMetaEnum::fromType<ConnectionEvent::Reason>();
+        for (const QString& step : steps) {
+            const QStringList parts = step.split(' ');
+            ConnectionEvent event;
+            bool known = false;
+            event.kind = ConnectionEvent::Kind(kinds.keyToValue(qPrintable(parts[0]), &known));
+            QVERIFY2(known, qPrintable(parts[0]));
+            event.reason = ConnectionEvent::Reason(reasons.keyToValue(qPrintable(parts[1]), &known));
+            QVERIFY2(known, qPrintable(parts[1]));
+            event.session = parts[2].toInt();
+            event.ok =
+                event.kind != ConnectionEvent::Kind::failed && event.kind != ConnectionEvent::Kind::gaveUp;
+            w.notices->onEvent(event);
+            // Past the gap, so that each balloon shows.
+            QTest::qWait(5);
+        }
+        QStringList expected;
+        for (const QString& notice : shown) {
+            const QString name = notice.section(':', 0, 0);
+            const QString reason = notice.section(':', 1);
+            expected << balloon(noticeNamed(name), reason.isEmpty() ? QString() : "reason." + reason);
         }
         QCOMPARE(w.balloons, expected);
     }

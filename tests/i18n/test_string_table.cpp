@@ -19,14 +19,14 @@ struct Group {
 
 // Groups in table order with their sizes.
 constexpr Group kGroups[] = {
-    {"nav", 4},      {"lang", 4},      {"update", 16},   {"shell", 6},       {"tg", 8},       {"country", 9},
-    {"region", 3},   {"home", 26},     {"server", 2},    {"app", 1},         {"servers", 19}, {"ring", 8},
-    {"onb", 4},      {"support", 13},  {"route", 24},    {"auth", 70},       {"acct", 132},   {"email", 11},
-    {"legal", 11},   {"tavrin", 83},   {"ref", 9},       {"trial", 10},      {"tile", 5},     {"pc", 49},
-    {"notice", 4},   {"tray", 10},     {"balloon", 10},  {"timeline", 30},   {"reason", 25},  {"balloons", 2},
-    {"closeAsk", 4}, {"closeTray", 2}, {"autostart", 7}, {"autoconnect", 2}, {"err", 15},     {"vpn", 19},
-    {"evict", 4},    {"faq", 8},       {"diag", 12},     {"plan", 5},        {"org", 3},      {"link", 5},
-    {"leave", 8},    {"reader", 3},
+    {"nav", 4},     {"lang", 4},     {"update", 16},  {"shell", 6},     {"tg", 8},        {"country", 9},
+    {"region", 3},  {"home", 26},    {"server", 2},   {"app", 1},       {"servers", 19},  {"ring", 8},
+    {"onb", 4},     {"support", 13}, {"route", 24},   {"auth", 70},     {"acct", 132},    {"email", 11},
+    {"legal", 11},  {"tavrin", 83},  {"ref", 9},      {"trial", 10},    {"tile", 5},      {"pc", 49},
+    {"notice", 4},  {"tray", 10},    {"balloon", 10}, {"details", 26},  {"check", 15},    {"timeline", 30},
+    {"reason", 25}, {"balloons", 2}, {"closeAsk", 4}, {"closeTray", 2}, {"autostart", 7}, {"autoconnect", 2},
+    {"err", 15},    {"vpn", 19},     {"evict", 4},    {"faq", 8},       {"diag", 12},     {"plan", 5},
+    {"org", 3},     {"link", 5},     {"leave", 8},    {"reader", 3},
 };
 
 QString key(const StringRow& row) {
@@ -50,7 +50,7 @@ class TestStringTable : public QObject {
 private Q_SLOTS:
     void groupsInOrderWithTheirSizes() {
         const auto rows = stringTable();
-        QCOMPARE(rows.size(), size_t(705));
+        QCOMPARE(rows.size(), size_t(746));
         size_t at = 0;
         for (const Group& group : kGroups) {
             for (int i = 0; i < group.count; ++i, ++at) {
