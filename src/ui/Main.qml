@@ -14,6 +14,8 @@ ApplicationWindow {
     property SupportServices support
     // What the household tab works with.
     property HouseholdServices household
+    // The connection details' services: the sheet, its timeline and the tray's item.
+    property ConnectionServices connection
 
     width: 420
     height: 760
@@ -231,6 +233,7 @@ ApplicationWindow {
             vpn: window.vpn
             support: window.support
             household: window.household
+            connection: window.connection
             onRoutingRequested: window.pushPage("routing", { objectName: "routingPage", shell: Qt.binding(() => window.root.shell) })
             onParentalRequested: window.pushPage("parental", { objectName: "parentalPage", shell: Qt.binding(() => window.root.shell) })
             onSupportRequested: window.pushPage("support", { objectName: "supportPage", services: window.support })

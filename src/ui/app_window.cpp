@@ -1,9 +1,11 @@
 #include "ui/app_window.h"
 
+#include "app/connection_notices.h"
 #include "app/open_link.h"
 #include "household/tavrin_probe.h"
 #include "ui/qml_singletons.h"
 #include "ui/screens/account_services.h"
+#include "ui/screens/connection_services.h"
 #include "ui/screens/household_services.h"
 #include "ui/screens/support_services.h"
 #include "ui/signin/signin_services.h"
@@ -65,6 +67,27 @@ AppWindow::AppWindow(AppContext::Options options, std::unique_ptr<QQmlApplicatio
         _context->api(), _context->deviceNotice(), _context->parental(), platform.settings, platform.clock,
         platform.timing, _context->links(), _context->clipboard(), _context->lang(), _context->autostart(),
         _context->closeMode()});
+    // The connection's story is kept from the start, and told in the tray as it happens.
+    _connection = std::make_unique<ConnectionServices>(_context->vpn(), _context->clipboard(), platform.clock,
+                                                       platform.timing);
+    // Through the root's window shell: the tray's balloon, and its menu's "Connection details".
+    WindowShellState* tray = _context->root().windowShell();
+    _notices = std::make_unique<ConnectionNotices>(platform.settings, platform.timing,
+                                                   [tray](const QString& title, const QString& text) {
+                                                       if (tray) {
+                                                           tray->showMessage(title, text);
+                                                       }
+                                                   });
+    if (tray) {
+        QPointer<ConnectionServices> connection(_connection.get());
+        tray->setDetailsHandler([connection] {
+            if (connection) {
+                connection->requestDetails();
+            }
+        });
+    }
+    QObject::connect(&_context->vpn(), &VpnController::connectionEvent, _notices.get(),
+                     &ConnectionNotices::onEvent);
     if (!_engine) {
         _engine = std::make_unique<QQmlApplicationEngine>();
         _engine->addImportPath(kImportPath);
@@ -86,6 +109,7 @@ bool AppWindow::load() {
         {QStringLiteral("support"), QVariant::fromValue(_support.get())},
         {QStringLiteral("household"), QVariant::fromValue(_household.get())},
         {QStringLiteral("accountServices"), QVariant::fromValue(_account.get())},
+        {QStringLiteral("connection"), QVariant::fromValue(_connection.get())},
         {QStringLiteral("vpn"), QVariant::fromValue(static_cast<QObject*>(&_context->vpn()))}};
     // Shown only once it stands where it stood last time (and never when it starts in the tray).
     properties.insert(QStringLiteral("visible"), false);

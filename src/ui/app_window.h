@@ -14,6 +14,8 @@ class QQuickWindow;
 namespace mirvalo {
 
 class AccountServices;
+class ConnectionNotices;
+class ConnectionServices;
 class HouseholdServices;
 class SignInServices;
 class SupportServices;
@@ -46,6 +48,7 @@ public:
     SupportServices& support() { return *_support; }
     HouseholdServices& household() { return *_household; }
     AccountServices& accountServices() { return *_account; }
+    ConnectionServices& connection() { return *_connection; }
     QQmlApplicationEngine& engine() { return *_engine; }
     // The loaded window; null before load() or when it failed.
     QQuickWindow* window() const;
@@ -60,6 +63,8 @@ private:
     std::unique_ptr<SupportServices> _support;
     std::unique_ptr<HouseholdServices> _household;
     std::unique_ptr<AccountServices> _account;
+    std::unique_ptr<ConnectionServices> _connection;
+    std::unique_ptr<ConnectionNotices> _notices;
     std::unique_ptr<QQmlApplicationEngine> _engine;
     bool _startInTray = false;
     std::unique_ptr<TrayIcon> _ownTray;

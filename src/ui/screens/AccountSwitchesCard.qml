@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Mirvalo
 
-// Start with Windows, connect on launch, minimise to tray on close.
+// Start with Windows, connect on launch, minimise to tray on close, connection notifications.
 MCard {
     id: card
     objectName: "acctSwitchesCard"
@@ -84,6 +84,15 @@ MCard {
             body: Texts.t("closeTray.cardBody")
             checked: card.extras.closeToTray
             onToggled: (on) => card.extras.setCloseToTray(on)
+        }
+        Line {}
+        SwitchRow {
+            Layout.fillWidth: true
+            switchName: "acctConnectionNotices"
+            title: Texts.t("notices.card")
+            body: Texts.t("notices.cardBody")
+            checked: card.extras.connectionNotices
+            onToggled: (on) => card.extras.setConnectionNotices(on)
         }
     }
 }

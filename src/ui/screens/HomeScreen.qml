@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Mirvalo
 
@@ -23,6 +24,8 @@ Item {
     property QtObject diag: null
     // Whether the still parts are drawn from textures of their own (see MainShellView).
     property bool stillLayers: false
+    // The connection details sheet's services; null leaves the status a plain sentence.
+    property ConnectionServices connection: null
 
     signal toggle()
     signal reconnect()
@@ -34,6 +37,14 @@ Item {
     signal notice(string text)
 
     readonly property bool wide: homeModel.isWide(width, height)
+
+    // Opens the connection details; the keys come back to `from` (the status) when it closes.
+    function openDetails(from) {
+        if (!root.connection)
+            return
+        detailsSheet.opener = from ? from : null
+        detailsSheet.open()
+    }
 
     function roleColor(role) {
         switch (role) {
@@ -78,12 +89,26 @@ Item {
             onTapped: root.toggle()
         }
         Item { implicitHeight: 22 }
-        // Still while the ring turns: one texture, instead of a draw for each text and outline.
-        Item {
+        // Still while the ring turns: one texture, instead of a draw for each text and outline. A
+        // tap, Enter or Space on it opens the connection details.
+        MFocusTap {
+            id: statusTap
+            objectName: "homeStatusTap"
             Layout.fillWidth: true
             implicitHeight: statusColumn.implicitHeight
+            enabled: root.connection !== null
+            focusRadius: MSizes.radiusCard
+            Accessible.name: homeModel.statusText
+            Accessible.description: Texts.t("details.open")
+            onTapped: root.openDetails(statusTap)
             layer.enabled: root.stillLayers
             layer.mipmap: true
+            MouseArea {
+                anchors.fill: parent
+                enabled: statusTap.enabled
+                cursorShape: Qt.PointingHandCursor
+                onClicked: statusTap.tapped()
+            }
             Column {
                 id: statusColumn
                 width: parent.width
@@ -416,6 +441,15 @@ Item {
             Layout.fillHeight: true
             sourceComponent: root.wide ? wideBody : tallBody
         }
+    }
+
+    ConnectionDetailsSheet {
+        id: detailsSheet
+        objectName: "detailsSheet"
+        parent: Overlay.overlay
+        services: root.connection
+        server: root.server
+        onNotice: (text) => root.notice(text)
     }
 
     Component {

@@ -22,6 +22,16 @@ Item {
     property QtObject signInServices: null
     // What the household tab works with; without it the tab stays a placeholder.
     property HouseholdServices household
+    // The connection details sheet's services (its tray item opens it here); null: no sheet.
+    property ConnectionServices connection
+    Connections {
+        target: root.connection
+        function onDetailsRequested() {
+            if (root.shell)
+                root.shell.tab = 0
+            homeTab.openDetails(null)
+        }
+    }
 
     readonly property int tab: shell ? shell.tab : 0
     // While the ring turns (connecting, connected, disconnecting) and once the shell has been drawn,
@@ -112,8 +122,10 @@ Item {
             currentIndex: root.tab
 
             HomeScreen {
+                id: homeTab
                 objectName: "homeTab"
                 stillLayers: root.stillLayers
+                connection: root.connection
                 server: root.shell ? root.shell.current : ({})
                 status: root.vpn ? root.vpn.status : 0
                 health: root.vpn ? root.vpn.health : 0
