@@ -7,6 +7,8 @@
 // account tab from its real model over a scripted shell and the fake service.
 #include "account_world.h"
 #include "api/api_fixture.h"
+#include "app/connection_notices.h"
+#include "app/fake_vpn.h"
 #include "app/shell_world.h"
 #include "content/faq_store.h"
 #include "content/support_queue.h"
@@ -27,6 +29,8 @@
 #include "ui/screens/account_screen_model.h"
 #include "ui/screens/account_services.h"
 #include "ui/screens/app_picker_model.h"
+#include "ui/screens/connection_details_model.h"
+#include "ui/screens/connection_services.h"
 #include "ui/screens/diag_send_model.h"
 #include "ui/screens/parental_edit_model.h"
 #include "ui/screens/parental_list_model.h"
@@ -200,10 +204,53 @@ struct SupportScene : test::ApiFixture {
     SupportServices services;
 };
 
+// The connection details sheet over a tunnel that plays the engine's values and events.
+struct DetailsScene {
+    DetailsScene() {
+        vpn.set(VpnStatus::connected, 1);
+        vpn.traffic(734'003'200, 48'234'496);
+        vpn.pingIs(42);
+    }
+    // One step of `session`, a quarter of a second after the one before.
+    void step(int session, ConnectionEvent::Kind kind,
+              ConnectionEvent::Reason reason = ConnectionEvent::Reason::none, bool ok = true,
+              const QString& detail = {}, qint64 ms = -1) {
+        ConnectionEvent event;
+        event.kind = kind;
+        event.reason = reason;
+        event.ok = ok;
+        event.detail = detail;
+        event.durationMs = ms;
+        event.session = session;
+        event.at = clock.now();
+        clock.set(clock.now().addMSecs(250));
+        vpn.tell(event);
+    }
+    void cameUp(int session, ConnectionEvent::Reason started, ConnectionEvent::Reason why) {
+        using Kind = ConnectionEvent::Kind;
+        step(session, Kind::connectStarted, started, true, QStringLiteral("tcp"));
+        step(session, Kind::configFetched, {}, true, QStringLiteral("200"), 212);
+        step(session, Kind::coreStarted, {}, true, {}, 48);
+        step(session, Kind::adapterFound, {}, true, QStringLiteral("17"), 1340);
+        step(session, Kind::routesLaid, {}, true, QStringLiteral("203.0.113.10"), 96);
+        step(session, started == ConnectionEvent::Reason::none ? Kind::connected : Kind::reconnected, why);
+    }
+
+    Timing timing;
+    ManualClock clock{QDateTime(QDate(2027, 1, 2), QTime(14, 3, 7))};
+    test::FakeVpn vpn;
+    MemoryClipboard clipboard;
+    ConnectionServices services{vpn, clipboard, clock, timing};
+    // The balloon a shot shows as the tray would.
+    std::optional<ConnectionNotices::Notice> balloon;
+    QString balloonReason;
+};
+
 // Brings the shown view to the state of the shot; false when it did not get there.
 using Prepare = std::function<bool(QQuickItem* root)>;
 using ShellPrepare = std::function<bool(ShellScene& scene, QQuickItem* root)>;
 using SupportSetup = std::function<void(SupportScene& scene)>;
+using DetailsSetup = std::function<void(DetailsScene& scene)>;
 using SupportPrepare = std::function<bool(SupportScene& scene, QQuickItem* root)>;
 // The household tab: its world set up before the view starts, then brought to the shot's state.
 using HouseholdSetup = std::function<void(test::TavrinScreenWorld& world)>;
@@ -233,6 +280,10 @@ struct Screen {
     AccountPrepare accountPrepare = {};
     // The item whose top the shot scrolls to, when it is not at the top of the page.
     const char* scrollTo = nullptr;
+    // Set for the shots of the connection details: the tunnel's state; the sheet opens over the
+    // home screen unless the shot shows a balloon.
+    DetailsSetup detailsSetup = {};
+    Prepare detailsPrepare = {};
 };
 
 template <typename Vm> Vm* viewModel(QQuickItem* root) {
@@ -470,6 +521,119 @@ QList<QSize> sizesNamed(const QString& list) {
         }
     }
     return sizes;
+}
+
+QObject* detailsSheet(QQuickItem* root) {
+    return root->findChild<QObject*>(QStringLiteral("detailsSheet"));
+}
+
+// Opens the sheet over the home screen and waits for its rows.
+bool openDetails(QQuickItem* root) {
+    QQuickItem* home = root->findChild<QQuickItem*>(QStringLiteral("shotHome"));
+    if (!home || !QMetaObject::invokeMethod(home, "openDetails", Q_ARG(QVariant, QVariant()))) {
+        return false;
+    }
+    return waitUntil([root] { return root->findChild<ConnectionDetailsModel*>() != nullptr; });
+}
+
+// The sheet verifying the exit, with the exit verified, and with the self-test finding the own IPv6
+// outside the tunnel; the timeline of a session that fell back and of the one that carried it; the
+// balloon the tray shows when the engine reconnects on its own.
+std::vector<Screen> detailsScreens() {
+    using Kind = ConnectionEvent::Kind;
+    using Reason = ConnectionEvent::Reason;
+    const auto verified = [](DetailsScene& scene) {
+        scene.vpn.details(ExitState::verified, QStringLiteral("198.51.100.4"),
+                          QStringLiteral("2001:db8:4::17"), QStringLiteral("203.0.113.10"), QString(),
+                          scene.clock.now().addSecs(-3723));
+    };
+    std::vector<Screen> screens;
+    Screen verifying{"details-verifying", "details", 2, 1};
+    verifying.detailsSetup = [](DetailsScene& scene) {
+        scene.vpn.details(ExitState::verifying, {}, {}, QStringLiteral("203.0.113.10"), QString(),
+                          scene.clock.now().addSecs(-4));
+        scene.vpn.traffic(52'224, 8'120);
+    };
+    verifying.detailsPrepare = openDetails;
+    screens.push_back(verifying);
+
+    Screen shown{"details-verified", "details", 2, 2};
+    shown.detailsSetup = verified;
+    shown.detailsPrepare = openDetails;
+    screens.push_back(shown);
+
+    Screen leak{"details-leak", "details", 2, 2};
+    leak.detailsSetup = [verified](DetailsScene& scene) {
+        verified(scene);
+        using V = SelfTestLine::Verdict;
+        scene.vpn.report.outcome = SelfTestReport::Outcome::done;
+        scene.vpn.report.lines = {
+            {SelfTestLine::Kind::exitV4, QStringLiteral("198.51.100.4"), QStringLiteral("203.0.113.50"),
+             V::ok},
+            {SelfTestLine::Kind::exitV6, QStringLiteral("2001:db8:77::5"), QStringLiteral("2001:db8:77::5"),
+             V::leak},
+            {SelfTestLine::Kind::dns, QStringLiteral("10.8.0.1"), QStringLiteral("192.168.1.1"), V::ok},
+            {SelfTestLine::Kind::routes, QString(), QStringLiteral("0.0.0.0/1, 128.0.0.0/1"), V::ok},
+        };
+    };
+    leak.detailsPrepare = [](QQuickItem* root) {
+        if (!openDetails(root)) {
+            return false;
+        }
+        auto* model = root->findChild<ConnectionDetailsModel*>();
+        model->runCheck();
+        if (!waitUntil([model] { return !model->checking(); })) {
+            return false;
+        }
+        // The lines of the check, below the values in a short window.
+        settle(50);
+        auto* summary = root->findChild<QQuickItem*>(QStringLiteral("detailsCheckSummary"));
+        auto* flick = summary ? summary->parentItem() : nullptr;
+        while (flick && !flick->inherits("QQuickFlickable")) {
+            flick = flick->parentItem();
+        }
+        if (flick) {
+            const qreal room = flick->property("contentHeight").toReal() - flick->height();
+            flick->setProperty("contentY", std::max<qreal>(0, std::min(room, summary->y() - 60)));
+        }
+        return true;
+    };
+    screens.push_back(leak);
+
+    Screen timeline{"details-timeline", "details", 2, 2};
+    timeline.detailsSetup = [verified](DetailsScene& scene) {
+        scene.cameUp(1, Reason::none, Reason::none);
+        scene.step(1, Kind::exitNotVerified, Reason::noTraffic, false, {}, 8000);
+        scene.step(1, Kind::fallbackTaken, Reason::tierTwo, true, QStringLiteral("xhttp"));
+        scene.step(1, Kind::disconnected, Reason::engine);
+        scene.cameUp(2, Reason::engine, Reason::tierTwo);
+        scene.step(2, Kind::exitVerified, Reason::none, true, QStringLiteral("198.51.100.4"), 1180);
+        verified(scene);
+    };
+    timeline.detailsPrepare = [](QQuickItem* root) {
+        if (!openDetails(root)) {
+            return false;
+        }
+        detailsSheet(root)->setProperty("timelineShown", true);
+        return waitUntil(
+            [root] { return root->findChild<QQuickItem*>(QStringLiteral("timelineList")) != nullptr; });
+    };
+    screens.push_back(timeline);
+
+    Screen balloon{"details-balloon", "details-balloon", 2, 2};
+    balloon.detailsSetup = [verified](DetailsScene& scene) {
+        verified(scene);
+        scene.balloon = ConnectionNotices::Notice::reconnected;
+    };
+    screens.push_back(balloon);
+    Screen gaveUp{"details-balloon-gaveup", "details-balloon", 4, 0};
+    gaveUp.detailsSetup = [](DetailsScene& scene) {
+        scene.vpn.set(VpnStatus::error, 1);
+        scene.balloon = ConnectionNotices::Notice::gaveUp;
+        scene.balloonReason = QStringLiteral("reason.noTraffic");
+    };
+    screens.push_back(gaveUp);
+    return screens;
 }
 
 std::vector<Screen> shellScreens() {
@@ -1646,6 +1810,9 @@ int main(int argc, char* argv[]) {
     for (Screen& screen : shellScreens()) {
         screens.push_back(std::move(screen));
     }
+    for (Screen& screen : detailsScreens()) {
+        screens.push_back(std::move(screen));
+    }
     for (Screen& screen : accountScreens()) {
         screens.push_back(std::move(screen));
     }
@@ -1671,7 +1838,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<SupportScene> support;
     std::unique_ptr<test::TavrinScreenWorld> household;
     std::unique_ptr<test::AccountWorld> accountScene;
-    const auto endScene = [&scene, &support, &accountScene] {
+    std::unique_ptr<DetailsScene> details;
+    const auto endScene = [&scene, &support, &accountScene, &details] {
         // A send still running finishes before its journal goes.
         if (scene && !waitUntil([&scene] { return !scene->diag._sending; })) {
             qWarning("A journal send did not end");
@@ -1679,6 +1847,7 @@ int main(int argc, char* argv[]) {
         scene.reset();
         support.reset();
         accountScene.reset();
+        details.reset();
     };
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -1718,6 +1887,10 @@ int main(int argc, char* argv[]) {
                         support = std::make_unique<SupportScene>(ui.lang);
                         screen.supportSetup(*support);
                     }
+                    if (screen.detailsSetup) {
+                        details = std::make_unique<DetailsScene>();
+                        screen.detailsSetup(*details);
+                    }
                     if (screen.accountSetup) {
                         accountScene = std::make_unique<test::AccountWorld>(&ui.lang);
                         accountScene->tp.timing = Timing();
@@ -1746,7 +1919,16 @@ int main(int argc, char* argv[]) {
                           QVariant::fromValue<QObject*>(household ? &household->services() : nullptr)},
                          {QStringLiteral("accountShell"),
                           QVariant::fromValue<QObject*>(accountScene ? &accountScene->shell : nullptr)},
-                         {QStringLiteral("accountServices"), QVariant::fromValue(accountServices)}});
+                         {QStringLiteral("accountServices"), QVariant::fromValue(accountServices)},
+                         {QStringLiteral("connection"),
+                          QVariant::fromValue<QObject*>(details ? &details->services : nullptr)},
+                         {QStringLiteral("balloonTitle"), details && details->balloon
+                                                              ? ConnectionNotices::title(*details->balloon)
+                                                              : QString()},
+                         {QStringLiteral("balloonText"),
+                          details && details->balloon
+                              ? ConnectionNotices::text(*details->balloon, details->balloonReason)
+                              : QString()}});
                     view.setResizeMode(QQuickView::SizeRootObjectToView);
                     view.setSource(QUrl(QStringLiteral("qrc:/mirvalo_test/Shots.qml")));
                     if (view.status() != QQuickView::Ready) {
@@ -1759,6 +1941,7 @@ int main(int argc, char* argv[]) {
                     auto* accountModel = view.rootObject()->findChild<AccountScreenModel*>();
                     if ((screen.prepare && !screen.prepare(view.rootObject())) ||
                         (screen.shellPrepare && !screen.shellPrepare(*scene, view.rootObject())) ||
+                        (screen.detailsPrepare && !screen.detailsPrepare(view.rootObject())) ||
                         (screen.supportPrepare && !screen.supportPrepare(*support, view.rootObject())) ||
                         (screen.householdPrepare &&
                          (!tavrin || !screen.householdPrepare(*household, *tavrin, view.rootObject()))) ||

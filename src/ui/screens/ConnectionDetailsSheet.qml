@@ -172,15 +172,19 @@ Popup {
                                         width: parent.width
                                         spacing: 0
                                         Repeater {
+                                            id: valueLines
                                             model: details.rows
                                             delegate: ValueRow {
                                                 required property int index
                                                 required property string name
                                                 required property string label
                                                 required property string value
+                                                required property bool copyable
                                                 Layout.fillWidth: true
                                                 objectName: "detailsRow_" + name
+                                                canCopy: copyable
                                                 first: index === 0
+                                                last: index === valueLines.count - 1
                                                 labelText: label
                                                 valueText: value
                                                 onTapped: details.copy(name)
@@ -188,9 +192,12 @@ Popup {
                                         }
                                     }
                                 }
-                                RowLayout {
+                                // Side by side where both labels fit, else one above the other.
+                                GridLayout {
                                     Layout.fillWidth: true
-                                    spacing: MSizes.spaceL
+                                    columns: body.width >= 460 ? 2 : 1
+                                    columnSpacing: MSizes.spaceL
+                                    rowSpacing: MSizes.spaceL
                                     MButton {
                                         objectName: "detailsCheck"
                                         Layout.fillWidth: true
@@ -239,6 +246,7 @@ Popup {
                                                 Layout.fillWidth: true
                                                 objectName: "detailsCheckRow_" + index
                                                 first: index === 0
+                                                last: index === checkLines.count - 1
                                                 labelText: label
                                                 valueText: value
                                                 subText: sub
@@ -262,15 +270,18 @@ Popup {
     component ValueRow: MFocusTap {
         id: line
         property bool first: false
+        property bool last: false
+        property bool canCopy: true
         property string labelText
         property string valueText
         property string subText
         property string verdictText
         property color verdictColor: MColors.mint
-        implicitHeight: lineColumn.implicitHeight + (first ? 0 : MSizes.spaceXl * 2 + 1)
+        implicitHeight: lineColumn.implicitHeight + (first ? 0 : MSizes.spaceXl + 1) + (last ? 0 : MSizes.spaceXl)
         focusRadius: MSizes.radiusField
         Accessible.name: labelText + ": " + valueText + (verdictText !== "" ? ", " + verdictText : "")
-        Accessible.description: Texts.t("details.copy", { what: labelText })
+        Accessible.description: canCopy ? Texts.t("details.copy", { what: labelText }) : ""
+        activeFocusOnTab: canCopy
         Rectangle {
             visible: !line.first
             width: parent.width
@@ -321,6 +332,7 @@ Popup {
             }
             MIcon {
                 Layout.alignment: Qt.AlignVCenter
+                visible: line.canCopy
                 name: "copy"
                 color: MColors.gold
                 size: 16
@@ -328,6 +340,7 @@ Popup {
         }
         MouseArea {
             anchors.fill: parent
+            enabled: line.canCopy
             onClicked: line.tapped()
         }
     }

@@ -75,9 +75,12 @@ void ConnectionDetailsModel::refresh() {
     }
     const QString dash = QStringLiteral("—");
     QList<ConnectionRow> rows;
-    const auto row = [&rows](const char* name, const char* labelKey, const QString& value) {
+    const QStringList placeholders{dash, mt(QStringLiteral("details.none")),
+                                   mt(QStringLiteral("details.verifying"))};
+    const auto row = [&rows, &placeholders](const char* name, const char* labelKey, const QString& value) {
         rows << ConnectionRow{
-            QString::fromLatin1(name), mt(QString::fromLatin1(labelKey)), value, {}, {}, {}};
+            QString::fromLatin1(name),    mt(QString::fromLatin1(labelKey)), value, {}, {}, {},
+            !placeholders.contains(value)};
     };
     if (!_services) {
         _rows.setRows(rows);
@@ -147,7 +150,7 @@ QString ConnectionDetailsModel::checkRole() const {
 }
 
 void ConnectionDetailsModel::copyRow(const ConnectionRow& row) {
-    if (!_services || row.value.isEmpty()) {
+    if (!_services || row.value.isEmpty() || !row.copyable) {
         return;
     }
     _services->clipboard().setText(row.value);

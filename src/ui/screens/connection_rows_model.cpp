@@ -25,14 +25,16 @@ QVariant ConnectionRowsModel::data(const QModelIndex& index, int role) const {
         return row.role;
     case VerdictRole:
         return row.verdict;
+    case CopyableRole:
+        return row.copyable;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> ConnectionRowsModel::roleNames() const {
-    return {{NameRole, "name"}, {LabelRole, "label"},     {ValueRole, "value"},
-            {SubRole, "sub"},   {ColorRole, "colorRole"}, {VerdictRole, "verdict"}};
+    return {{NameRole, "name"},       {LabelRole, "label"},     {ValueRole, "value"},      {SubRole, "sub"},
+            {ColorRole, "colorRole"}, {VerdictRole, "verdict"}, {CopyableRole, "copyable"}};
 }
 
 void ConnectionRowsModel::setRows(const QList<ConnectionRow>& rows) {

@@ -15,6 +15,8 @@ struct ConnectionRow {
     QString sub;
     QString role;
     QString verdict;
+    // A placeholder ("—", "not verified yet") is shown but not copied.
+    bool copyable = true;
 
     bool operator==(const ConnectionRow&) const = default;
 };
@@ -24,7 +26,15 @@ struct ConnectionRow {
 class ConnectionRowsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { NameRole = Qt::UserRole + 1, LabelRole, ValueRole, SubRole, ColorRole, VerdictRole };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        LabelRole,
+        ValueRole,
+        SubRole,
+        ColorRole,
+        VerdictRole,
+        CopyableRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

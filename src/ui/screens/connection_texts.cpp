@@ -31,6 +31,18 @@ QString connectionStepText(const ConnectionEvent& event) {
     return mt(QStringLiteral("timeline.") + kind);
 }
 
+QString connectionStepDetail(const ConnectionEvent& event) {
+    switch (event.kind) {
+    case ConnectionEvent::Kind::connectStarted:
+        return transportText(event.detail == QLatin1String("tcp") ? QString() : event.detail);
+    case ConnectionEvent::Kind::configFetched:
+    case ConnectionEvent::Kind::adapterFound:
+        return {};
+    default:
+        return event.detail;
+    }
+}
+
 QString connectionReasonText(ConnectionEvent::Reason reason) {
     if (reason == ConnectionEvent::Reason::none) {
         return {};

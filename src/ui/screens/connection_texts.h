@@ -12,6 +12,9 @@ namespace mirvalo {
 
 // A step of the timeline ("Routes laid"; its own words when it failed and has them).
 QString connectionStepText(const ConnectionEvent& event);
+// The step's value as the timeline shows it: the transport of a connect in words, an address; none
+// for values that tell a user nothing (an HTTP status, an interface index).
+QString connectionStepDetail(const ConnectionEvent& event);
 // The sentence of a reason, or empty for none and for a reason the table has no words for.
 QString connectionReasonText(ConnectionEvent::Reason reason);
 // "850 ms", "1.2 s"; empty for no duration (below 0).

@@ -55,7 +55,7 @@ QVariant ConnectionTimelineModel::data(const QModelIndex& index, int role) const
     case ReasonRole:
         return connectionReasonText(event->reason);
     case DetailRole:
-        return event->detail;
+        return connectionStepDetail(*event);
     case DurationRole:
         return stepDurationText(event->durationMs);
     case OkRole:

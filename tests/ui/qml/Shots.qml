@@ -22,6 +22,10 @@ Item {
     // The account tab's scripted shell and its services (also the real shell's account tab).
     property QtObject accountShell
     property AccountServices accountServices
+    // The connection details' services over a played tunnel, and a balloon as the tray shows it.
+    property ConnectionServices connection
+    property string balloonTitle
+    property string balloonText
 
     readonly property var sampleServers: [
         { id: 0, title: "Авто", subtitle: Texts.t("server.autoSubtitle"), name: "auto", region: "", isAuto: true, russiaAccess: false },
@@ -83,6 +87,68 @@ Item {
             upMbps: 0.8
             error: shot.screen === "home-error" ? Texts.t("vpn.noTunnel") : ""
             badge: Texts.t("plan.basic")
+        }
+    }
+    // The home screen whose status opens the connection details (the shot opens them).
+    Loader {
+        anchors.fill: parent
+        active: shot.screen.startsWith("details")
+        sourceComponent: HomeScreen {
+            objectName: "shotHome"
+            server: shot.sampleServers[1]
+            status: shot.status
+            health: shot.health
+            pingMs: 42
+            downMbps: 12.3
+            upMbps: 0.8
+            badge: Texts.t("plan.basic")
+            connection: shot.connection
+        }
+    }
+    // A balloon next to the clock, as the tray draws one: the application, the title, the text.
+    Rectangle {
+        visible: shot.screen === "details-balloon"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: MSizes.spaceXl
+        width: Math.min(parent.width - 2 * MSizes.spaceXl, 364)
+        height: balloonColumn.implicitHeight + 2 * MSizes.space3xl
+        radius: MSizes.radiusField
+        color: MColors.card
+        border.width: 1
+        border.color: MColors.hairline
+        ColumnLayout {
+            id: balloonColumn
+            anchors.fill: parent
+            anchors.margins: MSizes.space3xl
+            spacing: MSizes.spaceS
+            RowLayout {
+                spacing: MSizes.spaceM
+                MLogo { size: 16 }
+                Text {
+                    textFormat: Text.PlainText
+                    text: Texts.t("app.name")
+                    font: MStyles.ui(MSizes.textCaption)
+                    color: MColors.mint
+                }
+            }
+            Text {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                text: shot.balloonTitle
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(MSizes.textBody, 700)
+                color: MColors.text
+            }
+            Text {
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                text: shot.balloonText
+                wrapMode: Text.WordWrap
+                font: MStyles.ui(MSizes.textSmall)
+                lineHeight: 1.3
+                color: MColors.mint
+            }
         }
     }
     Loader {
