@@ -29,6 +29,12 @@ run in a process of their own (demo_world_server), which the client reaches over
 (--demo-world); the simulated Windows host and the stand-in core, the client's seams, stay in it.
 A --compare build whose client has no --demo-world runs its demo world inside, and the script says so.
 
+With --details (implies --connected) one more client joins each round: the same client with the
+connection details sheet open over the home screen from 2 s after its first frame (its live clock,
+traffic and ping rows). Its CPU shown without the rasteriser's threads is compared with the client
+on the home screen alone (goal: at most 1.10 times), over the alternating rounds and, normalised by
+the animated window of the same minutes, over the paired rounds.
+
 Run by hand, not by CTest:
 
     ninja -C build mirvalo-demo mcore bench_bare_window mirvalo_shots
@@ -59,6 +65,8 @@ GOAL_IDLE_CPU = 1.0
 GOAL_SECOND_START_MS = 300
 GOAL_CONNECTED_CPU = 1.3
 GOAL_CONNECTED_CPU_PAIRED = 1.2
+# The connection details sheet open, against the home screen alone (CPU without the rasteriser).
+GOAL_DETAILS_CPU = 1.10
 # Threads of Mesa's software rasteriser, named llvmpipe-0, llvmpipe-1, ...
 RASTERISER_THREAD = "llvmpipe"
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
@@ -322,6 +330,23 @@ def report_connected(animated, client, paired):
           f"{verdict(worst <= GOAL_CONNECTED_CPU_PAIRED)}")
 
 
+def report_details(client, details, paired_home, paired_details):
+    """The client with the connection details open against the same client on the home screen."""
+    print()
+    home, sheet = median(client, "cpu_shown_own"), median(details, "cpu_shown_own")
+    ratio = sheet / max(home, 1e-9)
+    print(f"details sheet open: {sheet:.2f} % against the home screen's {home:.2f} % of a core without the "
+          f"rasteriser's threads, alternating rounds: {ratio:.2f} x (goal <= {GOAL_DETAILS_CPU}): "
+          f"{verdict(ratio <= GOAL_DETAILS_CPU)}")
+    if paired_home and paired_details:
+        # Each against the animated window of its own minutes, so that a busier minute counts less.
+        normal = lambda rounds: statistics.median(r["mirvalo"][1] / max(r["animated win"][1], 1e-9) for r in rounds)
+        paired_ratio = normal(paired_details) / max(normal(paired_home), 1e-9)
+        print(f"details sheet open, paired rounds (each over the animated window of the same minutes): "
+              f"{paired_ratio:.2f} x the home screen (goal <= {GOAL_DETAILS_CPU}): "
+              f"{verdict(paired_ratio <= GOAL_DETAILS_CPU)}")
+
+
 def start_demo_world(build, work, env, link, timeout):
     """The demo world's service, probes and household in a process of their own, described in `link`.
     Its exit probes answer for the simulated machine that the clients keep beside their profiles
@@ -492,9 +517,13 @@ def main():
     parser.add_argument("--connected", action="store_true",
                         help="the client connects at start (its autoconnect setting), so that the CPU "
                              "figures include the turning ring and the tunnel's monitor")
+    parser.add_argument("--details", action="store_true",
+                        help="connected, and a client with the connection details sheet open joins every round")
     parser.add_argument("--compare", metavar="BUILD",
                         help="another build folder whose client joins every round (e.g. one of main)")
     args = parser.parse_args()
+    if args.details:
+        args.connected = True
 
     build = os.path.abspath(args.build)
     client_cmd = demo_client(build)
@@ -541,6 +570,11 @@ def main():
                               other_cmd + ["--signed-in"] + other_outside,
                               library_dir=os.path.join(other_build, "core-standin")))
         programs += others
+    details = None
+    if args.details:
+        details = Program("mirvalo details", client_cmd + ["--signed-in", "--open-details-after", "2000"] + outside)
+        others.append(details)
+        programs.append(details)
     animated = None
     if args.connected:
         picture, ring = home_picture(build, work, env)
@@ -610,6 +644,8 @@ def main():
         if animated is not None:
             for c in (client, *others):
                 report_connected(animated, c, paired[c.name])
+        if details is not None:
+            report_details(client, details, paired[client.name], paired[details.name])
     finally:
         if world is not None:
             world.stop()

@@ -6,6 +6,7 @@
 #include "platform/signal_wait.h"
 #include "theme/text_styles.h"
 #include "ui/app_window.h"
+#include "ui/screens/connection_services.h"
 #include "winshell/single_instance.h"
 #include "winshell/tray_runner.h"
 
@@ -67,11 +68,17 @@ int runClient(int argc, char* argv[], const StartHook& hook) {
         QStringLiteral("minimize-after"),
         QStringLiteral("Minimise the window this many milliseconds after the main shell's first frame."),
         QStringLiteral("ms"));
+    const QCommandLineOption openDetailsAfter(
+        QStringLiteral("open-details-after"),
+        QStringLiteral(
+            "Open the connection details this many milliseconds after the main shell's first frame."),
+        QStringLiteral("ms"));
     const QCommandLineOption desktopShot(
         QStringLiteral("desktop-shot"),
         QStringLiteral("Save the screen with the tray icon and its open menu to this file, then quit."),
         QStringLiteral("file"));
-    parser.addOptions({profile, minimized, reportFrame, hideAfter, minimizeAfter, desktopShot});
+    parser.addOptions(
+        {profile, minimized, reportFrame, hideAfter, minimizeAfter, openDetailsAfter, desktopShot});
     parser.addOptions(hook.options);
 
     // Before all else: one client per account and settings profile. A second start wakes the first
@@ -118,8 +125,9 @@ int runClient(int argc, char* argv[], const StartHook& hook) {
     FrameProbe probe;
     probe.report = parser.isSet(reportFrame);
     if (!readMs(parser, hideAfter, probe.hideAfterMs) ||
-        !readMs(parser, minimizeAfter, probe.minimizeAfterMs)) {
-        qCritical("--hide-after and --minimize-after take a number of milliseconds");
+        !readMs(parser, minimizeAfter, probe.minimizeAfterMs) ||
+        !readMs(parser, openDetailsAfter, probe.detailsAfterMs)) {
+        qCritical("--hide-after, --minimize-after and --open-details-after take a number of milliseconds");
         return 1;
     }
 
@@ -145,6 +153,7 @@ int runClient(int argc, char* argv[], const StartHook& hook) {
             }
         };
     }
+    probe.openDetails = [&window] { window.connection().requestDetails(); };
     if (probe.wanted()) {
         watchFirstShellFrame(window.window(), sinceStart, probe);
     }

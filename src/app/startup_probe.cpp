@@ -39,6 +39,9 @@ void scheduleAway(QQuickWindow* window, const FrameProbe& probe) {
     if (probe.minimizeAfterMs) {
         QTimer::singleShot(*probe.minimizeAfterMs, window, [window] { window->showMinimized(); });
     }
+    if (probe.detailsAfterMs && probe.openDetails) {
+        QTimer::singleShot(*probe.detailsAfterMs, window, probe.openDetails);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <functional>
 #include <optional>
 
 class QQuickWindow;
@@ -17,8 +18,11 @@ struct FrameProbe {
     bool report = false;
     std::optional<int> hideAfterMs;
     std::optional<int> minimizeAfterMs;
+    // The connection details opened this long after that frame, by `openDetails`.
+    std::optional<int> detailsAfterMs;
+    std::function<void()> openDetails;
 
-    bool wanted() const { return report || hideAfterMs || minimizeAfterMs; }
+    bool wanted() const { return report || hideAfterMs || minimizeAfterMs || detailsAfterMs; }
 };
 
 // A non-negative number of milliseconds from the option, or none when it is absent; false when it
