@@ -73,11 +73,10 @@ Popup {
         id: sheetContent
         Item {
             focus: true
+            // Over the timeline Escape goes back to the details; over the details it closes the sheet.
             Keys.onEscapePressed: (event) => {
-                if (sheet.timelineShown) {
-                    event.accepted = true
-                    sheet.timelineShown = false
-                }
+                event.accepted = sheet.timelineShown
+                sheet.timelineShown = false
             }
             ConnectionDetailsModel {
                 id: details
@@ -91,6 +90,8 @@ Popup {
                 active: !sheet.timelineShown
                 focus: active
                 sourceComponent: detailsPage
+                // The keys start on the page's first control (the sheet's close, the timeline's back).
+                onLoaded: Qt.callLater(() => { if (item) item.focusFirst() })
             }
             Loader {
                 anchors.fill: parent
@@ -101,12 +102,13 @@ Popup {
                     onBack: sheet.timelineShown = false
                     onNotice: (text) => sheet.notice(text)
                 }
+                onLoaded: Qt.callLater(() => { if (item) item.focusFirst() })
             }
 
             Component {
                 id: detailsPage
                 FocusScope {
-                    Component.onCompleted: Qt.callLater(() => { if (closeButton) closeButton.forceActiveFocus(Qt.TabFocusReason) })
+                    function focusFirst() { closeButton.forceActiveFocus(Qt.TabFocusReason) }
                     ColumnLayout {
                         anchors.fill: parent
                         spacing: 0

@@ -12,7 +12,7 @@ FocusScope {
     signal back()
     signal notice(string text)
 
-    Component.onCompleted: Qt.callLater(() => backButton.forceActiveFocus(Qt.TabFocusReason))
+    function focusFirst() { backButton.forceActiveFocus(Qt.TabFocusReason) }
 
     Binding {
         target: page.timeline
