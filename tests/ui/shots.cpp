@@ -10,6 +10,7 @@
 #include "app/connection_notices.h"
 #include "app/fake_vpn.h"
 #include "app/shell_world.h"
+#include "connection_story.h"
 #include "content/faq_store.h"
 #include "content/support_queue.h"
 #include "diag/diag_log.h"
@@ -211,36 +212,12 @@ struct DetailsScene {
         vpn.traffic(734'003'200, 48'234'496);
         vpn.pingIs(42);
     }
-    // One step of `session`, a quarter of a second after the one before.
-    void step(int session, ConnectionEvent::Kind kind,
-              ConnectionEvent::Reason reason = ConnectionEvent::Reason::none, bool ok = true,
-              const QString& detail = {}, qint64 ms = -1) {
-        ConnectionEvent event;
-        event.kind = kind;
-        event.reason = reason;
-        event.ok = ok;
-        event.detail = detail;
-        event.durationMs = ms;
-        event.session = session;
-        event.at = clock.now();
-        clock.set(clock.now().addMSecs(250));
-        vpn.tell(event);
-    }
-    void cameUp(int session, ConnectionEvent::Reason started, ConnectionEvent::Reason why) {
-        using Kind = ConnectionEvent::Kind;
-        step(session, Kind::connectStarted, started, true, QStringLiteral("tcp"));
-        step(session, Kind::configFetched, {}, true, QStringLiteral("200"), 212);
-        step(session, Kind::coreStarted, {}, true, {}, 48);
-        step(session, Kind::adapterFound, {}, true, QStringLiteral("17"), 1340);
-        step(session, Kind::routesLaid, {}, true, QStringLiteral("203.0.113.10"), 96);
-        step(session, started == ConnectionEvent::Reason::none ? Kind::connected : Kind::reconnected, why);
-    }
-
     Timing timing;
     ManualClock clock{QDateTime(QDate(2027, 1, 2), QTime(14, 3, 7))};
     test::FakeVpn vpn;
     MemoryClipboard clipboard;
     ConnectionServices services{vpn, clipboard, clock, timing};
+    test::ConnectionStory story{vpn, clock};
     // The balloon a shot shows as the tray would.
     std::optional<ConnectionNotices::Notice> balloon;
     QString balloonReason;
@@ -602,12 +579,12 @@ std::vector<Screen> detailsScreens() {
 
     Screen timeline{"details-timeline", "details", 2, 2};
     timeline.detailsSetup = [verified](DetailsScene& scene) {
-        scene.cameUp(1, Reason::none, Reason::none);
-        scene.step(1, Kind::exitNotVerified, Reason::noTraffic, false, {}, 8000);
-        scene.step(1, Kind::fallbackTaken, Reason::tierTwo, true, QStringLiteral("xhttp"));
-        scene.step(1, Kind::disconnected, Reason::engine);
-        scene.cameUp(2, Reason::engine, Reason::tierTwo);
-        scene.step(2, Kind::exitVerified, Reason::none, true, QStringLiteral("198.51.100.4"), 1180);
+        scene.story.cameUp(1, Reason::none, Reason::none);
+        scene.story.step(1, Kind::exitNotVerified, Reason::noTraffic, false, {}, 8000);
+        scene.story.step(1, Kind::fallbackTaken, Reason::tierTwo, true, QStringLiteral("xhttp"));
+        scene.story.step(1, Kind::disconnected, Reason::engine);
+        scene.story.cameUp(2, Reason::engine, Reason::tierTwo);
+        scene.story.step(2, Kind::exitVerified, Reason::none, true, QStringLiteral("198.51.100.4"), 1180);
         verified(scene);
     };
     timeline.detailsPrepare = [](QQuickItem* root) {

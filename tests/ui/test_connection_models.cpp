@@ -1,6 +1,7 @@
 // The connection details sheet, its timeline and its self-test, computed without a window from a
 // tunnel that plays the engine's events and values.
 #include "app/fake_vpn.h"
+#include "connection_story.h"
 #include "i18n/mstrings.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -25,19 +26,9 @@ using Reason = ConnectionEvent::Reason;
 
 struct World {
     World() { vpn.set(VpnStatus::disconnected); }
-    // One step of session `session`, `ms` after the clock's start.
     void step(int session, Kind kind, Reason reason = Reason::none, bool ok = true,
               const QString& detail = {}, qint64 durationMs = -1) {
-        ConnectionEvent event;
-        event.kind = kind;
-        event.reason = reason;
-        event.ok = ok;
-        event.detail = detail;
-        event.durationMs = durationMs;
-        event.session = session;
-        event.at = clock.now();
-        clock.set(clock.now().addMSecs(250));
-        vpn.tell(event);
+        story.step(session, kind, reason, ok, detail, durationMs);
     }
     ConnectionTimelineModel& timeline() { return *services.timeline(); }
     QStringList column(int role) {
@@ -53,17 +44,18 @@ struct World {
     FakeVpn vpn;
     MemoryClipboard clipboard;
     ConnectionServices services{vpn, clipboard, clock, tp.timing};
+    ConnectionStory story{vpn, clock};
 };
 
-// The steps of a connect that came up: configuration, core, adapter, routes, up. The engine's own
-// reconnect starts with its reason and ends in `reconnected` with why it reconnected.
 void cameUp(World& w, int session, Reason started = Reason::none, Reason why = Reason::none) {
-    w.step(session, Kind::connectStarted, started, true, QStringLiteral("tcp"));
-    w.step(session, Kind::configFetched, Reason::none, true, QStringLiteral("200"), 180);
-    w.step(session, Kind::coreStarted, Reason::none, true, {}, 40);
-    w.step(session, Kind::adapterFound, Reason::none, true, QStringLiteral("17"), 1340);
-    w.step(session, Kind::routesLaid, Reason::none, true, QStringLiteral("203.0.113.10"), 90);
-    w.step(session, started == Reason::none ? Kind::connected : Kind::reconnected, why);
+    w.story.cameUp(session, started, why);
+}
+
+// The texts of a session that came up, as the timeline shows them.
+QStringList upTexts(bool reconnect) {
+    return {"Connecting",   "Configuration received",
+            "Core started", "Adapter found",
+            "Routes laid",  reconnect ? "Reconnected" : "Tunnel up"};
 }
 
 QVariantMap germany() {
@@ -88,63 +80,29 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("reasons");
         QTest::addColumn<QStringList>("heads");
+        // A session that came up has six rows; its reasons are on the first and the last.
+        const auto upReasons = [](const QString& started, const QString& why) {
+            return QStringList{started, "", "", "", "", why};
+        };
+        const QStringList twoHeads{"1", "", "", "", "", "", "1", "", "", "", "", "", "", "", ""};
         QTest::newRow("a fallback to the backup transport")
-            << "fallback" << QStringList{"Connecting",        "Configuration received",
-                                         "Core started",      "Adapter found",
-                                         "Routes laid",       "Reconnected",
-                                         "Connecting",        "Configuration received",
-                                         "Core started",      "Adapter found",
-                                         "Routes laid",       "Tunnel up",
-                                         "Exit not verified", "Fallback taken",
-                                         "Disconnected"}
-            << QStringList{en("reason.engine"),
-                           "",
-                           "",
-                           "",
-                           "",
-                           en("reason.tierTwo"),
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           en("reason.noTraffic"),
-                           en("reason.tierTwo"),
-                           en("reason.engine")}
-            << QStringList{"1", "", "", "", "", "", "1", "", "", "", "", "", "", "", ""};
+            << "fallback"
+            << upTexts(true) + upTexts(false) +
+                   QStringList{"Exit not verified", "Fallback taken", "Disconnected"}
+            << upReasons(en("reason.engine"), en("reason.tierTwo")) + upReasons("", "") +
+                   QStringList{en("reason.noTraffic"), en("reason.tierTwo"), en("reason.engine")}
+            << twoHeads;
         QTest::newRow("a watchdog reconnect")
-            << "watchdog" << QStringList{"Connecting",    "Configuration received",
-                                         "Core started",  "Adapter found",
-                                         "Routes laid",   "Reconnected",
-                                         "Connecting",    "Configuration received",
-                                         "Core started",  "Adapter found",
-                                         "Routes laid",   "Tunnel up",
-                                         "Exit verified", "Watchdog reconnect",
-                                         "Disconnected"}
-            << QStringList{en("reason.engine"),
-                           "",
-                           "",
-                           "",
-                           "",
-                           en("reason.nextEntry"),
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           "",
-                           en("reason.nextEntry"),
-                           en("reason.engine")}
-            << QStringList{"1", "", "", "", "", "", "1", "", "", "", "", "", "", "", ""};
-        QTest::newRow("a give-up")
-            << "giveUp" << QStringList{"Connecting",        "Configuration received",
-                                       "Core started",      "Adapter found",
-                                       "Routes laid",       "Tunnel up",
-                                       "Exit not verified", "Gave up"}
-            << QStringList{"", "", "", "", "", "", en("reason.leakV6"), en("reason.leakV6")}
-            << QStringList{"1", "", "", "", "", "", "", ""};
+            << "watchdog"
+            << upTexts(true) + upTexts(false) +
+                   QStringList{"Exit verified", "Watchdog reconnect", "Disconnected"}
+            << upReasons(en("reason.engine"), en("reason.nextEntry")) + upReasons("", "") +
+                   QStringList{"", en("reason.nextEntry"), en("reason.engine")}
+            << twoHeads;
+        QTest::newRow("a give-up") << "giveUp" << upTexts(false) + QStringList{"Exit not verified", "Gave up"}
+                                   << upReasons("", "") +
+                                          QStringList{en("reason.leakV6"), en("reason.leakV6")}
+                                   << QStringList{"1", "", "", "", "", "", "", ""};
         QTest::newRow("a core that did not start")
             << "coreFailed"
             << QStringList{"Connecting", "Configuration received", "Core did not start", "Connection failed"}

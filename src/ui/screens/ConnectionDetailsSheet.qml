@@ -16,6 +16,8 @@ Popup {
     property Item opener: null
     // The page on show: the details, or the timeline over them.
     property bool timelineShown: false
+    // Whether its texture is mipmapped (while the ring turns, as the home screen's still parts).
+    property bool mipmap: false
     // A result line for the shell's message bar.
     signal notice(string text)
 
@@ -52,21 +54,31 @@ Popup {
         enabled: Motion.enabled
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200; easing.type: Easing.OutCubic }
     }
-    background: Item {
-        clip: true
-        Rectangle {
-            width: parent.width
-            height: parent.height + MSizes.space4xl
-            radius: MSizes.radiusSheet
-            color: MColors.card
-            border.width: 1
-            border.color: MColors.hairline
+    // The sheet and its content are one texture, drawn again only when a row changes: the ring
+    // under it redraws the window on every frame of its loop (as the home screen's still layers).
+    background: null
+    contentItem: Item {
+        layer.enabled: true
+        layer.mipmap: sheet.mipmap
+        // Only the top corners are rounded: the lower ones lie below the sheet's edge.
+        Item {
+            anchors.fill: parent
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: parent.height + MSizes.space4xl
+                radius: MSizes.radiusSheet
+                color: MColors.card
+                border.width: 1
+                border.color: MColors.hairline
+            }
         }
-    }
-
-    contentItem: Loader {
-        active: sheet.visible
-        sourceComponent: sheetContent
+        Loader {
+            anchors.fill: parent
+            active: sheet.visible
+            focus: true
+            sourceComponent: sheetContent
+        }
     }
 
     Component {

@@ -449,6 +449,7 @@ Item {
         parent: Overlay.overlay
         services: root.connection
         server: root.server
+        mipmap: root.stillLayers
         onNotice: (text) => root.notice(text)
     }
 
