@@ -24,7 +24,9 @@ MFocusTap {
     // end state at once.
     readonly property bool onScreen: visible && Window.visibility !== Window.Hidden
                                      && Window.visibility !== Window.Minimized
-    readonly property bool _moving: Motion.enabled && onScreen
+    // Set while a modal layer covers it (the connection details): it stands still under the shade.
+    property bool covered: false
+    readonly property bool _moving: Motion.enabled && onScreen && !covered
 
     property int _previousStatus: -1
     property string _shownWord

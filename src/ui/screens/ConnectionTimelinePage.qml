@@ -79,6 +79,19 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             model: page.timeline
             ScrollBar.vertical: ScrollBar {}
+            // A Tab stop: the arrows walk the steps, the current one framed while the list has the keys.
+            activeFocusOnTab: count > 0
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            highlight: Rectangle {
+                visible: list.activeFocus
+                radius: MSizes.radiusField
+                color: "transparent"
+                border.width: 2
+                border.color: MColors.gold
+            }
+            Accessible.role: Accessible.List
+            Accessible.name: Texts.t("timeline.title")
             delegate: Column {
                 id: step
                 required property int index

@@ -86,6 +86,7 @@ Item {
             size: parent.ringSize
             status: root.status
             health: root.health
+            covered: detailsSheet.opened
             onTapped: root.toggle()
         }
         Item { implicitHeight: 22 }
