@@ -9,8 +9,9 @@ import Mirvalo
 // cards and the about card sit in named slots (`telegramCard` … `aboutCard`).
 Item {
     id: root
-    // The MainShell, the account screen's services and the sign-in services (login-code card).
-    property MainShell shell
+    // The MainShell, or any AccountShell face of it (the screenshots script one); the models take
+    // either. Then the account screen's services and the sign-in services (login-code card).
+    property QtObject shell
     property AccountServices services
     property SignInServices signInServices
 
