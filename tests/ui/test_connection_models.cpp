@@ -312,6 +312,27 @@ private Q_SLOTS:
                  en("details.copied", {{"what", en("details.exitV4")}}));
     }
 
+    // A sheet left open behind the tray: no clock, no row updates, until it is seen again.
+    void detailsRestOffScreen() {
+        World w;
+        w.vpn.set(VpnStatus::connected, 1);
+        w.vpn.details(ExitState::verified, QStringLiteral("198.51.100.4"), {}, QStringLiteral("203.0.113.10"),
+                      {}, w.clock.now());
+        ConnectionDetailsModel m;
+        m.setServices(&w.services);
+        m.setOnScreen(false);
+        QSignalSpy changed(m.rows(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(m.rows(), &QAbstractItemModel::modelReset);
+        w.clock.set(w.clock.now().addSecs(65));
+        w.vpn.details(ExitState::verified, QStringLiteral("198.51.100.7"), {}, QStringLiteral("203.0.113.10"),
+                      {}, w.clock.now().addSecs(-65));
+        QTest::qWait(3 * int(w.tp.timing.detailsTick.count()));
+        QCOMPARE(changed.count() + reset.count(), 0);
+        m.setOnScreen(true);
+        QCOMPARE(m.rows()->rows().at(0).value, QStringLiteral("198.51.100.7"));
+        QCOMPARE(m.rows()->rows().at(5).value, QStringLiteral("0:01:05"));
+    }
+
     // The self-test's lines and verdicts as the sheet shows them; busy while it runs, and one check
     // at a time.
     void selfTest_data() {

@@ -84,6 +84,7 @@ Popup {
     Component {
         id: sheetContent
         Item {
+            id: content
             focus: true
             // Over the timeline Escape goes back to the details; over the details it closes the sheet.
             Keys.onEscapePressed: (event) => {
@@ -95,6 +96,8 @@ Popup {
                 services: sheet.services
                 server: sheet.server
                 lang: Texts.code
+                onScreen: content.Window.visibility !== Window.Hidden
+                          && content.Window.visibility !== Window.Minimized
                 onNotice: (text) => sheet.notice(text)
             }
             Loader {

@@ -57,6 +57,15 @@ void ConnectionDetailsModel::setLang(const QString& lang) {
     refreshCheck();
 }
 
+void ConnectionDetailsModel::setOnScreen(bool onScreen) {
+    if (onScreen == _onScreen) {
+        return;
+    }
+    _onScreen = onScreen;
+    Q_EMIT onScreenChanged();
+    refresh();
+}
+
 bool ConnectionDetailsModel::connected() const {
     return _services && _services->vpn().status() == VpnStatus::connected;
 }
@@ -67,11 +76,14 @@ void ConnectionDetailsModel::refresh() {
         _wasConnected = up;
         Q_EMIT connectedChanged();
     }
-    // The clock ticks only while there is a time to show.
-    if (up && !_tick.isActive()) {
+    // The clock ticks only while there is a time to show and someone to see it.
+    if (up && _onScreen && !_tick.isActive()) {
         _tick.start();
-    } else if (!up) {
+    } else if (!up || !_onScreen) {
         _tick.stop();
+    }
+    if (!_onScreen) {
+        return; // brought up to date when the sheet is seen again
     }
     const QString dash = QStringLiteral("—");
     QList<ConnectionRow> rows;

@@ -26,6 +26,9 @@ class ConnectionDetailsModel : public QObject {
     Q_PROPERTY(QVariantMap server READ server WRITE setServer NOTIFY serverChanged)
     // Bound to Texts.code.
     Q_PROPERTY(QString lang READ lang WRITE setLang NOTIFY langChanged)
+    // Whether anyone can see the sheet: off screen (window hidden or minimised) the clock stops
+    // and the rows wait, so a sheet left open costs nothing behind the tray.
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
 
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     // name (exitV4, exitV6, country, entry, transport, connectedFor, traffic, ping), label, value.
@@ -46,6 +49,8 @@ public:
     void setServer(const QVariantMap& server);
     QString lang() const { return _lang; }
     void setLang(const QString& lang);
+    bool onScreen() const { return _onScreen; }
+    void setOnScreen(bool onScreen);
 
     bool connected() const;
     ConnectionRowsModel* rows() { return &_rows; }
@@ -64,6 +69,7 @@ Q_SIGNALS:
     void servicesChanged();
     void serverChanged();
     void langChanged();
+    void onScreenChanged();
     void connectedChanged();
     void checkChanged();
     // A result line for the message bar ("Copied: Exit IPv4").
@@ -83,6 +89,7 @@ private:
     ConnectionRowsModel _checkRows;
     QTimer _tick;
     bool _wasConnected = false;
+    bool _onScreen = true;
     bool _checking = false;
     std::optional<SelfTestReport> _report;
 };
